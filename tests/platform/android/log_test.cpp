@@ -1,0 +1,45 @@
+#include "platform/android/log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Line {
+  int priority;
+  std::string tag, text;
+};
+
+void collect(int priority, const char* tag, const char* text, void* user) {
+  static_cast<std::vector<Line>*>(user)->push_back({priority, tag, text});
+}
+
+TEST(AndroidLog, SinkSeesTagPriorityAndFormattedText) {
+  std::vector<Line> lines;
+  android_log_set_sink(collect, &lines);
+  android_log_print(ANDROID_LOG_ERROR, "VLI", "code %d in %s", -4, "synth");
+  android_log_write(ANDROID_LOG_INFO, nullptr, nullptr);
+  android_log_set_sink(nullptr, nullptr);
+  android_log_write(ANDROID_LOG_INFO, "after", "not seen");
+
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
+  EXPECT_EQ(lines[0].tag, "VLI");
+  EXPECT_EQ(lines[0].text, "code -4 in synth");
+  EXPECT_EQ(lines[1].tag, "");
+  EXPECT_EQ(lines[1].text, "");
+}
+
+TEST(AndroidLog, LongTextIsCutNotOverrun) {
+  std::vector<Line> lines;
+  android_log_set_sink(collect, &lines);
+  std::string big(10000, 'x');
+  android_log_print(ANDROID_LOG_WARN, "t", "%s", big.c_str());
+  android_log_set_sink(nullptr, nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text.size(), 3999u);
+}
+
+}  // namespace
