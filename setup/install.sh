@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs that is not installed yet.
 # Package lists live in setup/packages/*.txt (one name per line, '#' comments).
-# Usage: setup/install.sh [list-name ...]   (default: base)
+# Usage: setup/install.sh [list-name ...]
+# Without names it takes every list the product and its tests need, that is
+# all lists but the tools-*.txt ones (generators and trainers, run by hand).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 lists=("$@")
-[ ${#lists[@]} -eq 0 ] && lists=(base)
+if [ ${#lists[@]} -eq 0 ]; then
+  for file in "$here"/packages/*.txt; do
+    name="$(basename "$file" .txt)"
+    case "$name" in tools-*) ;; *) lists+=("$name") ;; esac
+  done
+fi
 
 wanted=()
 for name in "${lists[@]}"; do
