@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "facekit/analysis/cal/cal_draw.h"
+#include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/neural_network3.h"
 
@@ -34,13 +35,7 @@ void reachWindow(int R, int* lo, int* hi) {
   *hi = 30;
 }
 
-int clampPixel(int v) { return v < 0 ? 0 : (v > head::kPatchSide - 1 ? head::kPatchSide - 1 : v); }
-
-int pixelIndex(float v) {
-  if (!(v > -1.0e6f)) return -1000000;
-  if (v > 1.0e6f) return 1000000;
-  return static_cast<int>(v);
-}
+int clampPixel(int v) { return clampIndex(v, head::kPatchSide); }
 
 // The side's four cheek points, in order.
 void cheekPoints(int side, const float* points, float* out) {
@@ -82,7 +77,7 @@ bool head::edgeTest(const unsigned char* boundary, int side, const float* points
   const int count = cal_getSplineNL(4, 2, cheek, samples, 8);
   long sum = 0;
   for (int i = 0; i < count; ++i) {
-    const int x = pixelIndex(samples[2 * i] * kPatchSide), y = pixelIndex(samples[2 * i + 1] * kPatchSide);
+    const int x = truncatedPixel(samples[2 * i] * kPatchSide), y = truncatedPixel(samples[2 * i + 1] * kPatchSide);
     for (int k = 1; k <= 4; ++k) {
       if (side == 1 && static_cast<float>(x - k) / kPatchSide < limits[0]) return false;
       if (side == 0 && static_cast<float>(x + k) / kPatchSide > limits[1]) return false;

@@ -3,22 +3,14 @@
 // per candidate), the side grid along a cheek and the fixed mode-5 grid.
 #include <cmath>
 
+#include "facekit/analysis/cal/catmull_rom.h"
 #include "facekit/analysis/head.h"
 
 namespace velmora {
 
 namespace {
 
-struct Pt {
-  float x, y;
-};
-
-Pt hermite(Pt p0, Pt p1, Pt p2, Pt p3, float t) {
-  const float t2 = t * t, t3 = t2 * t;
-  const float h00 = 2 * t3 - 3 * t2 + 1, h01 = 3 * t2 - 2 * t3, h10 = t3 - 2 * t2 + t, h11 = t3 - t2;
-  return {p1.x * h00 + p2.x * h01 + 0.5f * (p2.x - p0.x) * h10 + 0.5f * (p3.x - p1.x) * h11,
-          p1.y * h00 + p2.y * h01 + 0.5f * (p2.y - p0.y) * h10 + 0.5f * (p3.y - p1.y) * h11};
-}
+using Pt = CurvePoint;
 
 Pt pointOf(const float* points, int k) {
   const int i = ((k % head::kPoints) + head::kPoints) % head::kPoints;
@@ -91,7 +83,7 @@ void head::makeCoordFromIndex4(int side, float from, float to, const float* g, i
       const Pt p0 = pointOf(points, idx[0]), p1 = pointOf(points, idx[1]);
       const Pt p2 = pointOf(points, idx[2]), p3 = pointOf(points, idx[3]);
       for (int k = 0; k < perSegment; ++k) {
-        const Pt q = hermite(p0, p1, p2, p3, (static_cast<float>(k) + 0.5f) / static_cast<float>(perSegment));
+        const Pt q = catmullRom(p0, p1, p2, p3, (static_cast<float>(k) + 0.5f) / static_cast<float>(perSegment));
         out[0] = q.x * static_cast<float>(width);
         out[1] = q.y * static_cast<float>(height);
         out += 2;

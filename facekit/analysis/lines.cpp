@@ -4,31 +4,19 @@
 
 #include <new>
 
+#include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/contract.h"
 
 namespace velmora {
 
 namespace {
 
-int clampTo(int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
-
 unsigned char pixelAt(const unsigned char* edge, int x, int y, int size) {
-  return edge[static_cast<long>(clampTo(y, size)) * size + clampTo(x, size)];
+  return edge[static_cast<long>(clampIndex(y, size)) * size + clampIndex(x, size)];
 }
 
-// A normalised coordinate in pixels, converted toward zero within int range.
-int toPixel(float v, int size) {
-  const float p = v * static_cast<float>(size);
-  if (!(p > -1.0e7f)) return -10000000;
-  if (p > 1.0e7f) return 10000000;
-  return static_cast<int>(p);
-}
-
-int rowOf(float pixels) {
-  if (!(pixels > -1.0e7f)) return -10000000;
-  if (pixels > 1.0e7f) return 10000000;
-  return static_cast<int>(pixels);
-}
+// A normalised coordinate in pixels, converted toward zero.
+int toPixel(float v, int size) { return truncatedPixel(v * static_cast<float>(size)); }
 
 // The y of the line through a and b at x (a's y when the line is vertical).
 float yAt(const NODE& a, const NODE& b, float x) {
@@ -44,7 +32,7 @@ int ridgeAcrossEnd(const unsigned char* edge, NODE end, NODE next, int direction
   int sum = 0;
   for (int k = 0; k < 5; ++k) {
     const int x = toPixel(end.x, size) + direction * k;
-    const int y = rowOf(end.y * static_cast<float>(size) + slope * static_cast<float>(direction * k));
+    const int y = truncatedPixel(end.y * static_cast<float>(size) + slope * static_cast<float>(direction * k));
     sum += (pixelAt(edge, x, y - 1, size) >> 1) + 4 * pixelAt(edge, x, y, size) +
            (pixelAt(edge, x, y + 1, size) >> 1) - pixelAt(edge, x, y - 2, size) - pixelAt(edge, x, y + 2, size);
   }

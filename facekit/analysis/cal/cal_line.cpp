@@ -2,24 +2,19 @@
 #include <cmath>
 
 #include "facekit/analysis/cal/cal_draw.h"
+#include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/contract.h"
 
 namespace {
 
-int clampTo(int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
+using velmora::clampIndex;
 
 void plot(unsigned char* img, int x, int y, int width, int height, unsigned char value) {
-  img[static_cast<long>(clampTo(y, height)) * width + clampTo(x, width)] = value;
+  img[static_cast<long>(clampIndex(y, height)) * width + clampIndex(x, width)] = value;
 }
 
-// A normalised coordinate scaled to pixels and truncated, limited to a
-// range that fits an int.
-int toPixel(float v, int size) {
-  const float p = v * static_cast<float>(size);
-  if (!(p > -1.0e7f)) return -10000000;
-  if (p > 1.0e7f) return 10000000;
-  return static_cast<int>(p);
-}
+// A normalised coordinate scaled to pixels and truncated.
+int toPixel(float v, int size) { return velmora::truncatedPixel(v * static_cast<float>(size)); }
 
 }  // namespace
 

@@ -3,17 +3,13 @@
 // slightly below the input level; the 1/16 member in sixteenths.
 #include "facekit/analysis/cal/cal_sample.h"
 
+#include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/contract.h"
 
 namespace {
 
-// A float coordinate converted toward zero after limiting it to a range
-// that fits an int, so that garbage coordinates cannot overflow.
-int truncated(float v) {
-  if (!(v > -8.0e6f)) return -8000000;  // also catches NaN
-  if (v > 8.0e6f) return 8000000;
-  return static_cast<int>(v);
-}
+using velmora::clampIndex;
+using velmora::truncatedPixel;
 
 // One axis of the 8-bit cell: its first index, the index of its second
 // column or row and the fraction 0..255. A one-pixel axis uses its only
@@ -25,7 +21,7 @@ struct CellAxis {
 };
 
 CellAxis cellAxis(float v, int size) {
-  const int fixed = truncated(v * 256.0f);
+  const int fixed = truncatedPixel(v * 256.0f);
   int first = fixed >> 8;
   if (first < 0) first = 0;
   if (first >= size - 1) first = size - 2;
@@ -42,8 +38,6 @@ CellWeights cellWeights(const CellAxis& ax, const CellAxis& ay) {
   const int fx = ax.fraction, fy = ay.fraction;
   return {(255 - fx) * (255 - fy), fx * (255 - fy), (255 - fx) * fy, fx * fy};
 }
-
-int clampIndex(int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
 
 }  // namespace
 
@@ -84,8 +78,8 @@ uint32_t cal_getInterpoUI(const uint32_t* img, float x, float y, int width, int 
 
 float cal_interpo(const unsigned char* img, float x, float y, int width, int height) {
   VL_REQUIRE(img && width >= 1 && height >= 1, "img %p size %dx%d", (const void*)img, width, height);
-  const int ix = clampIndex(truncated(x), width), ix1 = clampIndex(ix + 1, width);
-  const int iy = clampIndex(truncated(y), height), iy1 = clampIndex(iy + 1, height);
+  const int ix = clampIndex(truncatedPixel(x), width), ix1 = clampIndex(ix + 1, width);
+  const int iy = clampIndex(truncatedPixel(y), height), iy1 = clampIndex(iy + 1, height);
   float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
   fx = fx < 0.0f ? 0.0f : (fx > 1.0f ? 1.0f : fx);
   fy = fy < 0.0f ? 0.0f : (fy > 1.0f ? 1.0f : fy);

@@ -4,24 +4,15 @@
 #include <cmath>
 
 #include "facekit/analysis/cal/cal_draw.h"
+#include "facekit/analysis/cal/catmull_rom.h"
+#include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/contract.h"
 
 namespace {
 
-struct Point {
-  float x, y;
-};
+using Point = velmora::CurvePoint;
 
 Point pointAt(const float* pts, int stride, int i) { return {pts[static_cast<long>(i) * stride], pts[static_cast<long>(i) * stride + 1]}; }
-
-// One Hermite segment from p1 to p2 with tangents half the neighbours'
-// difference, at t in [0, 1).
-Point hermite(Point p0, Point p1, Point p2, Point p3, float t) {
-  const float t2 = t * t, t3 = t2 * t;
-  const float h00 = 2 * t3 - 3 * t2 + 1, h01 = 3 * t2 - 2 * t3, h10 = t3 - 2 * t2 + t, h11 = t3 - t2;
-  return {p1.x * h00 + p2.x * h01 + 0.5f * (p2.x - p0.x) * h10 + 0.5f * (p3.x - p1.x) * h11,
-          p1.y * h00 + p2.y * h01 + 0.5f * (p2.y - p0.y) * h10 + 0.5f * (p3.y - p1.y) * h11};
-}
 
 // Samples of a segment when plotting: int(0.5 + 8 width L), at least 1,
 // limited so that a far-off point cannot make the count overflow.
@@ -33,14 +24,9 @@ int plotSamples(Point a, Point b, int width) {
   return count == 0 ? 1 : count;
 }
 
-int clampTo(int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
+using velmora::clampIndex;
 
-int toPixel(float v, int size) {
-  const float p = v * static_cast<float>(size);
-  if (!(p > -1.0e7f)) return -10000000;
-  if (p > 1.0e7f) return 10000000;
-  return static_cast<int>(p);
-}
+int toPixel(float v, int size) { return velmora::truncatedPixel(v * static_cast<float>(size)); }
 
 // The box of the plotted pixels, kept for the column fill.
 struct Box {
@@ -51,8 +37,8 @@ void plotSegment(Point p0, Point p1, Point p2, Point p3, unsigned char value, un
                  int width, int height, Box* box) {
   const int k = plotSamples(p1, p2, width);
   for (int j = 0; j < k; ++j) {
-    const Point q = hermite(p0, p1, p2, p3, static_cast<float>(j) / static_cast<float>(k));
-    const int x = clampTo(toPixel(q.x, width), width), y = clampTo(toPixel(q.y, height), height);
+    const Point q = velmora::catmullRom(p0, p1, p2, p3, static_cast<float>(j) / static_cast<float>(k));
+    const int x = clampIndex(toPixel(q.x, width), width), y = clampIndex(toPixel(q.y, height), height);
     img[static_cast<long>(y) * width + x] = value;
     if (x < box->minX) box->minX = x;
     if (x > box->maxX) box->maxX = x;
@@ -133,7 +119,7 @@ int cal_getSplineNL(int n, int stride, const float* pts, float* out, int k) {
     Point p[4];
     openSegment(n, stride, pts, i, p);
     for (int j = 0; j < k; ++j) {
-      const Point q = hermite(p[0], p[1], p[2], p[3], static_cast<float>(j) / static_cast<float>(k));
+      const Point q = velmora::catmullRom(p[0], p[1], p[2], p[3], static_cast<float>(j) / static_cast<float>(k));
       out[2 * written] = q.x;
       out[2 * written + 1] = q.y;
       ++written;

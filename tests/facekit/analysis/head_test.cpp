@@ -180,6 +180,30 @@ TEST_F(HeadTest, ChinSearchWithoutAnyReachableLimitEnds) {
   EXPECT_NEAR(model.gauge[12], 0.15f, 1e-6f);
 }
 
+// A network that answers the brightness of its grid's centre row (row 12 of
+// 24, which sits on the chin midpoint), as a trainer would fill it.
+void centreRowNetwork(NeuralNetwork3* net) {
+  for (int i = 0; i < 1152 * 4; ++i) net->hiddenLayer.weights[i] = 0.0f;
+  for (int j = 0; j < 48; ++j) net->hiddenLayer.weights[12 * 48 + j] = 0.1f;
+  net->inputLayer.biasWeights[0] = 2.4f;
+  net->outputLayer.weights[0] = 4.0f;
+  for (int j = 1; j < 4; ++j) net->outputLayer.weights[j] = 0.0f;
+  net->hiddenLayer.biasWeights[0] = 2.0f;
+  net->weightsReady = true;
+}
+
+TEST_F(HeadTest, ChinSearchFindsTheRowTheNetworksLookFor) {
+  for (int i = 0; i < 128 * 128; ++i) model.patch[i] = 0;
+  for (int x = 0; x < 128; ++x) model.patch[22 * 128 + x] = 255;  // the chin row, below the template's
+  model.evalPrepare();
+  for (NeuralNetwork3* net : {&n0, &n10, &n11}) centreRowNetwork(net);
+  model.doEvalMode00();
+  EXPECT_GT(std::fabs((model.outline[13] + model.outline[15]) * 64 - 22.0f), 4.0f);
+  model.limits[2] = 0.0f;
+  model.doEvalMode0(&n0, &n10, &n11, 0.59f, 0.6f, 0.41f, 0.6f, 0.5f, 0.35f);
+  EXPECT_NEAR((model.outline[13] + model.outline[15]) * 64, 22.0f, 0.5f);
+}
+
 TEST_F(HeadTest, ChinSearchWithEqualScoresKeepsTheFirstCandidate) {
   model.doEvalMode00();
   model.limits[2] = 0.0f;  // no limit: every step is low
@@ -211,6 +235,21 @@ TEST_F(HeadTest, ChinRecheckOpensTheJawMapOnlyWhenNeeded) {
   const float width = 1.8f, c0 = -(model.gauge[13] + model.gauge[15]) / 2;
   EXPECT_GE(width / c0, 2.15f);  // the chin moved down into the plausible ratios
   EXPECT_LE(width / c0, 6.1f);
+}
+
+TEST_F(HeadTest, ChinRecheckWithoutAnyReachableLimitEnds) {
+  const float flipped[6] = {0.41f, 0.3f, 0.59f, 0.3f, 0.5f, 0.6f};
+  for (int i = 0; i < 6; ++i) model.P[i] = flipped[i];
+  model.evalPrepare();
+  model.doEvalMode00();
+  model.limits[2] = 0.99f;
+  model.gauge[13] = model.gauge[15] = -0.2f;  // ratio 9: t from -63 to -9
+  const std::string map = dir.path() + velmora::kJawMapName;
+  unsigned char weights[32 * 32];
+  for (unsigned char& w : weights) w = 255;
+  ASSERT_EQ(velmora::writeJawMap(map.c_str(), weights), 0);
+  EXPECT_EQ(model.doEvalMode0_2nd(&n0, &n10, &n11, 0.59f, 0.3f, 0.41f, 0.3f, 0.5f, 0.55f, map.c_str(), 0.1f, -0.1f), 1);
+  EXPECT_NEAR(model.gauge[13], -0.2f - 0.64f, 1e-5f);  // moved by the lowest step tried
 }
 
 TEST_F(HeadTest, CheekFitEndsWhenNoShapeIsPlausible) {
