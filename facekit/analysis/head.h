@@ -70,12 +70,17 @@ class head {
   void makeCoordFromIndex4(int side, float from, float to, const float* g, int width, int height);
 
   // The evaluation modes, in the order the head fitting calls them.
+  // requires: init() done and P set; evalPrepare() run.
+  // ensures:  working gauge := template gauge; outline from it.
   void doEvalMode00();
   void doEvalMode0(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* n11, float eye1x, float eye1y,
                    float eye2x, float eye2y, float mouthx, float mouthy);
   void doEvalMode5(NeuralNetwork3* n5, float* blend);
-  // 0, or -1 when a side found no plausible shape within the retries: the
-  // working gauge is then restored to what it was before the call.
+  // requires: init() done; boundary 128 x 128 bytes (255 face, 0 outside);
+  //           the side frame and tables set.
+  // ensures:  0 with both cheeks fitted, or -1 when a side found no plausible
+  //           shape within the retries: the working gauge is then restored
+  //           to what it was before the call.
   int doEvalMode567_2(const unsigned char* boundary, NeuralNetwork3* n5, NeuralNetwork3* n6, NeuralNetwork3* n7);
   int doEvalMode567_LR2(const unsigned char* boundary, int side, float blend, NeuralNetwork3* first,
                         NeuralNetwork3* second, float tolerance);

@@ -6,6 +6,7 @@
 
 #include "facekit/analysis/cal/cal_draw.h"
 #include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/contract.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/neural_network3.h"
 
@@ -85,9 +86,10 @@ bool head::edgeTest(const unsigned char* boundary, int side, const float* points
     for (int row = y - 2; row <= y + 1; ++row) {
       const int r = clampPixel(row);
       for (int k = 1; k <= 4; ++k) {
-        const int outer = boundary[r * kPatchSide + clampPixel(side == 1 ? x + k : x - k)];
-        const int inner = boundary[r * kPatchSide + clampPixel(side == 1 ? x - k : x + k)];
-        sum += outer - inner;
+        // Side 1 lies at the smaller x: its face side is toward larger x.
+        const int inward = boundary[r * kPatchSide + clampPixel(side == 1 ? x + k : x - k)];
+        const int outward = boundary[r * kPatchSide + clampPixel(side == 1 ? x - k : x + k)];
+        sum += inward - outward;
       }
     }
   }
@@ -176,6 +178,7 @@ void head::doEvalMode5(NeuralNetwork3* n5, float* blend) {
 
 int head::doEvalMode567_2(const unsigned char* boundary, NeuralNetwork3* n5, NeuralNetwork3* n6,
                           NeuralNetwork3* n7) {
+  VL_REQUIRE(boundary && patch && n5 && n6 && n7, "boundary %p patch %p", (const void*)boundary, (void*)patch);
   float before[2 * kPoints];
   for (int i = 0; i < 2 * kPoints; ++i) before[i] = gauge[i];
   float blend[2];

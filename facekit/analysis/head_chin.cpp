@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "facekit/analysis/contract.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/head_resources.h"
 #include "facekit/analysis/neural_network3.h"
@@ -77,6 +78,7 @@ float head::scoreChin(const float* candidate, NeuralNetwork3* n0, NeuralNetwork3
 void head::doEvalMode0(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* n11, float eye1x, float eye1y,
                        float eye2x, float eye2y, float mouthx, float mouthy) {
   (void)eye1x, (void)eye1y, (void)eye2x, (void)eye2y, (void)mouthx, (void)mouthy;
+  VL_REQUIRE(patch && n0 && n10 && n11, "patch %p", (void*)patch);
   float local[2 * kPoints];
   for (int i = 0; i < 2 * kPoints; ++i) local[i] = gauge[i];
   makeCoordFromIndex0_(local);
@@ -124,6 +126,7 @@ void head::doEvalMode0(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* 
 int head::doEvalMode0_2nd(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* n11, float eye1x, float eye1y,
                           float eye2x, float eye2y, float mouthx, float mouthy, const char* mapPath, float u6,
                           float u7) {
+  VL_REQUIRE(patch && n0 && n10 && n11, "patch %p", (void*)patch);
   const float width = gauge[6] - gauge[20];
   const float c0 = -(gauge[13] + gauge[15]) * 0.5f;
   const float ratio = width / c0;

@@ -114,6 +114,14 @@ TEST_F(HeadTest, TemplateReadsAndFailures) {
   EXPECT_TRUE(fresh.ready());
   for (int i = 0; i < 24; ++i) EXPECT_EQ(fresh.templateGauge[i], kTemplate[i]);
 
+  // Written by hand: only the middle value of each line counts.
+  std::string handText;
+  for (int k = 0; k < 24; ++k) handText += "  7.5\t" + std::to_string(0.25 * k) + "   -3e2\r\n";
+  std::ofstream(good) << handText << "\n\n";
+  ASSERT_EQ(velmora::readHeadTemplate(&fresh, dir.path().c_str()), 0);
+  EXPECT_FLOAT_EQ(fresh.templateGauge[5], 1.25f);
+  EXPECT_FLOAT_EQ(fresh.templateGauge[23], 5.75f);
+
   testing_support::TempDir other;
   struct Case {
     const char* name;
@@ -289,6 +297,38 @@ TEST_F(HeadTest, CheekFitTakesAPlausibleShapeAndKeepsAnchors) {
     EXPECT_NE(model.gauge[2 * k], before[2 * k]) << k;
     EXPECT_GT(model.gauge[2 * k] * (k < 6 ? 1 : -1), 0.0f) << k;  // each on its own side
   }
+}
+
+TEST_F(HeadTest, CheekFitFollowsTheBoundaryEdge) {
+  // The face is 255 in the boundary image between columns 28 and 100; with
+  // networks that answer 0 everywhere only the edge term decides.
+  std::vector<unsigned char> boundary(128 * 128, 0);
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 28; x <= 100; ++x) boundary[y * 128 + x] = 255;
+  }
+  const float tAxis[3] = {1, 0, 1.0e6f}, nAxis[3] = {0, 1, 0.25f}, origin[2] = {0.5f, 0.35f};
+  const float table[3] = {0, 0, 0};
+  model.sideTAxis = tAxis;
+  model.sideNAxis = nAxis;
+  model.sideOrigin = origin;
+  model.sideTableSize = 1;
+  model.leftSideTable = model.rightSideTable = table;
+  model.limits[0] = -1.0f;
+  model.limits[1] = 2.0f;
+  model.doEvalMode00();
+  auto distanceToEdges = [&]() {
+    float sum = 0;
+    for (int k = 2; k <= 4; ++k) sum += std::fabs(model.outline[2 * k] * 128 - 100.5f);
+    for (int k = 9; k <= 11; ++k) sum += std::fabs(model.outline[2 * k] * 128 - 27.5f);
+    return sum / 6;
+  };
+  const float before = distanceToEdges();
+  EXPECT_EQ(model.doEvalMode567_2(boundary.data(), &n5, &n6, &n7), 0);
+  EXPECT_EQ(model.edgePassed, 1);
+  EXPECT_LT(distanceToEdges(), before / 2);
+  EXPECT_NEAR(model.outline[6] * 128, 100.5f, 2.0f);  // the face-width points sit on the edges
+  EXPECT_NEAR(model.outline[20] * 128, 27.5f, 2.0f);
+  EXPECT_NEAR(model.outline[6] + model.outline[20], 1.0f, 2.0f / 128);  // both sides alike
 }
 
 TEST_F(HeadTest, ModeEightSetsTheLowerCheekPoints) {
