@@ -41,9 +41,36 @@ class HeadTest : public ::testing::Test {
     for (NeuralNetwork3* net : {&n0, &n10, &n11, &n5, &n6, &n7}) net->CleanUp();
   }
 
+  // An upside-down face: moving the chin along v lowers it in the patch.
+  void flipFace() {
+    const float flipped[6] = {0.41f, 0.3f, 0.59f, 0.3f, 0.5f, 0.6f};
+    for (int i = 0; i < 6; ++i) model.P[i] = flipped[i];
+    model.evalPrepare();
+    model.doEvalMode00();
+  }
+  std::string writeFullJawMap() {
+    const std::string path = dir.path() + velmora::kJawMapName;
+    unsigned char weights[32 * 32];
+    for (unsigned char& w : weights) w = 255;
+    EXPECT_EQ(velmora::writeJawMap(path.c_str(), weights), 0);
+    return path;
+  }
+  // The side frame of the plausibility test; a huge t length maps every
+  // shape near (0, 0, 0).
+  void setSideFrame(float tLength, const float* table, int tableSize) {
+    tAxis[2] = tLength;
+    model.sideTAxis = tAxis;
+    model.sideNAxis = nAxis;
+    model.sideOrigin = origin;
+    model.sideTableSize = tableSize;
+    model.leftSideTable = model.rightSideTable = table;
+  }
+
   head model;
   NeuralNetwork3 n0, n10, n11, n5, n6, n7;
   testing_support::TempDir dir;
+  float tAxis[3] = {1, 0, 1}, nAxis[3] = {0, 1, 0.25f}, origin[2] = {0.5f, 0.35f};
+  const float anyShape[3] = {0, 0, 0};
 };
 
 TEST_F(HeadTest, GaugeToPointsAndBack) {
@@ -176,12 +203,9 @@ TEST(HeadResources, JawMapRoundTripAndNames) {
 }
 
 TEST_F(HeadTest, ChinSearchWithoutAnyReachableLimitEnds) {
-  // Upside down: moving the chin along v lowers it, so no step ever brings
-  // it above the chin limit; the search falls back to a shift of -0.2.
-  const float flipped[6] = {0.41f, 0.3f, 0.59f, 0.3f, 0.5f, 0.6f};
-  for (int i = 0; i < 6; ++i) model.P[i] = flipped[i];
-  model.evalPrepare();
-  model.doEvalMode00();
+  // No step ever brings the chin above the limit: the search falls back to
+  // a shift of -0.2.
+  flipFace();
   model.limits[2] = 0.9f;
   model.doEvalMode0(&n0, &n10, &n11, 0.59f, 0.3f, 0.41f, 0.3f, 0.5f, 0.55f);
   EXPECT_NEAR(model.gauge[13], -0.75f, 1e-6f);
@@ -235,9 +259,7 @@ TEST_F(HeadTest, ChinRecheckOpensTheJawMapOnlyWhenNeeded) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + absent + "\n");
   for (int i = 0; i < 24; ++i) EXPECT_EQ(model.gauge[i], before[i]);
 
-  unsigned char map[32 * 32];
-  for (unsigned char& w : map) w = 255;
-  ASSERT_EQ(velmora::writeJawMap(absent.c_str(), map), 0);
+  ASSERT_EQ(writeFullJawMap(), absent);
   EXPECT_EQ(model.doEvalMode0_2nd(&n0, &n10, &n11, 0.59f, 0.6f, 0.41f, 0.6f, 0.5f, 0.35f, absent.c_str(), 0.1f, -0.1f), 1);
   EXPECT_NEAR(model.gauge[12] - model.gauge[14], 0.2f, 1e-6f);  // the u values passed in, moved together
   const float width = 1.8f, c0 = -(model.gauge[13] + model.gauge[15]) / 2;
@@ -246,16 +268,10 @@ TEST_F(HeadTest, ChinRecheckOpensTheJawMapOnlyWhenNeeded) {
 }
 
 TEST_F(HeadTest, ChinRecheckWithoutAnyReachableLimitEnds) {
-  const float flipped[6] = {0.41f, 0.3f, 0.59f, 0.3f, 0.5f, 0.6f};
-  for (int i = 0; i < 6; ++i) model.P[i] = flipped[i];
-  model.evalPrepare();
-  model.doEvalMode00();
+  flipFace();
   model.limits[2] = 0.99f;
   model.gauge[13] = model.gauge[15] = -0.2f;  // ratio 9: t from -63 to -9
-  const std::string map = dir.path() + velmora::kJawMapName;
-  unsigned char weights[32 * 32];
-  for (unsigned char& w : weights) w = 255;
-  ASSERT_EQ(velmora::writeJawMap(map.c_str(), weights), 0);
+  const std::string map = writeFullJawMap();
   EXPECT_EQ(model.doEvalMode0_2nd(&n0, &n10, &n11, 0.59f, 0.3f, 0.41f, 0.3f, 0.5f, 0.55f, map.c_str(), 0.1f, -0.1f), 1);
   EXPECT_NEAR(model.gauge[13], -0.2f - 0.64f, 1e-5f);  // moved by the lowest step tried
 }
@@ -263,11 +279,7 @@ TEST_F(HeadTest, ChinRecheckWithoutAnyReachableLimitEnds) {
 TEST_F(HeadTest, CheekFitEndsWhenNoShapeIsPlausible) {
   model.doEvalMode00();
   std::vector<unsigned char> boundary(128 * 128, 0);
-  const float tAxis[3] = {1, 0, 0.18f}, nAxis[3] = {0, 1, 0.25f}, origin[2] = {0.5f, 0.35f};
-  model.sideTAxis = tAxis;
-  model.sideNAxis = nAxis;
-  model.sideOrigin = origin;
-  model.sideTableSize = 0;  // nothing to compare with
+  setSideFrame(0.18f, nullptr, 0);  // nothing to compare with
   float before[24];
   for (int i = 0; i < 24; ++i) before[i] = model.gauge[i];
   EXPECT_EQ(model.doEvalMode567_2(boundary.data(), &n5, &n6, &n7), -1);
@@ -277,14 +289,7 @@ TEST_F(HeadTest, CheekFitEndsWhenNoShapeIsPlausible) {
 TEST_F(HeadTest, CheekFitTakesAPlausibleShapeAndKeepsAnchors) {
   model.doEvalMode00();
   std::vector<unsigned char> boundary(128 * 128, 0);
-  // A side frame so long that every shape maps near (0, 0, 0): all plausible.
-  const float tAxis[3] = {1, 0, 1.0e6f}, nAxis[3] = {0, 1, 0.25f}, origin[2] = {0.5f, 0.35f};
-  const float table[3] = {0, 0, 0};
-  model.sideTAxis = tAxis;
-  model.sideNAxis = nAxis;
-  model.sideOrigin = origin;
-  model.sideTableSize = 1;
-  model.leftSideTable = model.rightSideTable = table;
+  setSideFrame(1.0e6f, anyShape, 1);  // every shape plausible
   float before[24];
   for (int i = 0; i < 24; ++i) before[i] = model.gauge[i];
   EXPECT_EQ(model.doEvalMode567_2(boundary.data(), &n5, &n6, &n7), 0);
@@ -306,13 +311,7 @@ TEST_F(HeadTest, CheekFitFollowsTheBoundaryEdge) {
   for (int y = 0; y < 128; ++y) {
     for (int x = 28; x <= 100; ++x) boundary[y * 128 + x] = 255;
   }
-  const float tAxis[3] = {1, 0, 1.0e6f}, nAxis[3] = {0, 1, 0.25f}, origin[2] = {0.5f, 0.35f};
-  const float table[3] = {0, 0, 0};
-  model.sideTAxis = tAxis;
-  model.sideNAxis = nAxis;
-  model.sideOrigin = origin;
-  model.sideTableSize = 1;
-  model.leftSideTable = model.rightSideTable = table;
+  setSideFrame(1.0e6f, anyShape, 1);
   model.limits[0] = -1.0f;
   model.limits[1] = 2.0f;
   model.doEvalMode00();
