@@ -6,7 +6,9 @@
 
 namespace velmora {
 
-float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
+namespace {
+
+inline float featureValue(const machineParam* m, int j, const featureWindow* w) {
   const int* c = m->scaledCoord + j * m->nCoord;
   int a;
   int b;
@@ -19,6 +21,12 @@ float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
     b = boxSumAt(w->integral, w->stride, w->x + c[2], w->y + c[3], w->side);
   }
   return pixdifValue(a, b, w->reciprocal);
+}
+
+}  // namespace
+
+float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
+  return featureValue(m, j, w);
 }
 
 float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prevVotes,
@@ -36,7 +44,7 @@ float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prev
       sum += prevSum >= m->prevThr[k - 1] ? m->prevWeight[k - 1] : -m->prevWeight[k - 1];
     }
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
-      sum += discreteWeakVote(m, j, weakFeatureValue(m, j, w));
+      sum += discreteWeakVote(m, j, featureValue(m, j, w));
     }
     margin = sum - m->stageThr[k];
     if (sum < m->stageThr[k]) break;
@@ -53,7 +61,7 @@ float evalRealStages(const machineParam* m, const featureWindow* w, float startT
   float margin = 0.0f;
   for (int k = 0; k < m->nStages; ++k) {
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
-      total += realWeakOutput(m, j, weakFeatureValue(m, j, w));
+      total += realWeakOutput(m, j, featureValue(m, j, w));
     }
     margin = total - m->stageThr[k];
     if (total < m->stageThr[k]) break;
