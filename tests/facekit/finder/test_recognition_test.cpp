@@ -90,6 +90,10 @@ TEST(Recognition, MissingCascadeFailsInitAndFindsNothing) {
             "cannot open " + dir.path() + "/pbface0machineparam\ninitMachine error\n");
   expectFindsNothing(finder, &photo.img);
 
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(finder.init(0, 0, nullptr), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "initMachine error\n");
+
   // Once the files are there a new init makes the object usable.
   all.write(dir.path());
   EXPECT_EQ(finder.init(0, 0, dir.path().c_str()), 0);
