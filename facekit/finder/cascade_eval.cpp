@@ -31,6 +31,8 @@ float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
 
 float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prevVotes,
                          int hasParent, float parentSum, float* finalSum) {
+  VL_REQUIRE(m && w && finalSum && m->kind == kCascadeDiscrete && w->x >= 1 && w->y >= 1,
+             "kind %d window %d,%d", m ? m->kind : -1, w ? w->x : -1, w ? w->y : -1);
   int j = 0;
   float prevSum = 0.0f;
   float sum = 0.0f;
@@ -56,6 +58,8 @@ float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prev
 
 float evalRealStages(const machineParam* m, const featureWindow* w, float startTotal,
                      float* finalTotal) {
+  VL_REQUIRE(m && w && finalTotal && m->kind == kCascadeReal && w->x >= 1 && w->y >= 1,
+             "kind %d window %d,%d", m ? m->kind : -1, w ? w->x : -1, w ? w->y : -1);
   int j = 0;
   float total = startTotal;
   float margin = 0.0f;
