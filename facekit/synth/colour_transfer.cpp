@@ -227,6 +227,7 @@ int CTGetInfo(CTInfo_t* out, int n, const uint8_t* rgb) {
 }
 
 int CTCLGetInfo(CTCLInfo_t* out, int n, const uint8_t* rgb) {
+  VLM_REQUIRE(n >= 0 && (n == 0 || rgb), "n %d", n);
   CTSamples_t samples;
   if (n < 4 || !CTMakeSamples(n, rgb, &samples, 0)) return 0;
   int* labels = static_cast<int*>(std::malloc(sizeof(int) * size_t(n)));
@@ -289,6 +290,7 @@ void CTCLApplyPixAlphaLipTrans(uint8_t* r, uint8_t* g, uint8_t* b, float gain,
 }
 
 void CTApply_uint(int n, uint32_t* pixels, const CTInfo_t* target, const CTInfo_t* source) {
+  VLM_REQUIRE(n >= 0 && (n == 0 || pixels), "n %d", n);
   const Transfer t = makeTransfer(target, source);
   for (int i = 0; i < n; ++i) {
     const uint32_t w = pixels[i];

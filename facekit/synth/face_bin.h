@@ -63,6 +63,8 @@ class faceBinBase {
 
   // True once setInfo ran (faceBinMem) or the file holds an info block (faceBin).
   bool hasInfo() const { return infoPresent_; }
+  // Word k (0..44) of the header copy: offsets (files only) and sizes.
+  uint32_t headerWord(int k) const { return k >= 0 && k < kFaceBinHeaderWords ? header_[k] : 0; }
 
  protected:
   static int imageSizeWord(int id) { return 4 + 2 * id; }

@@ -20,6 +20,7 @@ void cumulative(const int* histogram, int64_t* out) {
 }
 
 void applyTable(const HGTransform_t* h, int n, uint8_t* pixels, int stride) {
+  VLM_REQUIRE(n >= 0 && (n == 0 || pixels), "n %d", n);
   for (int i = 0; i < n; ++i) {
     uint8_t* p = pixels + int64_t(i) * stride;
     const int m = (p[0] + p[1] + p[2]) / 3;

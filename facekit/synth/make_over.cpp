@@ -116,31 +116,20 @@ uint32_t transferTexel(uint32_t w, const TransferSet& t) {
   return packRGBA(r, g, b, texelByte(w, 3));
 }
 
-// Steps 11 and 12: where the mask lets the face show, its texel is
-// recoloured; then out := ((255 - a) face + a template) / 255, alpha 0.
-void blendFaceIntoTemplate(vlmimg_st* out, const vlmimg_st* base, const vlmimg_st* blendMask,
-                           const TransferSet& t) {
-  const int64_t n = int64_t(out->width) * out->height;
+// Steps 11 to 13: where the mask lets the face show (a != 255) the
+// recoloured image's texel is passed through the transfer; then
+// recoloured := ((255 - a) recoloured + a other) / 255 with alpha 0. Steps 11
+// and 12 recolour the placed face against the template; step 13 the template
+// against the face.
+void blendThroughMask(vlmimg_st* recoloured, const vlmimg_st* other, const vlmimg_st* blendMask,
+                      const TransferSet& t) {
+  const int64_t n = int64_t(recoloured->width) * recoloured->height;
   for (int64_t k = 0; k < n; ++k) {
     const unsigned a = texelByte(blendMask->data[k], 0);
-    uint32_t p = out->data[k];
+    uint32_t p = recoloured->data[k];
     if (a != 255u) p = transferTexel(p, t);
-    out->data[k] = blendTexel(p, base->data[k], a);
+    recoloured->data[k] = blendTexel(p, other->data[k], a);
   }
-}
-
-// Step 13: the template recoloured towards the face, blended the other way
-// round into base; out and base then exchange their texels.
-void blendTemplateIntoFace(vlmimg_st* out, vlmimg_st* base, const vlmimg_st* blendMask,
-                           const TransferSet& t) {
-  const int64_t n = int64_t(out->width) * out->height;
-  for (int64_t k = 0; k < n; ++k) {
-    const unsigned a = texelByte(blendMask->data[k], 0);
-    uint32_t q = base->data[k];
-    if (a != 255u) q = transferTexel(q, t);
-    base->data[k] = blendTexel(q, out->data[k], a);
-  }
-  std::swap(out->data, base->data);
 }
 
 bool lipVariantApplies(const CTCLInfo_t& faceLips) {
@@ -235,14 +224,16 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
   if (lips && lipVariantApplies(faceLips)) {
     const PixelTransfer kind =
         flags[kFlagLipTrans] ? PixelTransfer::kLipTrans : PixelTransfer::kLipEnhance;
-    blendFaceIntoTemplate(out, base, blendMask,
-                          {kind, &templateUsed, ctFace, &templateLips, &faceLips});
+    blendThroughMask(out, base, blendMask, {kind, &templateUsed, ctFace, &templateLips, &faceLips});
   } else if (!flags[kFlagInvColFix]) {
-    blendFaceIntoTemplate(out, base, blendMask,
-                          {PixelTransfer::kPlain, &templateUsed, ctFace, nullptr, nullptr});
+    blendThroughMask(out, base, blendMask,
+                     {PixelTransfer::kPlain, &templateUsed, ctFace, nullptr, nullptr});
   } else {
-    blendTemplateIntoFace(out, base, blendMask,
-                          {PixelTransfer::kPlain, ctFace, &templateUsed, nullptr, nullptr});
+    // The roles swap: the template moves to the face's colours, the blend is
+    // written into base, and out and base exchange their texels.
+    blendThroughMask(base, out, blendMask,
+                     {PixelTransfer::kPlain, ctFace, &templateUsed, nullptr, nullptr});
+    std::swap(out->data, base->data);
   }
   return 1;
 }

@@ -155,6 +155,7 @@ int jacobi(float** a, int n, float* d, float** v, int* nrot) {
 }
 
 void eigsrt(float* d, float** v, int n) {
+  VLM_REQUIRE(d && v && n >= 1, "n %d", n);
   for (int i = 1; i < n; ++i) {
     int k = i;
     for (int j = i + 1; j <= n; ++j)

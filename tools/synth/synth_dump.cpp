@@ -74,6 +74,14 @@ int dumpContainer(const char* path) {
     return 1;
   }
   int status = 0;
+  std::printf("magic 0x%X; record at %u, %u bytes\n", bin.headerWord(0), bin.headerWord(1),
+              bin.headerWord(2));
+  for (int k = 3; k < kFaceBinHeaderWords; k += 2) {
+    if (bin.headerWord(k + 1) == 0) continue;
+    const bool image = k < 39;
+    std::printf("%s %2d at %u, %u bytes\n", image ? "image section" : "map section",
+                image ? (k - 3) / 2 : (k - 39) / 2, bin.headerWord(k), bin.headerWord(k + 1));
+  }
   for (int id = 0; id < kFaceImages; ++id) {
     unsigned char* px = nullptr;
     unsigned w = 0, h = 0;
