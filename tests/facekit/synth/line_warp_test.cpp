@@ -160,6 +160,33 @@ TEST_F(DeformationMap, ZeroLengthEdgeFailsInsteadOfGivingNaN) {
   EXPECT_EQ(map.cells, nullptr);
 }
 
+TEST_F(DeformationMap, CellsMatchThePointMorphOfTheSameLines) {
+  // Random edges: every cell with NOFACEGAP must equal FBmorph of its position.
+  srand48(17);
+  auto r = [] { return float(drand48()); };
+  vlmfeature_st source = synth_test::faceLikeFeatures(0), target = source;
+  source.edgeCount = target.edgeCount = 40;
+  for (int e = 0; e < 40; ++e) {
+    synth_test::setPoint(target.edgeFirst[e], r(), r());
+    synth_test::setPoint(target.edgeSecond[e], r(), r());
+    synth_test::setPoint(source.edgeFirst[e], target.edgeFirst[e][0] + 0.1f * r(), target.edgeFirst[e][1]);
+    synth_test::setPoint(source.edgeSecond[e], target.edgeSecond[e][0], target.edgeSecond[e][1] - 0.1f * r());
+  }
+  flags[kFlagNoFaceGap] = true;
+  ASSERT_EQ(VLMDefMapGen(&map, 24, 20, &source, &target, flags), 1);
+  auto set = makeSet();
+  for (int e = 0; e < 40; ++e)
+    MLSDaddline(set.get(), target.edgeFirst[e][0], target.edgeFirst[e][1], target.edgeSecond[e][0],
+                target.edgeSecond[e][1], source.edgeFirst[e][0], source.edgeFirst[e][1],
+                source.edgeSecond[e][0], source.edgeSecond[e][1]);
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 24; ++j) {
+      const Point p = morph(set.get(), j / 24.0f, i / 20.0f);
+      ASSERT_FLOAT_EQ(cell(j, i)[0], p.x) << j << "," << i;
+      ASSERT_FLOAT_EQ(cell(j, i)[1], p.y) << j << "," << i;
+    }
+}
+
 TEST(Mat3f, InverseAndProduct) {
   const Mat3f id = identityMat3f();
   const Mat3f inverse = inv(id);
