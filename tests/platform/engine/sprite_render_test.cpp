@@ -4,6 +4,7 @@
 #include "platform/engine/sprite.h"
 
 #include "platform/engine/layer.h"
+#include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite_batch_node.h"
 #include "tests/platform/engine/render_fixture.h"
 
@@ -192,6 +193,24 @@ TEST_F(SpriteRender, RgbRowsOfOddLengthAndReloadAfterContextLoss) {
   check();
   EXPECT_NE(sprite->getTexture()->getName(), 0u);
   glDeleteTextures(1, &before);
+}
+
+TEST_F(SpriteRender, NineSliceKeepsItsCornersAndStretchesTheMiddle) {
+  engine::Scene* scene = runScene();
+  engine::Scale9Sprite* panel = engine::Scale9Sprite::create("quadrants.png", engine::Rect(2, 2, 4, 4));
+  ASSERT_NE(panel, nullptr);
+  engine::TextureCache::getInstance()->addImage("quadrants.png")->setAliasTexParameters();
+  panel->setPreferredSize(engine::Size(40, 20));  // x 44..84, y 54..74
+  panel->setPosition(Vec2(64, 64));
+  scene->addChild(panel);
+  drawFrame(scene);
+  EXPECT_TRUE(near(pixel(45, 73), kRed)) << pixel(45, 73);
+  EXPECT_TRUE(near(pixel(83, 73), kGreen)) << pixel(83, 73);
+  EXPECT_TRUE(near(pixel(45, 55), kBlue)) << pixel(45, 55);
+  EXPECT_TRUE(near(pixel(83, 55), kWhite)) << pixel(83, 55);
+  EXPECT_TRUE(near(pixel(50, 73), kRed)) << pixel(50, 73);  // the stretched top edge
+  EXPECT_TRUE(near(pixel(43, 64), kBlack));
+  EXPECT_TRUE(near(pixel(85, 64), kBlack));
 }
 
 }  // namespace
