@@ -6,7 +6,9 @@
 // one, and runs the application's frames at 60 a second: mouse and keys in,
 // the host calls the library made answered (host_services.h), screenshots
 // on F12 and at scripted frames. It ends when the window closes, the frame
-// count is reached or the application ends itself.
+// count is reached or the application ends itself. Without a display it
+// falls back to a headless session that writes a screenshot every two
+// seconds under the writable directory.
 #include <GLES2/gl2.h>
 
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
 #include "platform/android/jni_helper.h"
+#include "platform/engine/file_utils.h"
 #include "platform/gl/headless_context.h"
 
 #ifndef QD_SOURCE_ROOT
@@ -85,7 +88,22 @@ int main(int argc, char** argv) {
     if (!headless) return fail(error);
   } else {
     window = desktop::DesktopWindow::create(options.width, options.height, &error);
-    if (!window) return fail(error);
+    if (!window) {
+      // No display: a headless session that runs by itself and leaves
+      // screenshots behind.
+      std::printf("quindle: no window (%s); running headless\n", error.c_str());
+      options.headless = true;
+      options.width = 720;
+      options.height = 1280;
+      if (options.frames == 0) options.frames = 600;
+      std::string shots = options.writablePath + "/screenshots";
+      engine::FileUtils::createDirectories(shots);
+      for (int frame = 119; frame < options.frames; frame += 120) {
+        options.shots.push_back({frame, shots + "/frame-" + std::to_string(frame + 1) + ".png"});
+      }
+      headless = gl::HeadlessContext::create(options.width, options.height, &error);
+      if (!headless) return fail(error);
+    }
   }
   int width = window ? window->width() : headless->width();
   int height = window ? window->height() : headless->height();
