@@ -47,9 +47,7 @@ struct HttpClient::Pending {
 };
 
 HttpRequest* HttpRequest::create() {
-  auto* request = new HttpRequest();
-  request->autorelease();
-  return request;
+  return autoreleased(new HttpRequest());
 }
 
 void HttpRequest::setResponseCallback(Ref* target, Callback callback) {
@@ -63,9 +61,7 @@ void HttpRequest::clearResponseCallback() {
 }
 
 HttpResponse* HttpResponse::create(HttpRequest* request) {
-  auto* response = new HttpResponse(request);
-  response->autorelease();
-  return response;
+  return autoreleased(new HttpResponse(request));
 }
 
 HttpClient* HttpClient::getInstance() {

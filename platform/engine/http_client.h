@@ -11,7 +11,9 @@
 //   that large is kept.
 // - The client holds each request (and so its call-back's target) from
 //   send() until its call-back has run. Requests still queued or in flight
-//   when the client is destroyed are dropped without a call-back.
+//   when the client is destroyed are dropped without a call-back, as are
+//   deliveries that Director::end() dropped from the main-thread queue (the
+//   client lets go of those requests when it is destroyed).
 #pragma once
 
 #include <atomic>
