@@ -221,6 +221,18 @@ TEST_F(DirectorTest, AReplaceDuringAFadeFinishesTheFadeFirst) {
   EXPECT_FALSE(director()->isInTransition());
 }
 
+TEST_F(DirectorTest, EndingDuringAFadeTakesBothScenesOffTheStage) {
+  director()->runWithScene(LoggingScene::create("a", &log));
+  tick(0.f);
+  director()->replaceScene(TransitionFadeTR::create(1.f, LoggingScene::create("b", &log)));
+  tick(0.5f);
+  log.clear();
+  director()->end();
+  EXPECT_EQ(log, (std::vector<std::string>{"exit a", "exit b", "destroy a", "destroy b"}));
+  EXPECT_EQ(director()->getRunningScene(), nullptr);
+  EXPECT_TRUE(director()->getTouchDispatcher()->isDispatchEvents());
+}
+
 class BackKeyLayer : public Layer {
  public:
   static BackKeyLayer* create(const std::string& name, std::vector<std::string>* log) {
