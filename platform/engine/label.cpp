@@ -33,12 +33,7 @@ Label* Label::create(const std::string& text, const std::string& fontName, float
 Label* Label::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
                      TextHAlignment hAlign, TextVAlignment vAlign) {
   auto* label = new Label();
-  if (!label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign)) {
-    delete label;
-    return nullptr;
-  }
-  label->autorelease();
-  return label;
+  return autoreleased(label, label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign));
 }
 
 bool Label::initWithString(const std::string& text, const std::string& fontName, float fontSize,
@@ -133,20 +128,10 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   if (!renderer) return;
   if (shadow_ && shadowTexture_) {
     float r = static_cast<float>(shadowRadius_);
-    float x0 = shadowOffset_.width - r, y0 = shadowOffset_.height - r;
-    float x1 = x0 + static_cast<float>(shadowTexture_->getPixelsWide());
-    float y1 = y0 + static_cast<float>(shadowTexture_->getPixelsHigh());
-    Quad quad{};
-    const float corners[4][4] = {{x0, y0, 0, 1}, {x1, y0, 1, 1}, {x0, y1, 0, 0}, {x1, y1, 1, 0}};
-    for (int i = 0; i < 4; ++i) {
-      Vec2 world = transform.transformPoint(Vec2(corners[i][0], corners[i][1]));
-      quad.corners[i].x = world.x;
-      quad.corners[i].y = world.y;
-      quad.corners[i].u = corners[i][2];
-      quad.corners[i].v = corners[i][3];
-    }
+    Rect rect(shadowOffset_.width - r, shadowOffset_.height - r, static_cast<float>(shadowTexture_->getPixelsWide()),
+              static_cast<float>(shadowTexture_->getPixelsHigh()));
     auto opacity = static_cast<uint8_t>(std::lround(shadowOpacity_ * getDisplayedOpacity()));
-    setQuadColor(&quad, Color3B::black(), opacity);
+    Quad quad = rectangleQuad(transform, rect, 0, 1, 1, 0, Color3B::black(), opacity);
     renderer->addQuad(shadowTexture_.get(), getBlendFunc(), quad);
   }
   Sprite::draw(renderer, transform, flags);

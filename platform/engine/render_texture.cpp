@@ -15,12 +15,7 @@ const char kTag[] = "RenderTexture";
 
 RenderTexture* RenderTexture::create(int width, int height) {
   auto* target = new RenderTexture();
-  if (!target->initWithSize(width, height)) {
-    delete target;
-    return nullptr;
-  }
-  target->autorelease();
-  return target;
+  return autoreleased(target, target->initWithSize(width, height));
 }
 
 bool RenderTexture::initWithSize(int width, int height) {

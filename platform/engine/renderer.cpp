@@ -73,6 +73,24 @@ void setQuadColor(Quad* quad, const Color3B& color, uint8_t opacity) {
   }
 }
 
+Quad rectangleQuad(const Mat4& transform, const Rect& rect, float u0, float vBottom, float u1, float vTop,
+                   const Color3B& color, uint8_t opacity) {
+  Quad quad{};
+  const float corners[4][4] = {{rect.getMinX(), rect.getMinY(), u0, vBottom},
+                               {rect.getMaxX(), rect.getMinY(), u1, vBottom},
+                               {rect.getMinX(), rect.getMaxY(), u0, vTop},
+                               {rect.getMaxX(), rect.getMaxY(), u1, vTop}};
+  for (int i = 0; i < 4; ++i) {
+    Vec2 world = transform.transformPoint(Vec2(corners[i][0], corners[i][1]));
+    quad.corners[i].x = world.x;
+    quad.corners[i].y = world.y;
+    quad.corners[i].u = corners[i][2];
+    quad.corners[i].v = corners[i][3];
+  }
+  setQuadColor(&quad, color, opacity);
+  return quad;
+}
+
 std::unique_ptr<Renderer> Renderer::create(std::string* error) {
   std::unique_ptr<Renderer> renderer(new Renderer());
   if (!renderer->buildGLObjects(error)) return nullptr;

@@ -53,6 +53,12 @@ struct Quad {
 // The vertex colour for a tint and an opacity, premultiplied.
 void setQuadColor(Quad* quad, const Color3B& color, uint8_t opacity);
 
+// An axis-aligned rectangle of node coordinates taken through a transform,
+// with texture coordinates u0 at its left and u1 at its right edge, vBottom
+// and vTop at its bottom and top edges, tinted and faded.
+Quad rectangleQuad(const Mat4& transform, const Rect& rect, float u0, float vBottom, float u1, float vTop,
+                   const Color3B& color, uint8_t opacity);
+
 class Renderer {
  public:
   // Builds the shader and buffers in the current GL context. Null with the
