@@ -1,5 +1,8 @@
 #include "game/host/host_call.h"
 
+#include <memory>
+#include <vector>
+
 #include "platform/android/host_class.h"
 #include "platform/android/log.h"
 
@@ -61,18 +64,22 @@ void callVoidIntInt(const char* name, int a, int b) {
   finishCall(info);
 }
 
-void callVoidStrings(const char* name, const char* signature, const char* a, const char* b, const char* c) {
+bool callVoidStrings(const char* name, const char* signature, std::initializer_list<const char*> texts,
+                     const std::function<void(JNIEnv*)>& beforeCall) {
   android_host::JniMethodInfo info;
-  if (!findMethod(info, name, signature)) return;
-  JavaString first(info.env, a);
-  JavaString second(info.env, b);
-  if (c) {
-    JavaString third(info.env, c);
-    info.env->CallStaticVoidMethod(info.classID, info.methodID, first.get(), second.get(), third.get());
-  } else {
-    info.env->CallStaticVoidMethod(info.classID, info.methodID, first.get(), second.get());
+  if (!findMethod(info, name, signature)) return false;
+  if (beforeCall) beforeCall(info.env);
+  std::vector<std::unique_ptr<JavaString>> strings;
+  std::vector<jvalue> args;
+  for (const char* text : texts) {
+    strings.push_back(std::make_unique<JavaString>(info.env, text));
+    jvalue arg;
+    arg.l = strings.back()->get();
+    args.push_back(arg);
   }
+  info.env->CallStaticVoidMethodA(info.classID, info.methodID, args.data());
   finishCall(info);
+  return true;
 }
 
 }  // namespace host_bridge

@@ -4,6 +4,9 @@
 
 #include <jni.h>
 
+#include <functional>
+#include <initializer_list>
+
 #include "platform/android/jni_helper.h"
 
 namespace host_bridge {
@@ -41,6 +44,9 @@ void callVoid(const char* name);
 void callVoidBool(const char* name, bool value);
 void callVoidInt(const char* name, int value);
 void callVoidIntInt(const char* name, int a, int b);
-void callVoidStrings(const char* name, const char* signature, const char* a, const char* b, const char* c = nullptr);
+// A static void method whose arguments are all texts. beforeCall runs once
+// the method is found, right before it is called. False when it is missing.
+bool callVoidStrings(const char* name, const char* signature, std::initializer_list<const char*> texts,
+                     const std::function<void(JNIEnv*)>& beforeCall = nullptr);
 
 }  // namespace host_bridge

@@ -32,15 +32,11 @@ void JNICALL onCloseMessageDialog(JNIEnv*, jclass, jint result) {
 }  // namespace
 
 void PlatformUtils::launchBrowser(const char* url) {
-  android_host::JniMethodInfo info;
-  if (!host_bridge::findMethod(info, "launchBrowser", "(Ljava/lang/String;)V")) return;
-  host_bridge::JavaString text(info.env, url);
-  info.env->CallStaticVoidMethod(info.classID, info.methodID, text.get());
-  host_bridge::finishCall(info);
+  host_bridge::callVoidStrings("launchBrowser", "(Ljava/lang/String;)V", {url});
 }
 
 void PlatformUtils::showFinishDialog(const char* title, const char* message) {
-  host_bridge::callVoidStrings("showFinishDialog", "(Ljava/lang/String;Ljava/lang/String;)V", title, message);
+  host_bridge::callVoidStrings("showFinishDialog", "(Ljava/lang/String;Ljava/lang/String;)V", {title, message});
 }
 
 void PlatformUtils::showEndDialog() { host_bridge::callVoid("showEndDialog"); }
@@ -64,17 +60,14 @@ std::string PlatformUtils::getResourceFilePath() {
 void PlatformUtils::clearResourcePathCache() { resourcePathCache().clear(); }
 
 void PlatformUtils::showMessageDialog(const char* title, const char* message, DialogListener listener) {
-  android_host::JniMethodInfo info;
-  if (!host_bridge::findMethod(info, "showMessageDialog", "(Ljava/lang/String;Ljava/lang/String;)V")) return;
-  // The new pair replaces (and releases) any earlier one.
-  dialog().keepAlive = std::move(listener.keepAlive);
-  dialog().call = std::move(listener.call);
-  host_bridge::registerNative(info.env, "onCloseMessageDialog", "(I)V",
-                              reinterpret_cast<void*>(&onCloseMessageDialog));
-  host_bridge::JavaString t(info.env, title);
-  host_bridge::JavaString m(info.env, message);
-  info.env->CallStaticVoidMethod(info.classID, info.methodID, t.get(), m.get());
-  host_bridge::finishCall(info);
+  host_bridge::callVoidStrings("showMessageDialog", "(Ljava/lang/String;Ljava/lang/String;)V", {title, message},
+                               [&listener](JNIEnv* env) {
+                                 // The new pair replaces (and releases) any earlier one.
+                                 dialog().keepAlive = std::move(listener.keepAlive);
+                                 dialog().call = std::move(listener.call);
+                                 host_bridge::registerNative(env, "onCloseMessageDialog", "(I)V",
+                                                             reinterpret_cast<void*>(&onCloseMessageDialog));
+                               });
 }
 
 void PlatformUtils::deliverDialogClosed(int result) {

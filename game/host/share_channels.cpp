@@ -17,13 +17,7 @@ void JNICALL onClickShareApp(JNIEnv*, jclass) {
 }  // namespace
 
 void AndroidIntent::share(const char* text, const char* url, const char* image) {
-  android_host::JniMethodInfo info;
-  if (!host_bridge::findMethod(info, "share", kShareSignature)) return;
-  host_bridge::JavaString t(info.env, text);
-  host_bridge::JavaString u(info.env, url);
-  host_bridge::JavaString i(info.env, image);
-  info.env->CallStaticVoidMethod(info.classID, info.methodID, t.get(), u.get(), i.get());
-  host_bridge::finishCall(info);
+  if (!host_bridge::callVoidStrings("share", kShareSignature, {text, url, image})) return;
   callListener(SHARE_RESULT_HANDED_TO_HOST);
 }
 
@@ -32,16 +26,14 @@ AndroidIntentList::~AndroidIntentList() {
 }
 
 void AndroidIntentList::share(const char* text, const char* url, const char* image) {
-  android_host::JniMethodInfo info;
-  if (!host_bridge::findMethod(info, "showShareAppList", kShareSignature)) return;
-  g_pendingChooser = this;
-  host_bridge::registerNative(info.env, "onClickShareApp", "()V", reinterpret_cast<void*>(&onClickShareApp));
-  host_bridge::JavaString t(info.env, text);
-  host_bridge::JavaString u(info.env, url);
-  host_bridge::JavaString i(info.env, image);
-  info.env->CallStaticVoidMethod(info.classID, info.methodID, t.get(), u.get(), i.get());
-  host_bridge::finishCall(info);
-  callListener(SHARE_RESULT_HANDED_TO_HOST);
+  const bool shown = host_bridge::callVoidStrings("showShareAppList", kShareSignature, {text, url, image},
+                                                  [this](JNIEnv* env) {
+                                                    g_pendingChooser = this;
+                                                    host_bridge::registerNative(
+                                                        env, "onClickShareApp", "()V",
+                                                        reinterpret_cast<void*>(&onClickShareApp));
+                                                  });
+  if (shown) callListener(SHARE_RESULT_HANDED_TO_HOST);
 }
 
 void AndroidIntentList::deliverAppPicked() {
