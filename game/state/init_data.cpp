@@ -210,7 +210,7 @@ void InitDocumentReader::readItems(const Object& root) {
   }
   for (int f = 0; f < InitData::kFacilities && ok(); ++f) {
     if (!out_->items_[f][InitData::kItemsPerFacility - 1]) {
-      fail("items", std::to_string(f).c_str(), "(facility) has fewer than 3 items");
+      error_ = "items: facility " + std::to_string(f) + " has fewer than 3 items";
     }
   }
 }

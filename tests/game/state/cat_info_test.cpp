@@ -199,10 +199,11 @@ TEST_F(CatInfoTest, PlannedGapsAndLevelsStayInsideTheirRanges) {
   writeConfig(editedFixture([](picojson::object& r) { r["inactive_valid_time"] = picojson::value(3600.0); }));
   user()->setFacilityCount(5, 1);  // maximum level 2
   user()->setCatMaxLevelOnSave(2);
+  Rand::getInstance();  // seeded from the clock once, before the seeds below
+  Rand::setSource(nullptr);
   for (long seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     srand48(seed);
-    Rand::setSource(nullptr);
     cat()->clearSchedule();
     cat()->makeSchedule();
     const auto& plan = cat()->getSchedules();

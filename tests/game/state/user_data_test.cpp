@@ -131,6 +131,16 @@ TEST_F(UserDataTest, OnlyRealChangesAreSavedExceptTheRewardKey) {
   EXPECT_FALSE(u->isDirty());
 }
 
+TEST_F(UserDataTest, ARefusedFlushKeepsTheChangesDirty) {
+  // A database path below a plain file cannot be opened: nothing persists.
+  ASSERT_TRUE(engine::FileUtils::writeFileAtomically(dir() + "plain", "x"));
+  restart();
+  engine::UserDefault::setDatabasePath(dir() + "plain/UserDefault.sqlite");
+  user()->setTapCount(5);
+  user()->saveIfChanged();
+  EXPECT_TRUE(user()->isDirty());  // the next save tries again
+}
+
 TEST_F(UserDataTest, HistoryKeepsTheFiveNewest) {
   UserData* u = user();
   for (int k = 1; k <= 6; ++k) u->putCatHistory(1000 * k, k % 6, false, 0, false);
