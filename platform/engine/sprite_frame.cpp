@@ -1,0 +1,14 @@
+#include "platform/engine/sprite_frame.h"
+
+namespace engine {
+
+SpriteFrame::SpriteFrame(const std::string& name, const Rect& rect)
+    : name_(name), rect_(rect), originalSize_(rect.size) {}
+
+SpriteFrame* SpriteFrame::create(const std::string& name, const Rect& rect) {
+  auto* frame = new SpriteFrame(name, rect);
+  frame->autorelease();
+  return frame;
+}
+
+}  // namespace engine
