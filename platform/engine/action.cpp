@@ -31,9 +31,7 @@ void ActionInstant::step(float) {
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
   if (!action) return nullptr;
-  auto* repeat = new RepeatForever(action);
-  repeat->autorelease();
-  return repeat;
+  return autoreleased(new RepeatForever(action));
 }
 
 void RepeatForever::startWithTarget(Node* target) {

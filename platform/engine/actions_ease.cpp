@@ -5,11 +5,6 @@
 namespace engine {
 
 namespace {
-template <typename T>
-T* autoreleased(T* action) {
-  action->autorelease();
-  return action;
-}
 constexpr float kPi = 3.14159265358979323846f;
 }  // namespace
 

@@ -4,14 +4,6 @@
 
 namespace engine {
 
-namespace {
-template <typename T>
-T* autoreleased(T* action) {
-  action->autorelease();
-  return action;
-}
-}  // namespace
-
 CallFunc* CallFunc::create(std::function<void()> callback) {
   return autoreleased(new CallFunc(std::move(callback)));
 }

@@ -9,11 +9,6 @@ namespace engine {
 
 namespace {
 
-template <typename T>
-T* autoreleased(T* action) {
-  action->autorelease();
-  return action;
-}
 
 uint8_t lerpChannel(uint8_t from, float delta, float t) {
   float v = static_cast<float>(from) + delta * t;

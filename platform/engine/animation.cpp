@@ -15,9 +15,7 @@ Animation::Animation(const std::vector<SpriteFrame*>& frames, float delayPerUnit
 
 Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
                              unsigned loops) {
-  auto* animation = new Animation(frames, delayPerUnit, loops);
-  animation->autorelease();
-  return animation;
+  return autoreleased(new Animation(frames, delayPerUnit, loops));
 }
 
 float Animation::getDuration() const {
@@ -30,9 +28,7 @@ Animate::Animate(Animation* animation)
 
 Animate* Animate::create(Animation* animation) {
   if (!animation) return nullptr;
-  auto* animate = new Animate(animation);
-  animate->autorelease();
-  return animate;
+  return autoreleased(new Animate(animation));
 }
 
 void Animate::startWithTarget(Node* target) {

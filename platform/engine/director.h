@@ -78,6 +78,9 @@ class Director {
   void startAnimation();
   bool isAnimating() const { return animating_; }
   float getDeltaTime() const { return deltaTime_; }
+  // The frame-rate overlay; kept for drawing code, off by default.
+  void setDisplayStats(bool display) { displayStats_ = display; }
+  bool isDisplayStats() const { return displayStats_; }
   uint64_t getTotalFrames() const { return totalFrames_; }
 
   // Scenes. The first scene and every replacement take effect at the next
@@ -126,6 +129,7 @@ class Director {
   bool inTick_ = false;
   bool purgePending_ = false;
   bool ended_ = false;
+  bool displayStats_ = false;
 };
 
 }  // namespace engine

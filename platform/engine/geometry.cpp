@@ -39,7 +39,21 @@ Mat4 Mat4::affine(float a, float b, float c, float d, float tx, float ty) {
   return r;
 }
 
+namespace {
+// A 2D affine matrix: only a, b, c, d, tx and ty differ from the identity.
+bool isAffine2D(const float* m) {
+  return m[2] == 0.f && m[3] == 0.f && m[6] == 0.f && m[7] == 0.f && m[8] == 0.f &&
+         m[9] == 0.f && m[10] == 1.f && m[11] == 0.f && m[14] == 0.f && m[15] == 1.f;
+}
+}  // namespace
+
 Mat4 Mat4::operator*(const Mat4& o) const {
+  if (isAffine2D(m) && isAffine2D(o.m)) {
+    // The node tree's case: 6 products' worth instead of 64.
+    return affine(m[0] * o.m[0] + m[4] * o.m[1], m[1] * o.m[0] + m[5] * o.m[1],
+                  m[0] * o.m[4] + m[4] * o.m[5], m[1] * o.m[4] + m[5] * o.m[5],
+                  m[0] * o.m[12] + m[4] * o.m[13] + m[12], m[1] * o.m[12] + m[5] * o.m[13] + m[13]);
+  }
   Mat4 r;
   for (int col = 0; col < 4; ++col) {
     for (int row = 0; row < 4; ++row) {

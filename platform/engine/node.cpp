@@ -20,12 +20,7 @@ Node::Node() = default;
 
 Node* Node::create() {
   auto* node = new Node();
-  if (!node->init()) {
-    delete node;
-    return nullptr;
-  }
-  node->autorelease();
-  return node;
+  return autoreleased(node, node->init());
 }
 
 bool Node::init() { return true; }

@@ -40,6 +40,19 @@ class Ref {
   bool parked_ = false;
 };
 
+// The end of a create() factory: the new object handed to the autorelease
+// pool, or, when its initialisation failed, deleted and null.
+template <typename T>
+T* autoreleased(T* object, bool initialised = true) {
+  if (!object) return nullptr;
+  if (!initialised) {
+    delete object;
+    return nullptr;
+  }
+  object->autorelease();
+  return object;
+}
+
 // Holds off destruction of objects released to zero while it lives; nests.
 class DestructionDeferral {
  public:

@@ -8,12 +8,7 @@ Scene::Scene() = default;
 
 Scene* Scene::create() {
   auto* scene = new Scene();
-  if (!scene->init()) {
-    delete scene;
-    return nullptr;
-  }
-  scene->autorelease();
-  return scene;
+  return autoreleased(scene, scene->init());
 }
 
 bool Scene::init() {

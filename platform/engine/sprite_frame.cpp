@@ -6,9 +6,7 @@ SpriteFrame::SpriteFrame(const std::string& name, const Rect& rect)
     : name_(name), rect_(rect), originalSize_(rect.size) {}
 
 SpriteFrame* SpriteFrame::create(const std::string& name, const Rect& rect) {
-  auto* frame = new SpriteFrame(name, rect);
-  frame->autorelease();
-  return frame;
+  return autoreleased(new SpriteFrame(name, rect));
 }
 
 }  // namespace engine

@@ -59,17 +59,13 @@ void TransitionScene::cleanup() {
 TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* scene) {
   if (!scene) return nullptr;
   auto* transition = new TransitionCrossFade(duration, scene);
-  transition->init();
-  transition->autorelease();
-  return transition;
+  return autoreleased(transition, transition->init());
 }
 
 TransitionFadeTR* TransitionFadeTR::create(float duration, Scene* scene) {
   if (!scene) return nullptr;
   auto* transition = new TransitionFadeTR(duration, scene);
-  transition->init();
-  transition->autorelease();
-  return transition;
+  return autoreleased(transition, transition->init());
 }
 
 float TransitionFadeTR::tileProgress(float u, float v) const {

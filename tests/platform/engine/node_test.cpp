@@ -243,3 +243,25 @@ TEST_F(NodeTest, TagsFindChildrenAndRemoveThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 2D shortcut of the product must agree with the full 4 x 4 product.
+TEST(Mat4, AffineProductMatchesTheFullProduct) {
+  engine::Mat4 a = engine::Mat4::affine(0.8f, -0.6f, 0.6f, 0.8f, 10, 20);
+  engine::Mat4 b = engine::Mat4::affine(2, 0.5f, -1, 3, -4, 7);
+  engine::Mat4 general = b;
+  general.m[10] = 2.f;  // not affine: takes the full product
+  engine::Mat4 fast = a * b;
+  engine::Mat4 full = a * general;
+  for (int i : {0, 1, 4, 5, 12, 13}) EXPECT_NEAR(fast.m[i], full.m[i], 1e-5f) << i;
+  engine::Vec2 p = fast.transformPoint(engine::Vec2(3, -2));
+  engine::Vec2 q = a.transformPoint(b.transformPoint(engine::Vec2(3, -2)));
+  EXPECT_NEAR(p.x, q.x, 1e-4f);
+  EXPECT_NEAR(p.y, q.y, 1e-4f);
+  engine::Vec2 back = fast.inverseAffine().transformPoint(p);
+  EXPECT_NEAR(back.x, 3, 1e-4f);
+  EXPECT_NEAR(back.y, -2, 1e-4f);
+}
+
+}  // namespace
