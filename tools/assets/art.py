@@ -1067,11 +1067,16 @@ def tutorial_picture(i):
         paint.oval(ctx, cx, cy + 60, 110, 40, rgb("#a1765a"), width=4)
         paint.oval(ctx, cx, cy + 60, 84, 28, rgb("#3b2a24"), width=2, shade=False)
         icon_mub(ctx, cx - 20, cy - 30, 44, expr="happy")
-        characters.sprout(ctx, cx + 110, cy - 60, 1.0)
-        paint.text(ctx, "タップ！", cx + 120, cy - 110, 34, ORANGE, WHITE, outline_w=8)
+        for k, rr in enumerate((26, 40, 54)):
+            ctx.arc(cx + 110, cy - 40, rr, 0, 2 * math.pi)
+            ctx.set_source_rgba(*ORANGE, 0.9 - k * 0.25)
+            ctx.set_line_width(5)
+            ctx.stroke()
+        paint.circle(ctx, cx + 110, cy - 40, 14, rgb("#ffe0b2"), width=3)
+        paint.text(ctx, "タップ！", cx + 110, cy - 120, 34, ORANGE, WHITE, outline_w=8)
     elif kind == "buy":
         fc = characters.fac_blue_mub(False)[1]
-        c.paste(fc, cx - 200, cy - 90)
+        c.paste(fc, cx - 200, cy - 80)
         c.paste(paint.button(160, 80, "購入", GREEN), cx + 40, cy - 20)
     elif kind == "auto":
         for k in range(4):
