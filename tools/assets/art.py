@@ -66,12 +66,7 @@ def room():
     w, h = 640, 800
     c = Canvas(w, h)
     ctx = c.ctx
-    g = paint.cairo.LinearGradient(0, 0, 0, h)
-    g.add_color_stop_rgb(0, *rgb("#bfe6ff"))
-    g.add_color_stop_rgb(1, *rgb("#fff3d6"))
-    ctx.rectangle(0, 0, w, h)
-    ctx.set_source(g)
-    ctx.fill()
+    paint.vertical_gradient(ctx, w, h, rgb("#bfe6ff"), rgb("#fff3d6"))
     for (x, y, r) in ((90, 120, 34), (140, 110, 44), (190, 124, 30), (470, 80, 30), (520, 70, 40), (565, 84, 28)):
         paint.ellipse(ctx, x, y, r, r * 0.7)
         ctx.set_source_rgba(1, 1, 1, 0.9)
@@ -652,12 +647,7 @@ def roll_under():
     w, h = 640, 1400
     c = Canvas(w, h)
     ctx = c.ctx
-    g = paint.cairo.LinearGradient(0, 0, 0, h)
-    g.add_color_stop_rgb(0, *rgb("#0d1b3e"))
-    g.add_color_stop_rgb(1, *rgb("#2a1b4e"))
-    ctx.rectangle(0, 0, w, h)
-    ctx.set_source(g)
-    ctx.fill()
+    paint.vertical_gradient(ctx, w, h, rgb("#0d1b3e"), rgb("#2a1b4e"))
     for i in range(90):
         x = (i * 137) % w
         y = (i * 251) % h
@@ -992,12 +982,7 @@ def make_opening():
     sh = Sheet("opening", 2048)
     bg = Canvas(640, 1400)
     ctx = bg.ctx
-    g = paint.cairo.LinearGradient(0, 0, 0, 1400)
-    g.add_color_stop_rgb(0, *rgb("#fff3e0"))
-    g.add_color_stop_rgb(1, *rgb("#ffe0b2"))
-    ctx.rectangle(0, 0, 640, 1400)
-    ctx.set_source(g)
-    ctx.fill()
+    paint.vertical_gradient(ctx, 640, 1400, rgb("#fff3e0"), rgb("#ffe0b2"))
     for i in range(7):
         characters.mub_body(ctx, 60 + i * 88, 1300 - (i % 2) * 30, 34, face_r=26, expr="happy" if i % 2 else "smile")
     sh.add("bg_opening.png", bg)
@@ -1016,12 +1001,7 @@ def splash():
     w, h = 640, 1136
     c = Canvas(w, h)
     ctx = c.ctx
-    g = paint.cairo.LinearGradient(0, 0, 0, h)
-    g.add_color_stop_rgb(0, *rgb("#ffe082"))
-    g.add_color_stop_rgb(1, *rgb("#ffab91"))
-    ctx.rectangle(0, 0, w, h)
-    ctx.set_source(g)
-    ctx.fill()
+    paint.vertical_gradient(ctx, w, h, rgb("#ffe082"), rgb("#ffab91"))
     for i in range(16):
         a = math.radians(i * 22.5)
         ctx.move_to(382, 533)
@@ -1097,12 +1077,7 @@ def tutorial_picture(i):
 def share_picture(level):
     c = Canvas(600, 600)
     ctx = c.ctx
-    g = paint.cairo.LinearGradient(0, 0, 0, 600)
-    g.add_color_stop_rgb(0, *rgb("#b3e5fc"))
-    g.add_color_stop_rgb(1, *rgb("#fff9c4"))
-    ctx.rectangle(0, 0, 600, 600)
-    ctx.set_source(g)
-    ctx.fill()
+    paint.vertical_gradient(ctx, 600, 600, rgb("#b3e5fc"), rgb("#fff9c4"))
     draw_gate_icon(ctx, 300, 330, 3.0, level)
     for k in range(5):
         icon_mub(ctx, 80 + k * 110, 520 - (k % 2) * 20, 34, expr="happy" if k % 2 else "smile")

@@ -183,11 +183,7 @@ def fac_saibai(camo):
     s = 0.5
     c = Canvas(172, 172)
     ctx = c.ctx
-    ctx.move_to(40, 112)
-    ctx.line_to(132, 112)
-    ctx.line_to(120, 168)
-    ctx.line_to(52, 168)
-    ctx.close_path()
+    paint.polygon(ctx, [(40, 112), (132, 112), (120, 168), (52, 168)])
     paint.fill_shape(ctx, rgb("#d9834e"), width=4)
     paint.rounded_rect(ctx, 32, 104, 108, 18, 8)
     paint.fill_shape(ctx, rgb("#e89a66"), width=4)
@@ -291,11 +287,7 @@ def fac_miko(camo):
     s = 0.42
     c = Canvas(152, 148)
     ctx = c.ctx
-    ctx.move_to(40, 96)
-    ctx.line_to(112, 96)
-    ctx.line_to(128, 146)
-    ctx.line_to(24, 146)
-    ctx.close_path()
+    paint.polygon(ctx, [(40, 96), (112, 96), (128, 146), (24, 146)])
     paint.fill_shape(ctx, rgb("#e8424a"), width=4)
     paint.rounded_rect(ctx, 36, 70, 80, 40, 14)
     paint.fill_shape(ctx, (1, 1, 1), width=4)
@@ -408,33 +400,26 @@ def planet_picture(k):
     cx, cy = w / 2.0, h / 2.0
     col = colours[k]
     ring = rgb("#fff0a8")
-    # back half of the ring
-    ctx.save()
-    ctx.rectangle(0, 0, w, cy)
-    ctx.clip()
-    paint.ellipse(ctx, cx, cy + r * 0.1, w / 2 - 4, r * 0.28)
-    ctx.set_source_rgb(*OUTLINE)
-    ctx.set_line_width(13)
-    ctx.stroke_preserve()
-    ctx.set_source_rgb(*ring)
-    ctx.set_line_width(8)
-    ctx.stroke()
-    ctx.restore()
+
+    def ring_half(y0, y1):
+        ctx.save()
+        ctx.rectangle(0, y0, w, y1 - y0)
+        ctx.clip()
+        paint.ellipse(ctx, cx, cy + r * 0.1, w / 2 - 4, r * 0.28)
+        ctx.set_source_rgb(*OUTLINE)
+        ctx.set_line_width(13)
+        ctx.stroke_preserve()
+        ctx.set_source_rgb(*ring)
+        ctx.set_line_width(8)
+        ctx.stroke()
+        ctx.restore()
+
+    ring_half(0, cy)  # behind the planet
     paint.circle(ctx, cx, cy, r, col, width=5)
     for (dx, dy, rr) in ((-0.55, -0.5, 0.16), (0.6, 0.45, 0.12), (0.45, -0.62, 0.09)):
         paint.circle(ctx, cx + dx * r, cy + dy * r, rr * r, darker(col, 0.12), width=2, shade=False)
     paint.face(ctx, cx, cy, r * 0.86, "happy", outline=False)
-    ctx.save()
-    ctx.rectangle(0, cy, w, h - cy)
-    ctx.clip()
-    paint.ellipse(ctx, cx, cy + r * 0.1, w / 2 - 4, r * 0.28)
-    ctx.set_source_rgb(*OUTLINE)
-    ctx.set_line_width(13)
-    ctx.stroke_preserve()
-    ctx.set_source_rgb(*ring)
-    ctx.set_line_width(8)
-    ctx.stroke()
-    ctx.restore()
+    ring_half(cy, h)  # in front of it
     return [(cx, cy, scale, 0)], c
 
 
@@ -664,14 +649,7 @@ def cat_picture(level, pose_no):
 def arrow_picture():
     c = Canvas(72, 96)
     ctx = c.ctx
-    ctx.move_to(36, 4)
-    ctx.line_to(68, 44)
-    ctx.line_to(50, 44)
-    ctx.line_to(50, 90)
-    ctx.line_to(22, 90)
-    ctx.line_to(22, 44)
-    ctx.line_to(4, 44)
-    ctx.close_path()
+    paint.polygon(ctx, [(36, 4), (68, 44), (50, 44), (50, 90), (22, 90), (22, 44), (4, 44)])
     paint.fill_shape(ctx, rgb("#ffdd33"), width=5)
     paint.shine(ctx, 30, 30, 8, 12, 0.6)
     return c
@@ -771,7 +749,7 @@ def build():
     # The face squares keep other pictures away: frames are packed on their footprints.
     for name, fr in frames.items():
         fr.footprint = footprint(pics[name], fr.size())
-    pack_with_footprints(sh, frames, pics)
+    pack_with_footprints(sh, frames)
 
     # Cat poses: the seven pose names over four pictures per level.
     sheet_aliases(sh, pics)
@@ -799,13 +777,7 @@ def footprint(pic, size):
     return (int(math.floor(x0)), int(math.floor(y0)), int(math.ceil(x1)), int(math.ceil(y1)))
 
 
-# Where face centres may go on the sheet (x from the left, y from the top);
-# the footprints already keep every scaled frame inside the sheet.
-FACE_X = (0, WIDTH)
-FACE_Y_TOP = (0, HEIGHT)
-
-
-def pack_with_footprints(sh, frames, pics):
+def pack_with_footprints(sh, frames):
     occupied = []
 
     def box(fr):
@@ -820,37 +792,12 @@ def pack_with_footprints(sh, frames, pics):
     for fr in todo:
         fx0, fy0, fx1, fy1 = fr.footprint
         w, h = fx1 - fx0 + 4, fy1 - fy0 + 4
-        # Face centres must stay inside the sheet's composing range.
-        x, y = find_spot(w, h, occupied, fr, pics[fr.name].faces, (fx0, fy0))
+        spot = sheetmod.find_spot(WIDTH, HEIGHT, w, h, occupied)
+        if spot is None:
+            raise RuntimeError("character sheet: no room for " + fr.name)
+        x, y = spot
         fr.x, fr.y = x - fx0 + 2, y - fy0 + 2
         occupied.append(box(fr))
-
-
-def find_spot(w, h, occupied, fr, faces, origin):
-    def faces_fit(x, y):
-        for (fx, fy, s, rot) in faces:
-            gx, gy = x - origin[0] + 2 + fx, y - origin[1] + 2 + fy
-            if not (FACE_X[0] <= gx <= FACE_X[1] and FACE_Y_TOP[0] <= gy <= FACE_Y_TOP[1]):
-                return False
-        return True
-
-    y = 0
-    while y + h <= HEIGHT:
-        x = 0
-        while x + w <= WIDTH:
-            if not faces_fit(x, y):
-                x += 4
-                continue
-            hit = None
-            for (ox, oy, ow, oh) in occupied:
-                if x < ox + ow and ox < x + w and y < oy + oh and oy < y + h:
-                    hit = ox + ow
-                    break
-            if hit is None:
-                return x, y
-            x = max(x + 4, hit)
-        y += 4
-    raise RuntimeError("character sheet: no room for " + fr.name)
 
 
 def sheet_aliases(sh, pics):

@@ -58,6 +58,16 @@ class Canvas:
 
 # ---------------------------------------------------------------- shapes
 
+def vertical_gradient(ctx, w, h, top, bottom):
+    """Fills the w x h picture from the colour top down to the colour bottom."""
+    g = cairo.LinearGradient(0, 0, 0, h)
+    g.add_color_stop_rgb(0, *top)
+    g.add_color_stop_rgb(1, *bottom)
+    ctx.rectangle(0, 0, w, h)
+    ctx.set_source(g)
+    ctx.fill()
+
+
 def ellipse(ctx, cx, cy, rx, ry):
     ctx.save()
     ctx.translate(cx, cy)
@@ -73,6 +83,14 @@ def rounded_rect(ctx, x, y, w, h, r):
     ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
     ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
     ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    ctx.close_path()
+
+
+def polygon(ctx, points):
+    """The closed path through the given (x, y) points."""
+    ctx.move_to(*points[0])
+    for pt in points[1:]:
+        ctx.line_to(*pt)
     ctx.close_path()
 
 

@@ -80,22 +80,11 @@ class Sheet:
         assert bottom <= self.height, (self.name, bottom, self.height)
 
     def _find(self, w, h, occupied):
-        step = 4
         limit = self.height if self.height else 1 << 15
-        y = PAD
-        while y + h <= limit:
-            x = PAD
-            while x + w <= self.width - PAD:
-                hit = None
-                for (ox, oy, ow, oh) in occupied:
-                    if x < ox + ow and ox < x + w and y < oy + oh and oy < y + h:
-                        hit = ox + ow
-                        break
-                if hit is None:
-                    return x, y
-                x = max(x + step, hit + PAD)
-            y += step
-        raise RuntimeError("sheet %s: no room for %dx%d" % (self.name, w, h))
+        spot = find_spot(self.width - PAD, limit, w, h, occupied, start=PAD, gap=PAD)
+        if spot is None:
+            raise RuntimeError("sheet %s: no room for %dx%d" % (self.name, w, h))
+        return spot
 
     # ------------------------------------------------------------ output
 
@@ -195,6 +184,26 @@ class Sheet:
             img.alpha_composite(pic, (cx + (cell - 6 - pic.size[0]) // 2, cy + (cell - 6 - pic.size[1]) // 2))
             d.text((cx, cy + cell - 4), f.name, fill=(40, 30, 30, 255), font=small)
         return img
+
+
+def find_spot(width, height, w, h, occupied, start=0, gap=0, step=4):
+    """The first free top-left corner (scanning rows from the top, then
+    left to right) for a w x h box within width x height that overlaps no
+    occupied box (x, y, w, h); None when there is none."""
+    y = start
+    while y + h <= height:
+        x = start
+        while x + w <= width:
+            hit = None
+            for (ox, oy, ow, oh) in occupied:
+                if x < ox + ow and ox < x + w and y < oy + oh and oy < y + h:
+                    hit = ox + ow
+                    break
+            if hit is None:
+                return x, y
+            x = max(x + step, hit + gap)
+        y += step
+    return None
 
 
 def save_png(img, path, colours=256):
