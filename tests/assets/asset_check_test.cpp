@@ -4,6 +4,7 @@
 // art, and the default configuration document carries every key.
 
 #include <gtest/gtest.h>
+#include <lodepng.h>
 #include <picojson.h>
 #include <pugixml.hpp>
 
@@ -170,6 +171,16 @@ TEST(PackagedSheets, EveryDescriptionKeepsItsFramesInsideItsTexture) {
     EXPECT_EQ(png.w, sheet.size.w);
     EXPECT_EQ(png.h, sheet.size.h);
     EXPECT_FALSE(sheet.frames.empty());
+    // Frames share a rectangle only as aliases of one picture; no two overlap.
+    std::set<std::vector<long>> rects;
+    for (const auto& [fname, f] : sheet.frames) rects.insert({f.x, f.y, f.rotated ? f.h : f.w, f.rotated ? f.w : f.h});
+    for (auto a = rects.begin(); a != rects.end(); ++a) {
+      for (auto b = std::next(a); b != rects.end(); ++b) {
+        const auto &p = *a, &q = *b;
+        EXPECT_FALSE(p[0] < q[0] + q[2] && q[0] < p[0] + p[2] && p[1] < q[1] + q[3] && q[1] < p[1] + p[3])
+            << "frames at " << p[0] << "," << p[1] << " and " << q[0] << "," << q[1] << " overlap";
+      }
+    }
     for (const auto& [fname, f] : sheet.frames) {
       SCOPED_TRACE(fname);
       long w = f.rotated ? f.h : f.w, h = f.rotated ? f.w : f.h;
@@ -208,6 +219,23 @@ TEST(PackagedSheets, ReaderRefusesBrokenDescriptions) {
 }
 
 fs::path packagedRoot() { return fs::path(QD_TEST_PACKAGED_ROOT); }
+
+// Every packaged picture decodes as the engine reads it: 8-bit RGBA.
+TEST(PackagedPictures, EveryPngDecodesToRgba) {
+  int pictures = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(gameDir())) {
+    if (entry.path().extension() != ".png") continue;
+    unsigned char* pixels = nullptr;
+    unsigned w = 0, h = 0;
+    unsigned error = lodepng_decode32_file(&pixels, &w, &h, entry.path().c_str());
+    EXPECT_EQ(error, 0u) << entry.path() << ": " << lodepng_error_text(error);
+    Size header;
+    EXPECT_TRUE(pngSize(entry.path(), header) && long(w) == header.w && long(h) == header.h) << entry.path();
+    std::free(pixels);
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
+}
 
 bool hasMagic(const fs::path& path) {
   std::string head = readFile(path).substr(0, 4);

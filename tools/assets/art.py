@@ -770,21 +770,21 @@ def gate3():
 
 def gate4():
     """A shrine gate with two winged guardians and a vortex in the middle."""
-    w, h = 700, 620
+    w, h = 700, 560
     c = Canvas(w, h)
     ctx = c.ctx
     s = 0.45
     faces = [(190, h - 470, s), (505, h - 470, s)]
     red = rgb("#e53935")
     for x in (250, 450):
-        paint.rounded_rect(ctx, x - 22, 120, 44, 480, 10)
+        paint.rounded_rect(ctx, x - 22, 100, 44, h - 120, 10)
         paint.fill_shape(ctx, red, width=5)
-    paint.rounded_rect(ctx, 150, 80, 400, 40, 12)
+    paint.rounded_rect(ctx, 150, 64, 400, 36, 12)
     paint.fill_shape(ctx, red, width=5)
-    ctx.move_to(110, 70)
-    ctx.curve_to(300, 40, 400, 40, 590, 70)
-    ctx.line_to(600, 30)
-    ctx.curve_to(400, 6, 300, 6, 100, 30)
+    ctx.move_to(110, 52)
+    ctx.curve_to(300, 26, 400, 26, 590, 52)
+    ctx.line_to(600, 16)
+    ctx.curve_to(400, 2, 300, 2, 100, 16)
     ctx.close_path()
     paint.fill_shape(ctx, rgb("#424242"), width=5)
     paint.oval(ctx, 350, h - 85, 150, 50, rgb("#5d4037"), width=5)
