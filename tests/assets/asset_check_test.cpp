@@ -196,6 +196,19 @@ TEST(PackagedSheets, EveryDescriptionKeepsItsFramesInsideItsTexture) {
   }
 }
 
+// The frame cache is shared by all sheets and a later sheet's frame would
+// replace an earlier one of the same name, drawing a batch's sprite from
+// the wrong texture.
+TEST(PackagedSheets, NoFrameNameIsOnTwoSheets) {
+  std::map<std::string, std::string> owner;
+  for (const auto& [name, sheet] : sheets()) {
+    for (const auto& entry : sheet.frames) {
+      auto [it, fresh] = owner.emplace(entry.first, name);
+      EXPECT_TRUE(fresh) << entry.first << " is on " << it->second << " and " << name;
+    }
+  }
+}
+
 TEST(PackagedSheets, ReaderRefusesBrokenDescriptions) {
   struct Case {
     const char* text;
