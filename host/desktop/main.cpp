@@ -1,65 +1,147 @@
-// The desktop runner. For now it starts the embedded VM with the host
-// class, opens the headless GL context and runs frames of an empty scene.
+// The desktop runner: the host activity's stand-in on this machine.
+//
+// It starts the embedded VM with the host class, opens an SDL2 window with
+// a GL ES 2 context (or the headless EGL context with --headless), serves
+// the packaged configuration document on loopback unless --server names
+// one, and runs the application's frames at 60 a second: mouse and keys in,
+// the host calls the library made answered (host_services.h), screenshots
+// on F12 and at scripted frames. It ends when the window closes, the frame
+// count is reached or the application ends itself.
 #include <GLES2/gl2.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "host/desktop/config_server.h"
+#include "host/desktop/demo_application.h"
+#include "host/desktop/desktop_window.h"
 #include "host/desktop/embedded_vm.h"
+#include "host/desktop/host_services.h"
+#include "host/desktop/runner_options.h"
+#include "host/desktop/screenshot.h"
+#include "platform/android/jni_helper.h"
 #include "platform/gl/headless_context.h"
+
+#ifndef QD_SOURCE_ROOT
+#define QD_SOURCE_ROOT "."
+#endif
 
 namespace {
 
-struct Options {
-  int frames = 120;
-  int width = 720;
-  int height = 1280;
-};
+using Clock = std::chrono::steady_clock;
 
-bool parse(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--headless") continue;
-    if (arg == "--frames" && i + 1 < argc) {
-      options->frames = std::atoi(argv[++i]);
-    } else {
-      std::fprintf(stderr, "usage: %s [--headless] [--frames N]\n", argv[0]);
-      return false;
-    }
+int fail(const std::string& why) {
+  std::fprintf(stderr, "quindle: %s\n", why.c_str());
+  return 1;
+}
+
+void takeScreenshot(int width, int height, const std::string& path) {
+  std::string error;
+  if (desktop::writeScreenshot(width, height, path, &error)) {
+    std::printf("quindle: screenshot %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "quindle: screenshot %s: %s\n", path.c_str(), error.c_str());
   }
-  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!parse(argc, argv, &options)) return 2;
+  desktop::RunnerOptions options;
   std::string error;
-  if (!desktop::startVm(desktop::VmOptions{}, &error)) {
-    std::fprintf(stderr, "quindle: %s\n", error.c_str());
-    return 1;
+  if (!desktop::parseRunnerOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "quindle: %s\n%s", error.c_str(), desktop::runnerUsage());
+    return 2;
   }
-  auto context = gl::HeadlessContext::create(options.width, options.height, &error);
-  if (!context) {
-    std::fprintf(stderr, "quindle: %s\n", error.c_str());
-    return 1;
+  if (options.configPath.empty()) options.configPath = std::string(QD_SOURCE_ROOT) + "/assets/config/init_v2.json";
+  if (options.assetRoot.empty()) options.assetRoot = std::string(QD_SOURCE_ROOT) + "/assets/";
+  if (options.writablePath.empty()) {
+    const char* home = std::getenv("HOME");
+    options.writablePath = std::string(home ? home : "/tmp") + "/.local/share/quindle";
   }
-  std::printf("quindle: %s, empty scene, %d frames\n", glGetString(GL_RENDERER), options.frames);
-  auto frame = std::chrono::microseconds(16667);
-  auto next = std::chrono::steady_clock::now();
-  for (int i = 0; i < options.frames; ++i) {
-    glViewport(0, 0, options.width, options.height);
-    glClearColor(0.98f, 0.93f, 0.84f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    context->swapBuffers();
-    next += frame;
+
+  if (!desktop::startVm(desktop::VmOptions{}, &error)) return fail(error);
+  JNIEnv* env = android_host::JniHelper::getEnv();
+
+  std::unique_ptr<desktop::ConfigServer> server;
+  std::string serverUrl = options.serverUrl;
+  if (serverUrl.empty()) {
+    server = desktop::ConfigServer::start(options.configPath, &error);
+    if (server) {
+      serverUrl = server->baseUrl();
+      std::printf("quindle: configuration served at %s%s\n", serverUrl.c_str(), desktop::kConfigPath);
+    } else {
+      std::fprintf(stderr, "quindle: no configuration server: %s\n", error.c_str());
+    }
+  }
+
+  std::unique_ptr<desktop::DesktopWindow> window;
+  std::unique_ptr<gl::HeadlessContext> headless;
+  if (options.headless) {
+    headless = gl::HeadlessContext::create(options.width, options.height, &error);
+    if (!headless) return fail(error);
+  } else {
+    window = desktop::DesktopWindow::create(options.width, options.height, &error);
+    if (!window) return fail(error);
+  }
+  int width = window ? window->width() : headless->width();
+  int height = window ? window->height() : headless->height();
+  std::printf("quindle: %s, %s %dx%d\n", glGetString(GL_RENDERER), window ? "window" : "headless", width, height);
+
+  desktop::RunnerContext context{serverUrl, options.writablePath, options.assetRoot};
+  std::unique_ptr<desktop::Application> app = std::make_unique<desktop::DemoApplication>(context);
+  desktop::HostServices host(desktop::DialogAnswers{window && !options.answerDialogs, options.endDialogAnswer,
+                                                    options.photoPath});
+  app->surfaceCreated(width, height, true);
+
+  const auto frameTime = std::chrono::microseconds(16667);
+  auto next = Clock::now();
+  auto last = next;
+  int screenshotCount = 0;
+  bool quit = false;
+  for (int frame = 0; !quit && !app->finished() && (options.frames == 0 || frame < options.frames); ++frame) {
+    bool screenshotKey = false;
+    for (const desktop::ScriptedClick& click : options.clicks) {
+      if (click.frame != frame) continue;
+      std::printf("quindle: click at %.0f,%.0f (frame %d)\n", click.x, click.y, frame);
+      if (window) {
+        window->scriptClick(click.x, click.y);
+      } else {
+        app->touch(engine::TouchPhase::Began, 0, click.x, click.y);
+        app->touch(engine::TouchPhase::Ended, 0, click.x, click.y);
+      }
+    }
+    if (window) {
+      desktop::DesktopWindow::Polled polled = window->poll(app.get());
+      quit = polled.quit;
+      screenshotKey = polled.screenshot;
+    }
+    auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    app->frame(dt);
+    if (env && host.process(env)) quit = true;
+    for (const desktop::ScriptedShot& shot : options.shots) {
+      if (shot.frame == frame) takeScreenshot(width, height, shot.path);
+    }
+    if (screenshotKey) {
+      takeScreenshot(width, height, options.screenshotDir + "/quindle-" + std::to_string(++screenshotCount) + ".png");
+    }
+    if (window) {
+      window->swap();
+    } else {
+      headless->swapBuffers();
+    }
+    next += frameTime;
+    if (next < Clock::now()) next = Clock::now();  // fell behind: do not rush to catch up
     std::this_thread::sleep_until(next);
   }
+  app->end();
+  if (env) host.process(env);
+  app.reset();
   std::printf("quindle: done\n");
   return 0;
 }

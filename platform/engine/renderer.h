@@ -1,0 +1,146 @@
+// The GL ES 2 renderer of the node tree: one shader, one batch of quads.
+//
+// Drawing nodes hand the renderer quads whose corners are already in world
+// (design) coordinates; consecutive quads with the same texture and blend
+// function go to GL in one indexed draw. Anything that changes GL state
+// outside the batch (render targets, clipping) flushes first. Vertex colours
+// are premultiplied by their alpha, which suits the premultiplied textures
+// (texture.h) under the default blend ONE, ONE_MINUS_SRC_ALPHA.
+//
+// The projection maps the design area (0..width, 0..height, y up) onto the
+// viewport. One renderer per GL context; it is the current renderer from
+// its creation until its destruction (render textures draw through it).
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/color.h"
+#include "platform/engine/geometry.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/texture.h"
+
+namespace engine {
+
+class Node;
+
+struct BlendFunc {
+  GLenum src;
+  GLenum dst;
+  bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+  bool operator!=(const BlendFunc& o) const { return !(*this == o); }
+  // For premultiplied pictures (the default).
+  static constexpr BlendFunc premultiplied() { return {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}; }
+  static constexpr BlendFunc straightAlpha() { return {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}; }
+  static constexpr BlendFunc additive() { return {GL_SRC_ALPHA, GL_ONE}; }
+};
+
+struct QuadVertex {
+  float x, y;
+  float u, v;
+  uint8_t r, g, b, a;
+};
+
+// Corners in the order bottom-left, bottom-right, top-left, top-right.
+struct Quad {
+  QuadVertex corners[4];
+};
+
+// The vertex colour for a tint and an opacity, premultiplied.
+void setQuadColor(Quad* quad, const Color3B& color, uint8_t opacity);
+
+class Renderer {
+ public:
+  // Builds the shader and buffers in the current GL context. Null with the
+  // reason in *error when the shader does not compile.
+  static std::unique_ptr<Renderer> create(std::string* error);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // The renderer drawing now; null when there is no GL context (logic runs).
+  static Renderer* current();
+
+  // Starts a frame on frame buffer 0: viewport of the surface in pixels,
+  // projection of the design size, cleared to the colour.
+  void beginFrame(int surfaceWidth, int surfaceHeight, const Size& designSize,
+                  const Color4F& clear = Color4F(0.f, 0.f, 0.f, 1.f));
+  // Visits the scene (when not null; a transition scene is blended, see
+  // transition_drawing.h) and flushes.
+  void drawScene(Node* scene);
+  void endFrame() { flush(); }
+
+  void addQuad(Texture2D* texture, const BlendFunc& blend, const Quad& quad);
+  // The 1x1 white texture that untextured quads (colour layers) use.
+  Texture2D* whiteTexture() const { return white_.get(); }
+  void flush();
+
+  // Render targets: draws into the bound frame buffer with a projection of
+  // its size until popped; the previous binding, viewport and projection
+  // come back on pop.
+  void pushTarget(GLuint framebuffer, int width, int height);
+  void popTarget();
+
+  // While a sprite batch draws its subtree every sprite draws its texture.
+  void pushBatchTexture(Texture2D* texture) { batchOverrides_.push_back(texture); }
+  void popBatchTexture() {
+    if (!batchOverrides_.empty()) batchOverrides_.pop_back();
+  }
+  Texture2D* batchTextureOverride() const { return batchOverrides_.empty() ? nullptr : batchOverrides_.back(); }
+
+  // Clipping to a rectangle in world coordinates (nested clips intersect).
+  void pushClip(const Rect& worldRect);
+  void popClip();
+
+  // The projection now in use (design or target size).
+  const Size& projectionSize() const { return projection_; }
+
+  // After another GL user changed state (the face renderer): nothing to do
+  // but forget what the renderer believes is bound; each flush binds all.
+  void resetGLStateCache();
+  // After a lost context: forgets the GL objects of the old context and
+  // builds them again in the current one. False when the shader fails.
+  bool reloadAfterContextLoss(std::string* error);
+
+  // Statistics of the frame so far.
+  int drawCalls() const { return drawCalls_; }
+  int quadsDrawn() const { return quadsDrawn_; }
+
+ private:
+  struct Target {
+    GLint framebuffer;
+    GLint viewport[4];
+    Size projection;
+    std::vector<Rect> clips;
+  };
+  Renderer() = default;
+  bool buildGLObjects(std::string* error);
+  void applyProjection();
+  void applyClip();
+
+  GLuint program_ = 0;
+  GLint mvpLocation_ = -1;
+  GLint textureLocation_ = -1;
+  GLuint vertexBuffer_ = 0;
+  GLuint indexBuffer_ = 0;
+  RefPtr<Texture2D> white_;
+
+  std::vector<Quad> quads_;
+  RefPtr<Texture2D> batchTexture_;
+  BlendFunc batchBlend_ = BlendFunc::premultiplied();
+
+  Size projection_;
+  GLint viewport_[4] = {0, 0, 0, 0};
+  std::vector<Rect> clips_;
+  std::vector<Target> targets_;
+  std::vector<Texture2D*> batchOverrides_;
+
+  int drawCalls_ = 0;
+  int quadsDrawn_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,239 @@
+#include "platform/engine/text_rasterizer.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H  // glyph loading and rendering
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace engine {
+
+namespace {
+
+constexpr float kMaxFontSize = 512.f;
+constexpr int kMaxTextSide = 4096;
+
+struct FontLibrary {
+  FT_Library library = nullptr;
+  std::map<std::string, FT_Face> faces;
+  FontLibrary() {
+    if (FT_Init_FreeType(&library)) library = nullptr;
+  }
+  ~FontLibrary() {
+    for (auto& entry : faces) FT_Done_Face(entry.second);
+    if (library) FT_Done_FreeType(library);
+  }
+  FT_Face face(const std::string& path, std::string* error) {
+    auto found = faces.find(path);
+    if (found != faces.end()) return found->second;
+    FT_Face face = nullptr;
+    if (!library || FT_New_Face(library, path.c_str(), 0, &face)) {
+      *error = "cannot open font '" + path + "'";
+      return nullptr;
+    }
+    faces[path] = face;
+    return face;
+  }
+};
+
+FontLibrary& fonts() {
+  static FontLibrary* library = new FontLibrary();
+  return *library;
+}
+
+struct Line {
+  std::vector<char32_t> chars;
+  int width = 0;
+};
+
+int advanceOf(FT_Face face, char32_t c) {
+  if (FT_Load_Char(face, c, FT_LOAD_DEFAULT)) return 0;
+  return static_cast<int>(face->glyph->advance.x >> 6);
+}
+
+std::vector<Line> breakLines(FT_Face face, const std::vector<char32_t>& text, float limit) {
+  std::vector<Line> lines(1);
+  std::map<char32_t, int> advances;
+  auto advance = [&](char32_t c) {
+    auto found = advances.find(c);
+    if (found != advances.end()) return found->second;
+    return advances[c] = advanceOf(face, c);
+  };
+  for (char32_t c : text) {
+    if (c == U'\n') {
+      lines.emplace_back();
+      continue;
+    }
+    Line& line = lines.back();
+    int a = advance(c);
+    if (limit > 0 && !line.chars.empty() && line.width + a > limit && c != U' ') {
+      // Break at the last space of the line when there is one.
+      auto space = std::find(line.chars.rbegin(), line.chars.rend(), U' ');
+      Line next;
+      if (space != line.chars.rend()) {
+        size_t at = static_cast<size_t>(line.chars.rend() - space) - 1;
+        next.chars.assign(line.chars.begin() + static_cast<long>(at) + 1, line.chars.end());
+        line.chars.resize(at);
+        line.width = 0;
+        for (char32_t k : line.chars) line.width += advance(k);
+        for (char32_t k : next.chars) next.width += advance(k);
+      }
+      lines.push_back(next);
+    }
+    Line& target = lines.back();
+    target.chars.push_back(c);
+    target.width += a;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<char32_t> decodeUtf8(const std::string& text) {
+  std::vector<char32_t> out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = p + text.size();
+  while (p < end) {
+    unsigned char b = *p;
+    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || end - p <= extra) {
+      out.push_back(0xFFFD);
+      ++p;
+      continue;
+    }
+    char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
+    bool valid = true;
+    for (int i = 1; i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) valid = false;
+      c = (c << 6) | (p[i] & 0x3F);
+    }
+    static const char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (!valid || c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      ++p;
+      continue;
+    }
+    out.push_back(c);
+    p += extra + 1;
+  }
+  return out;
+}
+
+bool rasterizeText(const std::string& fontPath, const std::string& text, const TextLayout& layout,
+                   RasterizedText* out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!(layout.fontSize > 0.f && layout.fontSize <= kMaxFontSize)) return fail("font size out of range");
+  std::string why;
+  FT_Face face = fonts().face(fontPath, &why);
+  if (!face) return fail(why);
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(layout.fontSize)))) {
+    return fail("font size not available");
+  }
+  RasterizedText result;
+  std::vector<char32_t> chars = decodeUtf8(text);
+  if (chars.empty()) {
+    *out = result;
+    return true;
+  }
+  std::vector<Line> lines = breakLines(face, chars, layout.width);
+  int lineHeight = static_cast<int>(face->size->metrics.height >> 6);
+  int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+  int widest = 0;
+  for (const Line& line : lines) widest = std::max(widest, line.width);
+  int textHeight = lineHeight * static_cast<int>(lines.size());
+  int boxWidth = layout.width > 0 ? static_cast<int>(std::ceil(layout.width)) : widest;
+  int boxHeight = layout.height > 0 ? static_cast<int>(std::ceil(layout.height)) : textHeight;
+  if (boxWidth > kMaxTextSide || boxHeight > kMaxTextSide) return fail("text larger than the largest picture");
+  result.width = std::max(boxWidth, 0);
+  result.height = std::max(boxHeight, 0);
+  result.lineCount = static_cast<int>(lines.size());
+  result.alpha.assign(static_cast<size_t>(result.width) * static_cast<size_t>(result.height), 0);
+
+  int top = 0;
+  if (layout.vAlign == TextVAlignment::Center) top = (boxHeight - textHeight) / 2;
+  if (layout.vAlign == TextVAlignment::Bottom) top = boxHeight - textHeight;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const Line& line = lines[l];
+    int x = 0;
+    if (layout.hAlign == TextHAlignment::Center) x = (boxWidth - line.width) / 2;
+    if (layout.hAlign == TextHAlignment::Right) x = boxWidth - line.width;
+    int baseline = top + static_cast<int>(l) * lineHeight + ascender;
+    for (char32_t c : line.chars) {
+      if (FT_Load_Char(face, c, FT_LOAD_RENDER)) continue;
+      FT_GlyphSlot glyph = face->glyph;
+      const FT_Bitmap& bitmap = glyph->bitmap;
+      int gx = x + glyph->bitmap_left;
+      int gy = baseline - glyph->bitmap_top;
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        int y = gy + static_cast<int>(row);
+        if (y < 0 || y >= result.height) continue;
+        const unsigned char* src = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+        for (unsigned col = 0; col < bitmap.width; ++col) {
+          int px = gx + static_cast<int>(col);
+          if (px < 0 || px >= result.width) continue;
+          uint8_t& dst = result.alpha[static_cast<size_t>(y) * static_cast<size_t>(result.width) +
+                                      static_cast<size_t>(px)];
+          dst = std::max(dst, src[col]);
+        }
+      }
+      x += static_cast<int>(glyph->advance.x >> 6);
+    }
+  }
+  *out = std::move(result);
+  return true;
+}
+
+RasterizedText blurCoverage(const RasterizedText& text, int radius) {
+  RasterizedText out;
+  radius = std::max(radius, 0);
+  out.width = text.width + 2 * radius;
+  out.height = text.height + 2 * radius;
+  out.lineCount = text.lineCount;
+  if (text.width <= 0 || text.height <= 0) {
+    out.width = out.height = 0;
+    return out;
+  }
+  std::vector<float> a(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0.f);
+  for (int y = 0; y < text.height; ++y) {
+    for (int x = 0; x < text.width; ++x) {
+      a[static_cast<size_t>(y + radius) * static_cast<size_t>(out.width) + static_cast<size_t>(x + radius)] =
+          text.alpha[static_cast<size_t>(y) * static_cast<size_t>(text.width) + static_cast<size_t>(x)];
+    }
+  }
+  if (radius > 0) {
+    std::vector<float> tmp(a.size());
+    auto pass = [&](bool horizontal) {
+      int n = horizontal ? out.width : out.height;
+      int m = horizontal ? out.height : out.width;
+      for (int j = 0; j < m; ++j) {
+        auto at = [&](int i) -> size_t {
+          return horizontal ? static_cast<size_t>(j) * static_cast<size_t>(out.width) + static_cast<size_t>(i)
+                            : static_cast<size_t>(i) * static_cast<size_t>(out.width) + static_cast<size_t>(j);
+        };
+        float sum = 0.f;
+        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? a[at(i)] : 0.f;
+        for (int i = 0; i < n; ++i) {
+          tmp[at(i)] = sum / static_cast<float>(2 * radius + 1);
+          int drop = i - radius, add = i + radius + 1;
+          if (drop >= 0) sum -= a[at(drop)];
+          if (add < n) sum += a[at(add)];
+        }
+      }
+      a.swap(tmp);
+    };
+    for (int k = 0; k < 3; ++k) {
+      pass(true);
+      pass(false);
+    }
+  }
+  out.alpha.resize(a.size());
+  for (size_t i = 0; i < a.size(); ++i) out.alpha[i] = static_cast<uint8_t>(std::min(255.f, std::lround(a[i]) * 1.f));
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,174 @@
+#include "platform/engine/texture.h"
+
+#include <set>
+
+#include "platform/android/log.h"
+#include "platform/gl/gl_check.h"
+
+namespace engine {
+
+namespace {
+
+const char kTag[] = "Texture";
+
+// Every live texture, for invalidateAll (main thread only).
+std::set<Texture2D*>& liveTextures() {
+  static std::set<Texture2D*>* textures = new std::set<Texture2D*>();
+  return *textures;
+}
+
+// The largest alignment (8, 4, 2, 1) that divides the row length.
+GLint unpackAlignmentFor(uint64_t rowBytes) {
+  if (rowBytes % 8 == 0) return 8;
+  if (rowBytes % 4 == 0) return 4;
+  if (rowBytes % 2 == 0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+Texture2D* Texture2D::createWithFile(const std::string& path, std::string* error) {
+  Image image;
+  if (!readPngFile(path, &image, error)) return nullptr;
+  auto* texture = new Texture2D();
+  texture->path_ = path;
+  texture->setPixels(image, false);
+  texture->autorelease();
+  return texture;
+}
+
+Texture2D* Texture2D::createWithImage(const Image& image, bool premultiplied) {
+  if ((image.channels != 3 && image.channels != 4) || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != image.rowBytes() * static_cast<uint64_t>(image.height)) {
+    android_log_print(ANDROID_LOG_ERROR, kTag, "inconsistent picture %dx%dx%d", image.width, image.height,
+                      image.channels);
+    return nullptr;
+  }
+  auto* texture = new Texture2D();
+  texture->setPixels(image, premultiplied);
+  texture->autorelease();
+  return texture;
+}
+
+Texture2D* Texture2D::createRenderTarget(int width, int height) {
+  if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxImageSide ||
+      static_cast<uint32_t>(height) > kMaxImageSide) {
+    android_log_print(ANDROID_LOG_ERROR, kTag, "render target %dx%d out of range", width, height);
+    return nullptr;
+  }
+  auto* texture = new Texture2D();
+  texture->width_ = width;
+  texture->height_ = height;
+  texture->channels_ = 4;
+  texture->renderTarget_ = true;
+  texture->autorelease();
+  return texture;
+}
+
+Texture2D::Texture2D() { liveTextures().insert(this); }
+
+Texture2D::~Texture2D() {
+  liveTextures().erase(this);
+  if (name_) glDeleteTextures(1, &name_);
+}
+
+void Texture2D::setPixels(const Image& image, bool premultiplied) {
+  width_ = image.width;
+  height_ = image.height;
+  channels_ = image.channels;
+  pixels_ = image.pixels;
+  if (channels_ == 4 && !premultiplied) {
+    for (size_t i = 0; i + 3 < pixels_.size(); i += 4) {
+      unsigned a = pixels_[i + 3];
+      for (int c = 0; c < 3; ++c) pixels_[i + c] = static_cast<uint8_t>((pixels_[i + c] * a + 127) / 255);
+    }
+  }
+}
+
+bool Texture2D::generateMipmap() {
+  if (!isPowerOfTwo(width_) || !isPowerOfTwo(height_)) {
+    android_log_print(ANDROID_LOG_WARN, kTag, "no mipmaps for %dx%d: not a power of two", width_, height_);
+    return false;
+  }
+  mipmaps_ = true;
+  if (name_) {
+    QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
+    QD_GL(glGenerateMipmap(GL_TEXTURE_2D));
+    applyParameters();
+  }
+  return true;
+}
+
+void Texture2D::setAntiAliasTexParameters() {
+  antiAlias_ = true;
+  if (name_) {
+    QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
+    applyParameters();
+  }
+}
+
+void Texture2D::setAliasTexParameters() {
+  antiAlias_ = false;
+  if (name_) {
+    QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
+    applyParameters();
+  }
+}
+
+void Texture2D::applyParameters() {
+  GLint mag = antiAlias_ ? GL_LINEAR : GL_NEAREST;
+  GLint min = mipmaps_ ? (antiAlias_ ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST) : mag;
+  QD_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min));
+  QD_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag));
+  // ES 2 allows only clamping for sizes that are not powers of two.
+  QD_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+  QD_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+}
+
+bool Texture2D::upload() {
+  if (renderTarget_) {
+    QD_GL(glGenTextures(1, &name_));
+    QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
+    QD_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+    applyParameters();
+    return true;
+  }
+  if (pixels_.empty()) {
+    if (path_.empty()) return false;
+    Image image;
+    std::string error;
+    if (!readPngFile(path_, &image, &error)) {
+      android_log_print(ANDROID_LOG_ERROR, kTag, "reload of %s failed: %s", path_.c_str(), error.c_str());
+      return false;
+    }
+    setPixels(image, false);
+  }
+  QD_GL(glGenTextures(1, &name_));
+  QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
+  QD_GL(glPixelStorei(GL_UNPACK_ALIGNMENT,
+                      unpackAlignmentFor(static_cast<uint64_t>(width_) * static_cast<uint64_t>(channels_))));
+  GLenum format = channels_ == 4 ? GL_RGBA : GL_RGB;
+  QD_GL(glTexImage2D(GL_TEXTURE_2D, 0, format, width_, height_, 0, format, GL_UNSIGNED_BYTE, pixels_.data()));
+  QD_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 4));
+  if (mipmaps_) QD_GL(glGenerateMipmap(GL_TEXTURE_2D));
+  applyParameters();
+  // File textures can be read again; memory textures keep their pixels.
+  if (!path_.empty()) std::vector<uint8_t>().swap(pixels_);
+  return true;
+}
+
+bool Texture2D::bind() {
+  if (!name_) return upload();
+  QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
+  return true;
+}
+
+void Texture2D::invalidate() { name_ = 0; }
+
+void Texture2D::invalidateAll() {
+  for (Texture2D* texture : liveTextures()) texture->invalidate();
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+// Textures: pictures handed to GL ES 2.
+//
+// A texture is made from a PNG file or from pixels in memory and sent to GL
+// lazily, the first time drawing binds it, so logic without a GL context can
+// make sprites and read their sizes. RGBA pictures are premultiplied on the
+// way in (the default blend is then ONE, ONE_MINUS_SRC_ALPHA); RGB pictures
+// go up as RGB with GL_UNPACK_ALIGNMENT set for their row length. Mipmaps
+// are only made for power-of-two sizes, as ES 2 requires. Texture
+// coordinates have t = 0 at the picture's top row.
+//
+// After a lost GL context invalidate() forgets the GL object; the next bind
+// uploads again: from the file for file textures, from the kept pixels for
+// textures made in memory.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/geometry.h"
+#include "platform/engine/image.h"
+#include "platform/engine/ref.h"
+
+namespace engine {
+
+class Texture2D : public Ref {
+ public:
+  // A new autoreleased texture of a PNG file at a full path; null (with the
+  // reason in *error) when it cannot be read or decoded.
+  static Texture2D* createWithFile(const std::string& path, std::string* error);
+  // A new autoreleased texture of a decoded picture; straight alpha is
+  // premultiplied unless the pixels say they are premultiplied already.
+  static Texture2D* createWithImage(const Image& image, bool premultiplied = false);
+
+  // A new autoreleased texture whose storage GL owns (render targets): RGBA,
+  // premultiplied, its contents undefined until drawn; after a lost context
+  // it comes back empty.
+  static Texture2D* createRenderTarget(int width, int height);
+
+  ~Texture2D() override;
+
+  int getPixelsWide() const { return width_; }
+  int getPixelsHigh() const { return height_; }
+  Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
+  bool hasAlpha() const { return channels_ == 4; }
+  bool hasPremultipliedAlpha() const { return channels_ == 4; }
+  const std::string& getPath() const { return path_; }
+  bool hasMipmaps() const { return mipmaps_; }
+
+  // Binds to texture unit 0, uploading first when needed. False when the
+  // pixels are gone (a file that vanished before a reload).
+  bool bind();
+  // The GL name, 0 until the first bind.
+  GLuint getName() const { return name_; }
+
+  // Asks for mipmaps (made at upload). False, and no mipmaps, for a size
+  // that is not a power of two.
+  bool generateMipmap();
+  // Linear (default) or nearest filtering.
+  void setAntiAliasTexParameters();
+  void setAliasTexParameters();
+
+  // Forgets the GL object without deleting it: the context it lived in is gone.
+  void invalidate();
+  // invalidate() on every live texture, cached or not (labels, render targets).
+  static void invalidateAll();
+
+ private:
+  Texture2D();
+  bool upload();
+  void applyParameters();
+  void setPixels(const Image& image, bool premultiplied);
+
+  std::string path_;  // empty for textures made in memory
+  int width_ = 0;
+  int height_ = 0;
+  int channels_ = 4;
+  std::vector<uint8_t> pixels_;  // until upload for file textures; kept otherwise
+  GLuint name_ = 0;
+  bool mipmaps_ = false;
+  bool antiAlias_ = true;
+  bool renderTarget_ = false;
+};
+
+bool isPowerOfTwo(int n);
+
+}  // namespace engine

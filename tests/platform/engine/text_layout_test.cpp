@@ -1,0 +1,133 @@
+// Text layout with FreeType and the label's rebuild rules, without GL.
+#include "platform/engine/text_rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/engine/autorelease_pool.h"
+#include "platform/engine/label.h"
+
+namespace {
+
+using engine::RasterizedText;
+using engine::TextHAlignment;
+using engine::TextLayout;
+
+const char kFont[] = "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf";
+
+RasterizedText rasterize(const std::string& text, TextLayout layout) {
+  RasterizedText out;
+  std::string error;
+  EXPECT_TRUE(engine::rasterizeText(kFont, text, layout, &out, &error)) << error;
+  return out;
+}
+
+// Columns that hold any ink.
+std::pair<int, int> inkColumns(const RasterizedText& t) {
+  int first = t.width, last = -1;
+  for (int y = 0; y < t.height; ++y) {
+    for (int x = 0; x < t.width; ++x) {
+      if (t.alpha[static_cast<size_t>(y) * t.width + x] > 64) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST(TextLayout, Utf8DecodingReplacesInvalidBytes) {
+  struct Case {
+    std::string text;
+    std::u32string expected;
+  } cases[] = {
+      {"a\xE3\x81\xAD", U"a\u306D"},
+      {"\xF0\x9F\x90\xB1", U"\U0001F431"},
+      {"\xFF", U"\uFFFD"},
+      {"\xE3\x81", U"\uFFFD\uFFFD"},          // cut short
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},          // overlong
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> got = engine::decodeUtf8(c.text);
+    EXPECT_EQ(std::u32string(got.begin(), got.end()), c.expected) << c.text;
+  }
+}
+
+TEST(TextLayout, JapaneseWrapsBetweenCharactersAndLatinAtSpaces) {
+  TextLayout layout;
+  layout.fontSize = 24;
+  RasterizedText one = rasterize("通信エラーが発生しました", layout);
+  EXPECT_EQ(one.lineCount, 1);
+  EXPECT_GT(one.width, 24 * 10);
+  EXPECT_NE(inkColumns(one).second, -1);
+
+  layout.width = 24 * 4.5f;
+  RasterizedText wrapped = rasterize("通信エラーが発生しました", layout);
+  EXPECT_EQ(wrapped.lineCount, 3);
+  EXPECT_EQ(wrapped.width, static_cast<int>(std::ceil(layout.width)));
+  EXPECT_EQ(wrapped.height, one.height * 3);
+
+  layout.width = 0;
+  EXPECT_EQ(rasterize("一行目\n二行目\n", layout).lineCount, 3);
+
+  RasterizedText word = rasterize("cats", layout);
+  layout.width = static_cast<float>(word.width) + 4;
+  EXPECT_EQ(rasterize("cats cats", layout).lineCount, 2);
+  // A word longer than the width breaks inside it.
+  layout.width = static_cast<float>(word.width) / 2;
+  EXPECT_GE(rasterize("cats", layout).lineCount, 2);
+}
+
+TEST(TextLayout, AlignmentPlacesTheLineInTheBox) {
+  TextLayout layout;
+  layout.fontSize = 20;
+  layout.width = 300;
+  layout.hAlign = TextHAlignment::Left;
+  auto left = inkColumns(rasterize("ABC", layout));
+  layout.hAlign = TextHAlignment::Right;
+  auto right = inkColumns(rasterize("ABC", layout));
+  layout.hAlign = TextHAlignment::Center;
+  auto centre = inkColumns(rasterize("ABC", layout));
+  EXPECT_LT(left.second, 100);
+  EXPECT_GT(right.first, 200);
+  EXPECT_NEAR((centre.first + centre.second) / 2.0, 150, 6);
+}
+
+TEST(TextLayout, ErrorsAreResults) {
+  RasterizedText out;
+  std::string error;
+  TextLayout layout;
+  EXPECT_FALSE(engine::rasterizeText("/nonexistent.ttf", "a", layout, &out, &error));
+  EXPECT_FALSE(error.empty());
+  layout.fontSize = 0;
+  EXPECT_FALSE(engine::rasterizeText(kFont, "a", layout, &out, &error));
+  layout.fontSize = 12;
+  ASSERT_TRUE(engine::rasterizeText(kFont, "", layout, &out, &error));
+  EXPECT_EQ(out.width * out.height, 0);
+}
+
+TEST(LabelLayout, SameTextAgainCostsNothingAndSizeFollowsTheText) {
+  engine::Label* label = engine::Label::create("1 匹", kFont, 30);
+  ASSERT_NE(label, nullptr);
+  unsigned layouts = label->layoutCount();
+  engine::Size small = label->getContentSize();
+  label->setString("1 匹");
+  label->enableShadow(engine::Size(2, -2), 0.5f, 0.5f);
+  EXPECT_EQ(label->layoutCount(), layouts);
+  label->setString("1,234,567 匹");
+  EXPECT_EQ(label->layoutCount(), layouts + 1);
+  EXPECT_GT(label->getContentSize().width, small.width);
+  EXPECT_EQ(label->getContentSize().height, small.height);
+  label->setDimensions(engine::Size(60, 0));
+  EXPECT_EQ(label->getContentSize().width, 60);
+  EXPECT_GT(label->lineCount(), 1);
+
+  engine::Label* missing = engine::Label::create("text", "fonts/none.ttf", 20);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->getContentSize(), engine::Size());
+  engine::AutoreleasePool::getInstance()->clear();
+}
+
+}  // namespace
