@@ -7,7 +7,9 @@
 
 #include "game/host/analytics_helper.h"
 #include "game/scenes/home_layer.h"
-#include "game/scenes/playfield_services.h"
+#include "game/scenes/playfield_sound.h"
+#include "game/ui/facility_purchase_dialog.h"
+#include "game/ui/sprites.h"
 #include "game/state/text_util.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_instant.h"
@@ -71,7 +73,7 @@ void HomeLayer::buildFacility(int id, float w) {
 
   FacilityInfo* facility = GameData::getInstance()->getFacilityInfo(id);
   if (facility->getCount() == 0) {
-    if (engine::Sprite* mist = PlayfieldServices::get()->getMistSprite()) {
+    if (engine::Sprite* mist = Sprites::getMistSprite()) {
       mist->setPosition(floor->getPosition());
       noiseBatch_->addChild(mist, 0, id);
     }
@@ -118,7 +120,7 @@ void HomeLayer::updateFacilities(int id) {
   engine::Sprite* area = areaNodes_[id];
   for (int k = 0; k < c; ++k) {
     if (area->getChildByTag(kUnitTagBase + k)) continue;
-    engine::Sprite* unit = PlayfieldServices::get()->getFacilitySprite(id, id == 10 ? k % 3 : 0);
+    engine::Sprite* unit = Sprites::getFacilitySprite(id, id == 10 ? k % 3 : 0);
     if (!unit) continue;
     unit->setTag(kUnitTagBase + k);
     area->addChild(unit);
@@ -214,20 +216,24 @@ void HomeLayer::updateLabels(int id) {
 void HomeLayer::onBuyButtonClick(engine::Ref* sender) {
   auto* button = dynamic_cast<engine::Node*>(sender);
   if (!button) return;
-  PlayfieldServices* services = PlayfieldServices::get();
-  services->playSeTap();
+  playfield_sound::playTap();
   button->runAction(engine::EaseIn::create(engine::MoveBy::create(kButtonSlideSeconds, engine::Vec2(kButtonSlide, 0.f)),
                                            kButtonEaseRate));
-  services->showFacilityPurchaseDialog(this, button->getTag(),
-                                       [this](engine::Node* dialog, bool purchased) { onCloseDialog(dialog, purchased); });
+  if (FacilityPurchaseDialog* dialog = FacilityPurchaseDialog::createWithItemId(button->getTag())) {
+    dialog->setTag(button->getTag());
+    dialog->setOnCloseListener(this, &HomeLayer::onCloseDialog);
+    dialog->show(this);
+  }
   if (tutorialArrow_) {
     tutorialArrow_->pauseSchedulerAndActions();
     tutorialArrow_->setVisible(false);
   }
 }
 
-void HomeLayer::onCloseDialog(engine::Node* dialog, bool purchased) {
+void HomeLayer::onCloseDialog(engine::Node* dialog) {
   int id = dialog ? dialog->getTag() : -1;
+  auto* purchase = dynamic_cast<FacilityPurchaseDialog*>(dialog);
+  bool purchased = purchase && purchase->cancelled == 0;
   checkTutorial();
   if (tutorialArrow_) {
     tutorialArrow_->setVisible(true);
@@ -262,7 +268,7 @@ void HomeLayer::hideMist(int id) {
   engine::RefPtr<engine::Sprite> keep(mist);
   runAction(engine::Sequence::create(
       {engine::DelayTime::create(kMistDelay), engine::CallFunc::create([this, keep] { onHideAnimation(keep.get()); })}));
-  PlayfieldServices::get()->playSeGogogo();
+  playfield_sound::playGogogo();
   roomManager_->surpriseAllMice();
   for (auto& manager : facilityManagers_) {
     if (manager) manager->surpriseAllMice();
@@ -274,7 +280,7 @@ void HomeLayer::onHideAnimation(engine::Sprite* mist) {
   float mistY = mist->getPositionY();
   mist->runAction(engine::Sequence::create(
       {engine::FadeOut::create(kMistFadeSeconds), engine::CallFunc::create([this, mist] { onHidMist(mist); })}));
-  PlayfieldServices::get()->pauseBgm();
+  playfield_sound::pauseMusic();
   if (engine::Sprite* bar = engine::Sprite::createWithSpriteFrameName("color_bar_0.png")) {
     bar->setPosition(w / 2.f, mistY);
     addChild(bar, 0);
@@ -301,7 +307,7 @@ void HomeLayer::onHideAnimation(engine::Sprite* mist) {
 }
 
 void HomeLayer::onHidMist(engine::Sprite* mist) {
-  PlayfieldServices::get()->resumeBgm();
+  playfield_sound::resumeMusic();
   mist->stopAllActions();
   mist->removeFromParentAndCleanup(true);
 }

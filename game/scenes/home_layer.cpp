@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/scenes/playfield_services.h"
+#include "game/scenes/playfield_sound.h"
 #include "game/scenes/scene_random.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
+#include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/notification_center.h"
 #include "platform/engine/sprite_frame_cache.h"
@@ -104,7 +105,7 @@ bool HomeLayer::loadSheets() {
   gameBatch_ = engine::SpriteBatchNode::create(kGamePicture);
   noiseBatch_ = engine::SpriteBatchNode::create(kNoisePicture);
   labelNode_ = engine::Node::create();
-  buyMenu_ = engine::Menu::create();
+  buyMenu_ = ScrollMenu::create();
   if (!characterBatch_ || !gameBatch_ || !noiseBatch_ || !labelNode_ || !buyMenu_) return false;
   buyMenu_->setPosition(0.f, 0.f);
   return true;
@@ -333,7 +334,7 @@ void HomeLayer::onGateClick(Gate*) {
   GameData* game = GameData::getInstance();
   game->countTap();
   showTapLabels();
-  PlayfieldServices::get()->playSeTap();
+  playfield_sound::playTap();
   runAction(engine::Sequence::create({engine::DelayTime::create(kVoiceDelay), engine::CallFunc::create([this] { voice(); })}));
   if (GateInfo* next = game->getGateInfo(game->getCurrentGateLevel() + 1)) {
     if (static_cast<unsigned long long>(next->getUnlockTap()) == game->getTapCount()) {
@@ -344,7 +345,7 @@ void HomeLayer::onGateClick(Gate*) {
 }
 
 void HomeLayer::voice() {
-  if (GameData::getInstance()->isVoiceEnable()) PlayfieldServices::get()->playSeVoice();
+  if (GameData::getInstance()->isVoiceEnable()) playfield_sound::playVoice();
 }
 
 // ---- the cat ----
@@ -410,11 +411,11 @@ void HomeLayer::onCatEvent(CatActionEvent* event) {
       // A tap mid-meal stops the meal before its bite.
       releaseUnservedMeal();
       if (tutorialStep() == 10) checkTutorial();
-      PlayfieldServices::get()->playSeCatPlay();
+      playfield_sound::playCatPlay();
       if (currentCat_) currentCat_->play();
       break;
     case CatActionEvent::kAte:
-      PlayfieldServices::get()->playSeCatEat();
+      playfield_sound::playCatEat();
       roomManager_->killMouse(event->getTargetMouse());
       break;
     case CatActionEvent::kEatDone:
@@ -439,4 +440,17 @@ void HomeLayer::onSuspend() {
   currentCat_.reset();
 }
 
-void HomeLayer::transitionCamera() { PlayfieldServices::get()->transitionCamera(); }
+namespace {
+HomeLayer::SceneFactory& cameraSceneFactory() {
+  static HomeLayer::SceneFactory factory;
+  return factory;
+}
+}  // namespace
+
+void HomeLayer::setCameraSceneFactory(SceneFactory factory) { cameraSceneFactory() = std::move(factory); }
+
+void HomeLayer::transitionCamera() {
+  const SceneFactory& factory = cameraSceneFactory();
+  engine::Scene* scene = factory ? factory() : nullptr;
+  if (scene) engine::Director::getInstance()->replaceScene(scene);
+}

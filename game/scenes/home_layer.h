@@ -11,20 +11,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "game/scenes/cat_sprite.h"
 #include "game/scenes/gate_sprite.h"
 #include "game/scenes/mouse_manager.h"
 #include "game/state/cat_event.h"
+#include "game/ui/menu_accessor.h"
+#include "game/ui/scroll_menu.h"
 #include "game/state/game_data.h"
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/menu.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/sprite_batch_node.h"
 
-class HomeLayer : public engine::Layer {
+class HomeLayer : public engine::Layer, public MenuAccessor {
  public:
   static constexpr int kFacilities = GameData::kFacilities;
   static constexpr int kUnitTagBase = 2000;
@@ -38,7 +42,12 @@ class HomeLayer : public engine::Layer {
 
   // The menu of the eleven buy buttons, which the main scene hands to the
   // tab's scroll view.
-  engine::Menu* getMenu() const { return buyMenu_; }
+  ScrollMenu* getMenu() override { return buyMenu_; }
+  // The capture scene of the first face registration (tutorial step 1):
+  // the application registers its factory, since that scene builds on this
+  // folder. Without one the step-1 tap leads nowhere.
+  using SceneFactory = std::function<engine::Scene*()>;
+  static void setCameraSceneFactory(SceneFactory factory);
   // The part of the screen where the tab is seen (world coordinates): the
   // gate and the cat take taps only inside it. None: the whole screen.
   void setVisibleWindow(const engine::Rect& window);
@@ -56,7 +65,7 @@ class HomeLayer : public engine::Layer {
   void onGateClick(Gate* gate);
   void cbMouseWentOut(Mouse* mouse);
   void onBuyButtonClick(engine::Ref* sender);
-  void onCloseDialog(engine::Node* dialog, bool purchased);
+  void onCloseDialog(engine::Node* dialog);
   void onCloseTutorialPopup(engine::Node* popup);
   void onSuspend();
   void transitionCamera();
@@ -134,7 +143,7 @@ class HomeLayer : public engine::Layer {
   void clearTutorialStep();
   void startStepOneTransition();
 
-  engine::Menu* buyMenu_ = nullptr;
+  ScrollMenu* buyMenu_ = nullptr;
   engine::SpriteBatchNode* gameBatch_ = nullptr;
   engine::SpriteBatchNode* characterBatch_ = nullptr;
   engine::SpriteBatchNode* noiseBatch_ = nullptr;

@@ -4,7 +4,10 @@
 // and a cleared step advances the tutorial. Step 1 leads to the capture
 // scene.
 #include "game/scenes/home_layer.h"
-#include "game/scenes/playfield_services.h"
+#include "game/scenes/playfield_sound.h"
+#include "game/ui/modal_layer.h"
+#include "game/ui/sprites.h"
+#include "game/ui/tutorial_popup.h"
 #include "game/scenes/scene_random.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
@@ -38,7 +41,6 @@ void HomeLayer::setupTutorial() {
   if (tutorialActive_ || step <= 0 || step >= TutorialInfo::kDoneStep) return;
   const engine::Size& room = roomNode_->getContentSize();
   float roomY = roomNode_->getPositionY();
-  PlayfieldServices* services = PlayfieldServices::get();
   auto placeArrow = [this](engine::Sprite* arrow, float rotation, const engine::Vec2& at) {
     if (!arrow) return;
     arrow->setRotation(rotation);
@@ -57,7 +59,7 @@ void HomeLayer::setupTutorial() {
         }
       }
       if (!tutorialArrow_ && stepOneTarget_) {
-        if (engine::Sprite* arrow = services->createTutorialArrowForCat()) {
+        if (engine::Sprite* arrow = Sprites::createTutorialArrowForCat()) {
           const engine::Size& target = stepOneTarget_->getContentSize();
           arrow->setPosition(target.width / 2.f, target.height + arrow->getContentSize().height / 2.f);
           stepOneTarget_->addChild(arrow);
@@ -74,13 +76,13 @@ void HomeLayer::setupTutorial() {
       popupTime_ = now() + kShortPopupDelay;
       break;
     case 3:
-      placeArrow(services->createTutorialArrow(), 0.f, engine::Vec2(room.width / 2.f, roomY + 10.f));
+      placeArrow(Sprites::createTutorialArrow(), 0.f, engine::Vec2(room.width / 2.f, roomY + 10.f));
       break;
     case 4:
       popupTime_ = now();
       break;
     case 5:
-      placeArrow(services->createTutorialArrow(), 180.f, engine::Vec2(room.width - 65.f, roomY - room.height / 2.f - 50.f));
+      placeArrow(Sprites::createTutorialArrow(), 180.f, engine::Vec2(room.width - 65.f, roomY - room.height / 2.f - 50.f));
       break;
     case 8:
       scriptedCatTime_ = now() + kScriptedCatDelay;
@@ -92,7 +94,7 @@ void HomeLayer::setupTutorial() {
       break;
     case 10:
       if (currentCat_) {
-        if (engine::Sprite* arrow = services->createTutorialArrowForCat()) {
+        if (engine::Sprite* arrow = Sprites::createTutorialArrowForCat()) {
           const engine::Size& cat = currentCat_->getContentSize();
           arrow->setPosition(cat.width / 2.f, cat.height / 2.f + arrow->getContentSize().height / 2.f);
           currentCat_->addChild(arrow);
@@ -102,7 +104,7 @@ void HomeLayer::setupTutorial() {
       break;
     case 12: {
       float floorHeight = areaNodes_[0] ? areaNodes_[0]->getContentSize().height : 0.f;
-      placeArrow(services->createTutorialArrow(), 180.f,
+      placeArrow(Sprites::createTutorialArrow(), 180.f,
                  engine::Vec2(room.width - 66.f, roomY - room.height / 2.f - floorHeight - 63.f));
       break;
     }
@@ -118,12 +120,13 @@ void HomeLayer::setupTutorial() {
 void HomeLayer::delayPopup() {
   int step = tutorialStep();
   if (popupTime_ == 0 || now() < popupTime_ || !isPopupStep(step)) return;
-  PlayfieldServices* services = PlayfieldServices::get();
   // One modal at a time: the pop-up waits until the open dialog is closed.
-  if (services->isModalVisible()) return;
-  if (services->showTutorialPopup(this, step, [this](engine::Node* popup) { onCloseTutorialPopup(popup); })) {
-    popupTime_ = 0;
-  }
+  if (ModalLayer::isVisibled()) return;
+  TutorialPopup* popup = TutorialPopup::createWithTutorialStep(step);
+  popupTime_ = 0;
+  if (!popup) return;
+  popup->setOnCloseListener(this, &HomeLayer::onCloseTutorialPopup);
+  popup->show(this);
 }
 
 void HomeLayer::onCloseTutorialPopup(engine::Node*) { checkTutorial(); }
@@ -209,7 +212,7 @@ void HomeLayer::startStepOneTransition() {
     tutorialArrow_->stopAllActions();
     tutorialArrow_->setVisible(false);
   }
-  PlayfieldServices::get()->playSeVoice();
+  playfield_sound::playVoice();
   engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bar_2.plist");
   if (engine::Sprite* word = engine::Sprite::createWithSpriteFrameName("word_0.png")) {
     engine::Vec2 origin = roomNode_->getPosition();

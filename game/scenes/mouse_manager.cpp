@@ -58,6 +58,7 @@ Mouse* MouseManager::boreMouse(const engine::Vec2& p) {
     if (!mouse) return nullptr;
     mouse->setCage(&cage_);
     mouse->setTag(kFirstTag + total);
+    ++made_;
   }
   living_.push_back(mouse);
   mouse->setPosition(p);

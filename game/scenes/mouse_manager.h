@@ -45,6 +45,8 @@ class MouseManager {
   int getDyingMouseCount() const { return static_cast<int>(dying_.size()); }
   int getFreeMouseCount() const { return static_cast<int>(free_.size()); }
   bool isLiving(const Mouse* mouse) const;
+  // Creatures made so far; each is in exactly one list.
+  int getMadeCount() const { return made_; }
 
   void setVoiceTime(Mouse* mouse, bool first);
 
@@ -69,4 +71,5 @@ class MouseManager {
   int max_;
   float scale_;
   bool voice_;
+  int made_ = 0;
 };

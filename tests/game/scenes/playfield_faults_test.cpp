@@ -2,6 +2,7 @@
 // playfield, creatures killed twice, a floor narrower than its unit, a
 // creature left frozen by a meal that did not happen, taps on what cannot
 // be seen, and a pop-up over another dialog.
+#include "game/ui/facility_purchase_dialog.h"
 #include "tests/game/scenes/playfield_fixture.h"
 
 namespace playfield_test {
@@ -107,18 +108,25 @@ TEST_F(FaultTest, TheMealTargetTakenByAnAutomaticBirthIsNotKilledAgain) {
   ASSERT_NE(other, nullptr);
   ASSERT_NE(other, meal);
   seconds(2);  // the bite's "ate" event names the meal again
-  EXPECT_GE(services.catEats, 1);
+  EXPECT_GE(sounds.catEats(), 1);
   EXPECT_TRUE(room->isLiving(other)) << "only the meal died";
   EXPECT_FALSE(room->isLiving(meal));
+  EXPECT_EQ(room->getDyingMouseCount(), 0);
+  EXPECT_EQ(room->getLivingMouseCount() + room->getFreeMouseCount(), room->getMadeCount()) << "each creature in one list, once";
 }
 
 TEST_F(FaultTest, AUnitWiderThanTheFloorMakesOneRow) {
-  services.unitWidth = 2000.f;
-  user()->setFacilityCount(3, 2);
+  user()->setFacilityCount(3, 1);
   HomeLayer* layer = startPlayfield();
   frames(2);
   MouseManager* floor = layer->getFacilityManager(3);
-  EXPECT_EQ(floor->getLivingMouseCount(), game()->getFacilityInfo(3)->getMouseMax());
+  int max = game()->getFacilityInfo(3)->getMouseMax();
+  ASSERT_LT(floor->getLivingMouseCount(), max) << "one unit of a row of several";
+  engine::Node* unit = layer->getFacilityArea(3)->getChildByTag(HomeLayer::kUnitTagBase);
+  ASSERT_NE(unit, nullptr);
+  unit->setContentSize(engine::Size(2000.f, unit->getContentSize().height));
+  frames(2);
+  EXPECT_EQ(floor->getLivingMouseCount(), max) << "a row of one unit";
 }
 
 TEST_F(FaultTest, AMealRefusedWhilePlayingLeavesNoCreatureFrozen) {
@@ -167,7 +175,7 @@ TEST_F(FaultTest, GateAndCatTakeOnlyTapsTheyCanBeSeenUnder) {
   tapCat(layer);
   frames(2);
   EXPECT_EQ(game()->getTapCount(), 0u);
-  EXPECT_EQ(services.catPlays, 0);
+  EXPECT_EQ(sounds.catPlays(), 0);
   layer->setVisible(true);
   // Scrolled under the header: the window of the tab ends below the gate
   // and the cat.
@@ -176,26 +184,33 @@ TEST_F(FaultTest, GateAndCatTakeOnlyTapsTheyCanBeSeenUnder) {
   tapCat(layer);
   frames(2);
   EXPECT_EQ(game()->getTapCount(), 0u);
-  EXPECT_EQ(services.catPlays, 0);
+  EXPECT_EQ(sounds.catPlays(), 0);
   layer->setVisibleWindow(engine::Rect(0, 0, 640, 960));
   tap(gate);
   frames(2);
   EXPECT_EQ(game()->getTapCount(), 1u);
   tapCat(layer);
-  EXPECT_EQ(services.catPlays, 1);
+  EXPECT_EQ(sounds.catPlays(), 1);
 }
 
 TEST_F(FaultTest, ATutorialPopupWaitsForTheOpenDialogToClose) {
   user()->setTutorialStep(2);
   HomeLayer* layer = startPlayfield();
-  services.modalOpen = true;  // a purchase dialog
+  FacilityPurchaseDialog* dialog = FacilityPurchaseDialog::createWithItemId(0);
+  ASSERT_NE(dialog, nullptr);
+  dialog->show(layer);
   seconds(4);
-  EXPECT_TRUE(services.popupSteps.empty());
+  EXPECT_EQ(openPopup(), nullptr);
   EXPECT_NE(layer->getPopupTime(), 0);
-  services.modalOpen = false;
-  frames(1);
-  EXPECT_EQ(services.popupSteps, std::vector<int>{2});
+  dialog->close();
+  frames(2);
+  EXPECT_NE(openPopup(), nullptr);
   EXPECT_EQ(layer->getPopupTime(), 0);
+  // One back key closes the pop-up alone.
+  director()->handleBackKey();
+  frames(1);
+  EXPECT_EQ(openPopup(), nullptr);
+  EXPECT_EQ(tutorialStepNow(), 3);
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/scenes/home_layer.h"
-#include "game/scenes/playfield_services.h"
+#include "game/ui/modal_layer.h"
+#include "game/ui/tutorial_popup.h"
+#include "platform/engine/audio_engine.h"
+#include "platform/engine/recording_audio_backend.h"
 #include "platform/engine/autorelease_pool.h"
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
@@ -21,37 +25,25 @@
 
 namespace playfield_test {
 
-// Sounds and dialogs recorded; the tutorial pop-up stays open until the
-// test closes it.
-class RecordingServices : public PlayfieldServices {
+// The effects played, counted by file, through a recording audio backend.
+class SoundLog {
  public:
-  void playSeTap() override { ++taps; }
-  void playSeCatEat() override { ++catEats; }
-  void playSeCatPlay() override { ++catPlays; }
-  void playSeVoice() override { ++voices; }
-  bool showTutorialPopup(engine::Node*, int step, PopupClosed closed) override {
-    popupSteps.push_back(step);
-    popupClosed = std::move(closed);
-    return true;
+  SoundLog() {
+    auto backend = std::make_unique<engine::RecordingAudioBackend>();
+    backend_ = backend.get();
+    engine::AudioEngine::getInstance()->setBackend(std::move(backend));
   }
-  bool isModalVisible() const override { return modalOpen || static_cast<bool>(popupClosed); }
-  void closePopup() {
-    PopupClosed closed = std::move(popupClosed);
-    popupClosed = nullptr;
-    if (closed) closed(nullptr);
+  int count(const std::string& file) const {
+    int n = 0;
+    for (const std::string& call : backend_->calls()) n += call.rfind("playEffect " + file, 0) == 0;
+    return n;
   }
-  void transitionCamera() override { ++cameraTransitions; }
-  engine::Sprite* getFacilitySprite(int id, int count) override {
-    engine::Sprite* unit = PlayfieldServices::getFacilitySprite(id, count);
-    if (unit && unitWidth > 0.f) unit->setContentSize(engine::Size(unitWidth, unit->getContentSize().height));
-    return unit;
-  }
+  int taps() const { return count("sounds/ok.mp3"); }
+  int catEats() const { return count("sounds/cat_eat.mp3"); }
+  int catPlays() const { return count("sounds/cat_play.mp3"); }
 
-  int taps = 0, catEats = 0, catPlays = 0, voices = 0, cameraTransitions = 0;
-  bool modalOpen = false;
-  float unitWidth = 0.f;  // > 0: every facility unit this wide
-  std::vector<int> popupSteps;
-  PopupClosed popupClosed;
+ private:
+  engine::RecordingAudioBackend* backend_;
 };
 
 class PlayfieldTest : public state_test::StateTest {
@@ -67,14 +59,17 @@ class PlayfieldTest : public state_test::StateTest {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setAssetRoot(std::string(std::getenv("QD_BINARY_DIR")) + "/packaged/");
     files->setSearchPaths({files->getWritablePath()});
-    PlayfieldServices::install(&services);
+    HomeLayer::setCameraSceneFactory([this] {
+      ++cameraTransitions;
+      return engine::Scene::create();
+    });
     user()->setTutorialStep(TutorialInfo::kDoneStep);
   }
 
   void TearDown() override {
     director()->end();
     engine::AutoreleasePool::getInstance()->clear();
-    PlayfieldServices::install(nullptr);
+    HomeLayer::setCameraSceneFactory(nullptr);
     engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
     engine::TextureCache::getInstance()->removeAllTextures();
     state_test::StateTest::TearDown();
@@ -122,7 +117,27 @@ class PlayfieldTest : public state_test::StateTest {
 
   static int tutorialStepNow() { return GameData::getInstance()->getTutorialInfo()->getStep(); }
 
-  RecordingServices services;
+  // The tutorial pop-up on the stage, or null.
+  static TutorialPopup* openPopup() {
+    engine::Scene* scene = director()->getRunningScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+      if (auto* popup = dynamic_cast<TutorialPopup*>(child)) return popup;
+    }
+    return nullptr;
+  }
+  // Closes the open pop-up as its OK button does; the step it showed, or 0.
+  int closePopup() {
+    TutorialPopup* popup = openPopup();
+    if (!popup) return 0;
+    int step = tutorialStepNow();
+    popup->close();
+    frames(1);
+    return step;
+  }
+
+  SoundLog sounds;
+  int cameraTransitions = 0;
 };
 
 }  // namespace playfield_test

@@ -1,5 +1,6 @@
 // Scripted sessions on the playfield, checked against the game state: gate
 // taps, automatic births, a cat visit and the tutorial from step 1.
+#include "game/ui/facility_purchase_dialog.h"
 #include "tests/game/scenes/playfield_fixture.h"
 
 namespace playfield_test {
@@ -25,9 +26,11 @@ class SessionTest : public PlayfieldTest {
   void buyFacility(HomeLayer* layer, int id) {
     user()->setBonusMouse(user()->getBonusMouse() + 1000000);
     ASSERT_TRUE(game()->getFacilityInfo(id)->purchase());
-    engine::Node* dialog = engine::Node::create();
+    FacilityPurchaseDialog* dialog = FacilityPurchaseDialog::createWithItemId(id);
+    ASSERT_NE(dialog, nullptr);
     dialog->setTag(id);
-    layer->onCloseDialog(dialog, true);
+    dialog->cancelled = 0;
+    layer->onCloseDialog(dialog);
   }
   // Room births during s seconds: each birth takes the interval off the
   // accumulator.
@@ -59,7 +62,7 @@ TEST_F(SessionTest, GateTapsBreedCreaturesAndCountTaps) {
   EXPECT_EQ(game()->getTapCount(), 5u);
   EXPECT_EQ(game()->getNumberOfMouse() - before, 5u * game()->getGateInfo(0)->getIncreasePerTap());
   EXPECT_EQ(layer->getGateManager()->getLivingMouseCount(), 5);
-  EXPECT_EQ(services.taps, 5);
+  EXPECT_EQ(sounds.taps(), 5);
   // Gate creatures walk out of the room and go back to the pool.
   frames(600);
   EXPECT_EQ(layer->getGateManager()->getLivingMouseCount(), 0);
@@ -97,10 +100,10 @@ TEST_F(SessionTest, CatVisitEatsAndATapDrivesItAwayWithTheBonus) {
   seconds(10);  // the first eat event comes 10 s after the arrival
   seconds(2);   // the meal
   EXPECT_GE(game()->getNumberOfMouseEatenByCat(), 1u);
-  EXPECT_GE(services.catEats, 1);
+  EXPECT_GE(sounds.catEats(), 1);
   unsigned long long beforeTap = game()->getNumberOfMouse();
   tapCat(layer);
-  EXPECT_EQ(services.catPlays, 1);
+  EXPECT_EQ(sounds.catPlays(), 1);
   seconds(3);  // plays for 2 s, then goes with the bonus
   EXPECT_EQ(layer->getCurrentCat(), nullptr);
   EXPECT_EQ(user()->getCatTapCount(), 1u);
@@ -117,12 +120,12 @@ TEST_F(SessionTest, TutorialAdvancesFromStepOne) {
   EXPECT_FALSE(layer->getGate()->getEnable());
   tap(centreOf(layer->getGate()) + engine::Vec2(250.f, -150.f));  // beside the picture
   frames(90);
-  EXPECT_EQ(services.cameraTransitions, 0);
+  EXPECT_EQ(cameraTransitions, 0);
   tap(centreOf(layer->getStepOneTarget()));
   frames(50);
-  EXPECT_EQ(services.cameraTransitions, 0) << "shake and fade take 1 s";
+  EXPECT_EQ(cameraTransitions, 0) << "shake and fade take 1 s";
   frames(20);
-  EXPECT_EQ(services.cameraTransitions, 1);
+  EXPECT_EQ(cameraTransitions, 1);
 
   // The capture scene ends step 1; the next main scene builds a new playfield.
   game()->getTutorialInfo()->nextStep();
@@ -130,10 +133,9 @@ TEST_F(SessionTest, TutorialAdvancesFromStepOne) {
   layer = startPlayfield();
   scrollToRoom(layer);
   seconds(1);
-  EXPECT_TRUE(services.popupSteps.empty()) << "the step-2 pop-up waits 2 s";
+  EXPECT_EQ(openPopup(), nullptr) << "the step-2 pop-up waits 2 s";
   seconds(2);
-  ASSERT_EQ(services.popupSteps, std::vector<int>{2});
-  services.closePopup();
+  ASSERT_EQ(closePopup(), 2);
   EXPECT_EQ(tutorialStepNow(), 3);
   for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(tutorialStepNow(), 3) << "step 3 ends at exactly 15 taps";
@@ -142,18 +144,14 @@ TEST_F(SessionTest, TutorialAdvancesFromStepOne) {
   }
   EXPECT_EQ(tutorialStepNow(), 4);
   frames(1);
-  ASSERT_EQ(services.popupSteps.back(), 4) << "at once";
-  services.closePopup();
-  frames(1);
+  ASSERT_EQ(closePopup(), 4) << "at once";
   EXPECT_EQ(tutorialStepNow(), 5);
   buyFacility(layer, 0);
   EXPECT_EQ(tutorialStepNow(), 6);
   seconds(3);  // an automatic birth clears step 6
   EXPECT_EQ(tutorialStepNow(), 7);
   seconds(3);
-  ASSERT_EQ(services.popupSteps.back(), 7);
-  services.closePopup();
-  frames(1);
+  ASSERT_EQ(closePopup(), 7);
   EXPECT_EQ(tutorialStepNow(), 8);
   ASSERT_NE(layer->getCurrentCat(), nullptr) << "the scripted cat comes in at once";
   unsigned long long eatenBefore = game()->getNumberOfMouseEatenByCat();
@@ -161,9 +159,8 @@ TEST_F(SessionTest, TutorialAdvancesFromStepOne) {
   EXPECT_EQ(tutorialStepNow(), 9);
   EXPECT_GT(game()->getNumberOfMouseEatenByCat(), eatenBefore);
   seconds(3);
-  ASSERT_EQ(services.popupSteps.back(), 9);
-  services.closePopup();
-  frames(2);
+  ASSERT_EQ(closePopup(), 9);
+  frames(1);
   EXPECT_EQ(tutorialStepNow(), 10);
   ASSERT_NE(layer->getTutorialArrow(), nullptr);
   tapCat(layer);
