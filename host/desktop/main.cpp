@@ -24,6 +24,7 @@
 #include "host/desktop/host_services.h"
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
+#include "platform/android/host_class.h"
 #include "platform/android/jni_helper.h"
 #include "platform/engine/file_utils.h"
 #include "platform/gl/headless_context.h"
@@ -50,6 +51,20 @@ void takeScreenshot(int width, int height, const std::string& path) {
   }
 }
 
+// The resource directory the host class answers to the library.
+void setHostResourcePath(JNIEnv* env, const std::string& path) {
+  android_host::JniMethodInfo info;
+  if (!env || !android_host::JniHelper::getStaticMethodInfo(info, android_host::kHostActivityClass, "setResourcePath",
+                                                             "(Ljava/lang/String;)V")) {
+    return;
+  }
+  jstring text = android_host::JniHelper::newString(info.env, path.c_str());
+  info.env->CallStaticVoidMethod(info.classID, info.methodID, text);
+  android_host::JniHelper::clearException(info.env);
+  info.env->DeleteLocalRef(text);
+  info.env->DeleteLocalRef(info.classID);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +81,12 @@ int main(int argc, char** argv) {
     options.writablePath = std::string(home ? home : "/tmp") + "/.local/share/quindle";
   }
 
+  if (options.resourcePath.empty()) options.resourcePath = options.assetRoot;
+  if (options.resourcePath.back() != '/') options.resourcePath += '/';
+
   if (!desktop::startVm(desktop::VmOptions{}, &error)) return fail(error);
   JNIEnv* env = android_host::JniHelper::getEnv();
+  setHostResourcePath(env, options.resourcePath);
 
   std::unique_ptr<desktop::ConfigServer> server;
   std::string serverUrl = options.serverUrl;

@@ -134,7 +134,10 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Quad quad = rectangleQuad(transform, rect, 0, 1, 1, 0, Color3B::black(), opacity);
     renderer->addQuad(shadowTexture_.get(), getBlendFunc(), quad);
   }
+  // A label draws its own text picture even inside a sprite batch.
+  renderer->pushBatchTexture(nullptr);
   Sprite::draw(renderer, transform, flags);
+  renderer->popBatchTexture();
 }
 
 }  // namespace engine

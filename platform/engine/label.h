@@ -7,7 +7,8 @@
 // is a blurred black copy drawn under the text, moved by its offset (design
 // units, y up) at its own opacity (times the label's), blurred by `blur`
 // pixels (rounded up to a whole radius). A font that cannot be opened
-// leaves the label empty and logs why.
+// leaves the label empty and logs why. Inside a sprite batch a label still
+// draws its own picture.
 #pragma once
 
 #include <string>
