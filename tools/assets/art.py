@@ -984,7 +984,7 @@ def make_opening():
     ctx = bg.ctx
     paint.vertical_gradient(ctx, 640, 1400, rgb("#fff3e0"), rgb("#ffe0b2"))
     for i in range(7):
-        characters.mub_body(ctx, 60 + i * 88, 1300 - (i % 2) * 30, 34, face_r=26, expr="happy" if i % 2 else "smile")
+        characters.mub_body(ctx, 60 + i * 88, 960 - (i % 2) * 30, 34, face_r=26, expr="happy" if i % 2 else "smile")
     sh.add("bg_opening.png", bg)
     for k, line in enumerate(("あなたの顔（DNA）を", "MUBに組み込みます", "カメラで顔を撮ろう！")):
         t = Canvas(600, 140)
