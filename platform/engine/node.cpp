@@ -169,6 +169,12 @@ void Node::ignoreAnchorPointForPosition(bool ignore) {
   markTransformDirty();
 }
 
+void Node::coverVisibleArea() {
+  ignoreAnchorPointForPosition(true);
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+  setContentSize(Director::getInstance()->getVisibleSize());
+}
+
 void Node::setVisible(bool visible) {
   // A hidden subtree is not visited; recompose it when it shows again.
   if (visible && !visible_) transformDirty_ = true;
