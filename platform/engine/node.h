@@ -60,7 +60,8 @@ class Node : public Ref {
   virtual bool init();
   ~Node() override;
 
-  // Children.
+  // Children. A null child, the node itself or a child that has a parent
+  // already is refused with an error in the log.
   virtual void addChild(Node* child);
   virtual void addChild(Node* child, int zOrder);
   virtual void addChild(Node* child, int zOrder, int tag);

@@ -8,6 +8,7 @@
 
 #include "engine_fixture.h"
 #include "lifecycle_log.h"
+#include "platform/android/log.h"
 #include "platform/engine/actions_interval.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/scene.h"
@@ -213,6 +214,20 @@ TEST_F(NodeTest, TagsFindChildrenAndRemoveThem) {
   EXPECT_EQ(root->getChildrenCount(), 1u);
   root->removeAllChildren();
   EXPECT_EQ(root->getChildrenCount(), 0u);
+}
+
+TEST_F(NodeTest, AddingAChildThatCannotBeAddedIsRefused) {
+  android_log_set_quiet(1);
+  Node* a = Node::create();
+  Node* b = Node::create();
+  a->addChild(b);
+  b->addChild(nullptr);
+  b->addChild(b);
+  Node::create()->addChild(b);  // b has a parent already
+  android_log_set_quiet(0);
+  EXPECT_EQ(b->getParent(), a);
+  EXPECT_EQ(b->getChildrenCount(), 0u);
+  EXPECT_EQ(b->getReferenceCount(), 2u);
 }
 
 }  // namespace
