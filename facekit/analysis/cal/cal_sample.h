@@ -1,0 +1,27 @@
+// Samplers of the cal_ image library: bilinear reads of grey, RGB24 and
+// packed images at pixel coordinates. Images are caller-owned, row by row
+// from the top of the buffer, no padding; nothing is kept after a call.
+#pragma once
+
+#include <cstdint>
+
+// requires: img holds width * height * 3 bytes, width >= 1, height >= 1; out
+//           has room for 3 bytes.
+// ensures:  out[c] = 8-bit bilinear sample of channel c at (x, y), the 2x2
+//           cell kept inside the image (a uniform 255 reads 253).
+void cal_getInterpoRGB(const unsigned char* img, float x, float y, int width, int height,
+                       unsigned char* out);
+
+// requires: img holds width * height words, width >= 1, height >= 1.
+// ensures:  returns a word whose four bytes are each sampled as above.
+uint32_t cal_getInterpoUI(const uint32_t* img, float x, float y, int width, int height);
+
+// requires: img holds width * height bytes, width >= 1, height >= 1.
+// ensures:  returns the float bilinear sample, neighbours clamped to the image.
+float cal_interpo(const unsigned char* img, float x, float y, int width, int height);
+
+// requires: img holds width * height bytes, width >= 1, height >= 1; x, y in
+//           sixteenths of a pixel.
+// ensures:  returns the 1/16 bilinear sample 0..255; a coordinate past the
+//           image lands on its last column or row.
+int ccal_interpo4(const unsigned char* img, unsigned x, unsigned y, int width, int height);

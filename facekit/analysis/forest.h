@@ -1,0 +1,47 @@
+// The disjoint-set forest of the graph segmentation: one element per pixel,
+// whose root elements carry the region's size, colour sums and the counters
+// of the piece-selection passes.
+#pragma once
+
+#include "facekit/analysis/image.h"
+
+namespace velmora {
+
+struct forest_element {
+  int rank;
+  int parent;
+  int size;
+  float sumR, sumG, sumB;
+  unsigned char randomColour[3];
+  int count0, count128, count255;  // region pixels by mask value
+  int reserved[5];
+  int counters[8];    // -1 at start; reset and used by the selection passes
+  float measures[8];  // -1 at start; the first two reset by select_piece_2
+};
+
+class forest {
+ public:
+  // One element per pixel of the image (three cal_rand draws per pixel, in
+  // pixel order); ok() is false when the elements cannot be allocated.
+  explicit forest(const Image<rgb>* image);
+  ~forest();
+  forest(const forest&) = delete;
+  forest& operator=(const forest&) = delete;
+
+  bool ok() const { return elements != nullptr; }
+  // requires: 0 <= x < element count.   ensures: x's root; x now points at it.
+  int find_root(int x);
+  // requires: a and b distinct roots.   ensures: union by rank, sums added.
+  void joint(int a, int b);
+  int size(int root) const { return elements[root].size; }
+  int num_sets() const { return regions; }
+  int element_count() const { return count; }
+
+  forest_element* elements = nullptr;
+
+ private:
+  int count = 0;
+  int regions = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,198 @@
+// Three-layer perceptron: layer set-up and clean-up, the random start of
+// the hidden layer's biases and the forward pass. The forward pass does not
+// allocate.
+#include "facekit/analysis/neural_network3.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+
+#include "facekit/analysis/network_weights.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float kMinActivation = 0.000001f;
+constexpr float kMaxActivation = 0.999999f;
+
+long systemSeconds() { return static_cast<long>(std::time(nullptr)); }
+
+NetworkSeedClock seedClock = systemSeconds;
+
+float* zeroedFloats(int count) {
+  return static_cast<float*>(std::calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(float)));
+}
+
+float logistic(float net) {
+  const float v = 1.0f / (1.0f + std::exp(-net));
+  return v < kMinActivation ? kMinActivation : (v > kMaxActivation ? kMaxActivation : v);
+}
+
+}  // namespace
+
+void setNetworkSeedClock(NetworkSeedClock clock) { seedClock = clock ? clock : systemSeconds; }
+
+NeuralNetworkLayer3::NeuralNetworkLayer3()
+    : nodeCount(0),
+      childCount(0),
+      parentCount(0),
+      weights(nullptr),
+      weightChanges(nullptr),
+      values(nullptr),
+      desiredValues(nullptr),
+      errors(nullptr),
+      biasWeights(nullptr),
+      biasValues(nullptr),
+      learningRate(0.0f),
+      linearOutput(false),
+      useMomentum(false),
+      momentumFactor(0.9f),
+      parentLayer(nullptr),
+      childLayer(nullptr) {}
+
+bool NeuralNetworkLayer3::Initialize(int nodes, NeuralNetworkLayer3* parent, NeuralNetworkLayer3* child) {
+  nodeCount = nodes;
+  parentLayer = parent;
+  childLayer = child;
+  bool ok = nodes >= 0 && childCount >= 0 && parentCount >= 0;
+  if (ok) {
+    values = zeroedFloats(nodes);
+    desiredValues = zeroedFloats(nodes);
+    errors = zeroedFloats(nodes);
+    ok = values && desiredValues && errors;
+  }
+  if (ok && parent) {
+    const int64_t count = static_cast<int64_t>(parentCount) * nodes;
+    ok = count <= INT32_MAX && (weights = zeroedFloats(static_cast<int>(count))) != nullptr;
+  }
+  if (ok && child) {
+    biasWeights = zeroedFloats(childCount);
+    biasValues = zeroedFloats(childCount);
+    weightChanges = static_cast<float**>(std::calloc(static_cast<size_t>(nodes > 0 ? nodes : 1), sizeof(float*)));
+    ok = biasWeights && biasValues && weightChanges;
+    for (int i = 0; ok && i < nodes; ++i) ok = (weightChanges[i] = zeroedFloats(childCount)) != nullptr;
+    for (int j = 0; ok && j < childCount; ++j) biasValues[j] = -1.0f;
+  }
+  if (!ok) {
+    CleanUp();
+    nodeCount = 0;
+  }
+  return ok;
+}
+
+void NeuralNetworkLayer3::RandomizeWeights() {
+  srand48(seedClock());
+  const int64_t discarded = static_cast<int64_t>(nodeCount) * childCount;
+  for (int64_t i = 0; i < discarded; ++i) (void)lrand48();
+  for (int j = 0; j < childCount && biasWeights; ++j) {
+    biasWeights[j] = static_cast<float>(std::labs(lrand48()) % 201) / 100.0f - 1.0f;
+  }
+}
+
+void NeuralNetworkLayer3::CleanUp() {
+  if (weightChanges) {
+    for (int i = 0; i < nodeCount; ++i) std::free(weightChanges[i]);
+  }
+  std::free(weightChanges);
+  std::free(weights);
+  std::free(values);
+  std::free(desiredValues);
+  std::free(errors);
+  std::free(biasWeights);
+  std::free(biasValues);
+  weightChanges = nullptr;
+  weights = values = desiredValues = errors = biasWeights = biasValues = nullptr;
+}
+
+void NeuralNetwork3::Initialize(int inputs, int hidden, int outputs) {
+  weightsReady = false;
+  inputLayer.nodeCount = inputs;
+  inputLayer.childCount = hidden;
+  inputLayer.parentCount = 0;
+  hiddenLayer.nodeCount = hidden;
+  hiddenLayer.childCount = outputs;
+  hiddenLayer.parentCount = inputs;
+  outputLayer.nodeCount = outputs;
+  outputLayer.childCount = 0;
+  outputLayer.parentCount = hidden;
+  const bool ok = inputLayer.Initialize(inputs, nullptr, &hiddenLayer) &&
+                  hiddenLayer.Initialize(hidden, &inputLayer, &outputLayer) &&
+                  outputLayer.Initialize(outputs, &hiddenLayer, nullptr);
+  if (!ok) {
+    CleanUp();
+    inputLayer.nodeCount = hiddenLayer.nodeCount = outputLayer.nodeCount = 0;
+  }
+  hiddenLayer.RandomizeWeights();
+}
+
+void NeuralNetwork3::CleanUp() {
+  inputLayer.CleanUp();
+  hiddenLayer.CleanUp();
+  outputLayer.CleanUp();
+  weightsReady = false;
+}
+
+void NeuralNetwork3::SetInput(int i, float value) {
+  if (i >= 0 && i < inputLayer.nodeCount && inputLayer.values) inputLayer.values[i] = value;
+}
+
+float NeuralNetwork3::GetOutput(int i) const {
+  if (i < 0 || i >= outputLayer.nodeCount || !outputLayer.values) return -1000000.0f;
+  return outputLayer.values[i];
+}
+
+void NeuralNetwork3::SetDesiredOutput(int i, float value) {
+  if (i >= 0 && i < outputLayer.nodeCount && outputLayer.desiredValues) outputLayer.desiredValues[i] = value;
+}
+
+void NeuralNetwork3::SetLearningRate(float rate) {
+  inputLayer.learningRate = hiddenLayer.learningRate = outputLayer.learningRate = rate;
+}
+
+void NeuralNetwork3::SetMomentum(bool on, float factor) {
+  for (NeuralNetworkLayer3* layer : {&inputLayer, &hiddenLayer, &outputLayer}) {
+    layer->useMomentum = on;
+    layer->momentumFactor = factor;
+  }
+}
+
+void NeuralNetwork3::FeedForward() {
+  const int inputs = inputLayer.nodeCount, hidden = hiddenLayer.nodeCount;
+  if (!outputLayer.values) return;
+  if (!weightsReady) {
+    std::memset(outputLayer.values, 0, sizeof(float) * static_cast<size_t>(outputLayer.nodeCount));
+    return;
+  }
+  const float* in = inputLayer.values;
+  for (int o = 0; o < outputLayer.nodeCount; ++o) {
+    float net = hiddenLayer.biasValues[o] * hiddenLayer.biasWeights[o];
+    for (int j = 0; j < hidden; ++j) {
+      const float* w = hiddenLayer.weights + static_cast<int64_t>(j) * inputs;
+      float hiddenNet = inputLayer.biasValues[j] * inputLayer.biasWeights[j];
+      for (int i = 0; i < inputs; ++i) hiddenNet += in[i] * w[i];
+      net += logistic(hiddenNet) * outputLayer.weights[static_cast<int64_t>(o) * hidden + j];
+    }
+    outputLayer.values[o] = logistic(net);
+  }
+}
+
+int NeuralNetwork3::LoadWeightsi(const char* path) { return readNetworkWeights(this, path); }
+
+unsigned NeuralNetwork3::ctoui(const char* bytes) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+  return (static_cast<unsigned>(b[0]) << 24) | (static_cast<unsigned>(b[1]) << 16) |
+         (static_cast<unsigned>(b[2]) << 8) | static_cast<unsigned>(b[3]);
+}
+
+float NeuralNetwork3::ctof(const char* bytes) {
+  const unsigned bits = ctoui(bytes);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+// The stored visit plan, "schedule.txt" in the writable directory.
+//
+// Format: one line per visit in plan order, "<level>,<time>\n", both
+// decimal, no header. The reader also takes "0x" hexadecimal and
+// leading-zero octal fields, reads an empty field as 0, and skips lines
+// whose level is not a cat level (0-5) or whose fields are not numbers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/state/cat_schedule.h"
+
+namespace schedule_file {
+
+constexpr const char* kFileName = "schedule.txt";
+
+// The plan a text holds.
+std::vector<CatSchedule> parse(const std::string& text);
+// The text of a plan.
+std::string format(const std::vector<CatSchedule>& plan);
+
+// Reads the file at path; a missing or unreadable file is an empty plan.
+std::vector<CatSchedule> read(const std::string& path);
+// Replaces the file at path atomically; false when it cannot be written.
+bool write(const std::string& path, const std::vector<CatSchedule>& plan);
+
+}  // namespace schedule_file

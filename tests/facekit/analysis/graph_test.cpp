@@ -1,0 +1,256 @@
+// Graph segmentation on small synthetic images, the segment records and
+// the piece-selection passes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "facekit/analysis/graph.h"
+
+namespace {
+
+using velmora::forest;
+using velmora::Image;
+using velmora::rgb;
+using velmora::segment;
+namespace graph = velmora::graph;
+
+std::unique_ptr<Image<rgb>> image(int width, int height, rgb fill) {
+  auto img = std::make_unique<Image<rgb>>(width, height);
+  for (int i = 0; i < width * height; ++i) img->data[i] = fill;
+  return img;
+}
+
+struct Segmentation {
+  std::unique_ptr<Image<rgb>> regions;
+  std::unique_ptr<forest> trees;
+  int count = 0;
+};
+
+Segmentation segmentImage(const Image<rgb>& img, float k, int minSize) {
+  Segmentation s;
+  forest* f = nullptr;
+  s.regions.reset(graph::segment_image(&img, 0.1f, k, minSize, &s.count, &f));
+  s.trees.reset(f);
+  return s;
+}
+
+bool sameColour(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+TEST(GraphSegment, UniformImageIsOneRegionOfItsOwnColour) {
+  auto img = image(9, 7, {12, 34, 56});
+  Segmentation s = segmentImage(*img, 70, 2);
+  ASSERT_TRUE(s.regions);
+  EXPECT_EQ(s.count, 1);
+  for (int i = 0; i < 63; ++i) EXPECT_TRUE(sameColour(s.regions->data[i], img->data[i]));
+}
+
+TEST(GraphSegment, TwoHalvesDiagonalLinksAndSpecks) {
+  auto halves = image(8, 6, {200, 10, 10});
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 4; x < 8; ++x) halves->at(x, y) = {10, 10, 200};
+  }
+  Segmentation two = segmentImage(*halves, 35, 2);
+  EXPECT_EQ(two.count, 2);
+  EXPECT_TRUE(sameColour(two.regions->at(0, 0), {200, 10, 10}));
+  EXPECT_TRUE(sameColour(two.regions->at(7, 5), {10, 10, 200}));
+
+  // A checkerboard: same colours touch only across corners.
+  auto checker = image(4, 4, {0, 0, 0});
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if ((x + y) % 2) checker->at(x, y) = {255, 255, 255};
+    }
+  }
+  Segmentation diagonal = segmentImage(*checker, 10, 1);
+  EXPECT_EQ(diagonal.count, 2);
+
+  auto speck = image(6, 6, {90, 90, 90});
+  speck->at(2, 3) = {250, 0, 0};
+  EXPECT_EQ(segmentImage(*speck, 10, 1).count, 2);
+  Segmentation merged = segmentImage(*speck, 10, 2);
+  EXPECT_EQ(merged.count, 1);
+
+  auto single = image(1, 1, {5, 6, 7});
+  EXPECT_EQ(segmentImage(*single, 10, 2).count, 1);
+  auto empty = image(0, 0, {0, 0, 0});
+  EXPECT_EQ(segmentImage(*empty, 10, 2).count, 0);
+}
+
+TEST(GraphSegments, RecordsAndLastPixelCharacter) {
+  auto halves = image(4, 2, {100, 0, 0});
+  halves->at(2, 0) = halves->at(3, 0) = halves->at(2, 1) = halves->at(3, 1) = {0, 0, 100};
+  Segmentation s = segmentImage(*halves, 10, 1);
+  ASSERT_EQ(s.count, 2);
+  std::vector<int> labels(8, -1);
+  segment** segments = nullptr;
+  const int n = graph::make_segments(halves.get(), s.trees.get(), &segments, labels.data(), 4, 2);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(labels, (std::vector<int>{0, 0, 1, 1, 0, 0, 1, 1}));
+  EXPECT_EQ(segments[1]->count, 4);
+  EXPECT_FLOAT_EQ(segments[1]->meanX, 2.5f);
+  EXPECT_FLOAT_EQ(segments[1]->meanY, 0.5f);
+  EXPECT_FLOAT_EQ(segments[1]->meanB, 100.0f);
+  EXPECT_FLOAT_EQ(segments[1]->covariance[8], 0.0f);
+
+  const unsigned char mask[8] = {255, 0, 0, 128, 0, 255, 255, 128};
+  graph::update_segment_character(4, 2, mask, labels.data(), n, segments);
+  EXPECT_EQ(segments[0]->character, 255);  // its last pixel is (1, 1)
+  EXPECT_EQ(segments[1]->character, 128);  // and this one's (3, 1)
+  graph::close_segments(&segments, n);
+  EXPECT_EQ(segments, nullptr);
+}
+
+TEST(GraphPieces, SelectionRatioRules) {
+  struct Case {
+    const char* name;
+    int face, outside, undecided;
+    unsigned char expected;
+  };
+  const Case cases[] = {
+      {"undecided only", 0, 0, 6, 128},  {"10 face, 3 outside", 10, 3, 2, 255},
+      {"10 face, 4 outside", 10, 4, 2, 0}, {"face only", 3, 0, 4, 255},
+      {"outside only", 0, 5, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const int n = c.face + c.outside + c.undecided;
+    auto img = image(n, 1, {40, 80, 120});
+    Segmentation s = segmentImage(*img, 10, 1);
+    std::vector<unsigned char> in(n, 128), out(n, 7);
+    for (int i = 0; i < c.face; ++i) in[i] = 255;
+    for (int i = 0; i < c.outside; ++i) in[c.face + i] = 0;
+    std::vector<int> roots(n, -5);
+    std::unique_ptr<Image<rgb>> picked(graph::select_piece_1(s.regions.get(), in.data(), out.data(), roots.data(), s.trees.get()));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(out[i], c.expected) << c.name;
+      EXPECT_EQ(roots[i], roots[0]) << c.name;
+      EXPECT_EQ(picked->data[i].r, c.expected ? 40 : 0) << c.name;
+    }
+  }
+}
+
+// A 5 x 5 image: an inner 3 x 3 region, undecided, inside a border whose
+// twelve pixels next to it are face except for `outside` of them.
+struct Island {
+  std::unique_ptr<Image<rgb>> img = image(5, 5, {200, 200, 200});
+  std::vector<unsigned char> mask = std::vector<unsigned char>(25, 255);
+
+  explicit Island(int outside) {
+    for (int y = 1; y < 4; ++y) {
+      for (int x = 1; x < 4; ++x) {
+        img->at(x, y) = {20, 20, 20};
+        mask[y * 5 + x] = 128;
+      }
+    }
+    const int edges[12] = {1, 2, 3, 21, 22, 23, 5, 10, 15, 9, 14, 19};
+    for (int i = 0; i < outside; ++i) mask[edges[i]] = 0;
+  }
+};
+
+TEST(GraphPieces, IsolatedUndecidedRegionsSwitchTogether) {
+  for (int outside : {2, 4}) {
+    Island island(outside);
+    Segmentation s = segmentImage(*island.img, 10, 1);
+    ASSERT_EQ(s.count, 2);
+    std::vector<int> roots(25);
+    std::vector<unsigned char> selected(25), result(25);
+    std::unique_ptr<Image<rgb>> picked(graph::select_piece_1(s.regions.get(), island.mask.data(), selected.data(),
+                                                             roots.data(), s.trees.get()));
+    graph::find_isolation0(5, 5, island.mask.data(), result.data(), roots.data(), s.trees.get());
+    const unsigned char expected = outside == 2 ? 255 : 128;  // 10 / 12 face, then 8 / 12
+    for (int y = 1; y < 4; ++y) {
+      for (int x = 1; x < 4; ++x) EXPECT_EQ(result[y * 5 + x], expected) << outside;
+    }
+    EXPECT_EQ(result[0], 255);
+  }
+}
+
+TEST(GraphPieces, NeighbourColourCounts) {
+  Island island(3);
+  island.img->at(2, 0) = {22, 20, 20};  // an outside neighbour close in colour
+  Segmentation s = segmentImage(*island.img, 1, 1);
+  std::vector<int> roots(25);
+  std::vector<unsigned char> selected(25), out(25);
+  std::unique_ptr<Image<rgb>> picked(
+      graph::select_piece_1(s.regions.get(), island.mask.data(), selected.data(), roots.data(), s.trees.get()));
+  EXPECT_EQ(graph::select_piece_2(5, 5, 10, island.img.get(), island.mask.data(), out.data(), roots.data(), s.trees.get()), 0);
+  EXPECT_EQ(out, island.mask);
+  const int* counters = s.trees->elements[roots[6]].counters;
+  // Inner pixels take their first decided neighbour (left, right, above,
+  // below): 8 of them have one; only (2, 1) looks up at an outside pixel.
+  EXPECT_EQ(counters[0], 1);
+  EXPECT_EQ(counters[1], 7);
+  EXPECT_EQ(counters[2], 1);  // and that one is near in colour
+  EXPECT_EQ(counters[3], 0);
+}
+
+// The undecided pass of the contour estimation keeps two label images: the
+// roots for the piece passes, the segment indices for the character update.
+TEST(GraphPieces, RootAndSegmentLabelsStayApart) {
+  Island island(2);
+  Segmentation s = segmentImage(*island.img, 10, 1);
+  std::vector<int> segmentLabels(25), rootLabels(25);
+  segment** segments = nullptr;
+  const int n = graph::make_segments(s.regions.get(), s.trees.get(), &segments, segmentLabels.data(), 5, 5);
+  ASSERT_EQ(n, 2);
+  std::vector<unsigned char> selected(25), isolated(25);
+  std::unique_ptr<Image<rgb>> picked(graph::select_piece_1(s.regions.get(), island.mask.data(), selected.data(),
+                                                           rootLabels.data(), s.trees.get()));
+  graph::find_isolation0(5, 5, island.mask.data(), isolated.data(), rootLabels.data(), s.trees.get());
+  bool rootBeyondSegments = false;
+  for (int r : rootLabels) rootBeyondSegments |= r >= n;
+  EXPECT_TRUE(rootBeyondSegments);  // roots are pixel indices, not segment indices
+  graph::update_segment_character(5, 5, isolated.data(), segmentLabels.data(), n, segments);
+  EXPECT_EQ(segments[segmentLabels[12]]->character, 255);
+  EXPECT_EQ(segments[segmentLabels[0]]->character, 255);
+  // Root labels passed by mistake are skipped, never indexed past the array.
+  graph::update_segment_character(5, 5, island.mask.data(), rootLabels.data(), n, segments);
+  graph::close_segments(&segments, n);
+}
+
+TEST(GraphSegments, ColourHistogramAndIsolationPasses) {
+  // Three columns of colour: face, undecided of a near colour, undecided far.
+  auto img = image(3, 4, {100, 100, 100});
+  for (int y = 0; y < 4; ++y) {
+    img->at(1, y) = {117, 100, 100};  // the next red bin
+    img->at(2, y) = {10, 200, 30};
+  }
+  Segmentation s = segmentImage(*img, 1, 1);
+  ASSERT_EQ(s.count, 3);
+  std::vector<int> labels(12);
+  segment** segments = nullptr;
+  const int n = graph::make_segments(img.get(), s.trees.get(), &segments, labels.data(), 3, 4);
+  ASSERT_EQ(n, 3);
+  auto reset = [&]() {
+    segments[0]->character = 255;
+    segments[1]->character = 128;
+    segments[2]->character = 128;
+  };
+  reset();
+  graph::modify_segment_character0(-1, 0, 3, 0, 3, n, segments);
+  EXPECT_EQ(segments[1]->character, 0);  // its own bin holds no face segment
+  EXPECT_EQ(segments[2]->character, 0);
+  reset();
+  graph::modify_segment_character1(-1, 0, 3, 0, 3, n, segments);
+  EXPECT_EQ(segments[1]->character, 128);  // a neighbouring bin does
+  EXPECT_EQ(segments[2]->character, 0);
+  reset();
+  graph::modify_segment_character1(1, 0, 3, 0, 3, n, segments);
+  EXPECT_EQ(segments[1]->character, 255);
+  graph::modify_segment_character0(1, 0, 3, 5, 9, n, segments);  // rows outside yc..yd
+  EXPECT_EQ(segments[2]->character, 128);
+
+  // The middle column between two face columns, then between face and outside.
+  segments[0]->character = 255;
+  segments[1]->character = 128;
+  segments[2]->character = 255;
+  graph::erase_segment_isolation(1, n, segments, labels.data(), 3, 4);
+  EXPECT_EQ(segments[1]->character, 255);
+  segments[1]->character = 128;
+  segments[2]->character = 0;
+  graph::erase_segment_isolation(1, n, segments, labels.data(), 3, 4);
+  EXPECT_EQ(segments[1]->character, 128);
+  graph::close_segments(&segments, n);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "game/state/init_data.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/game/state/state_test_fixture.h"
+
+namespace {
+
+using state_test::editedFixture;
+using state_test::fixtureText;
+class InitDataTest : public state_test::StateTest {};
+
+using Edit = std::function<void(picojson::object&)>;
+
+picojson::array& arrayAt(picojson::object& root, const char* key) { return root[key].get<picojson::array>(); }
+picojson::object& elementAt(picojson::object& root, const char* key, size_t i) {
+  return arrayAt(root, key)[i].get<picojson::object>();
+}
+
+TEST_F(InitDataTest, FixtureLoadsWithEveryRecordAndLookUpsAnswerByIndex) {
+  InitData* data = init();
+  ASSERT_FALSE(data->hasError()) << data->errorMessage();
+  for (int i = 0; i < InitData::kFacilities; ++i) {
+    ASSERT_NE(data->getFacility(i), nullptr);
+    EXPECT_EQ(data->getFacility(i)->id, i);
+    for (int p = 0; p < InitData::kItemsPerFacility; ++p) ASSERT_NE(data->getItem(i, p), nullptr);
+  }
+  EXPECT_EQ(data->getFacility(11), nullptr);
+  EXPECT_EQ(data->getFacility(0)->price, 15u);
+  EXPECT_DOUBLE_EQ(data->getFacility(0)->autoMouseTime, 3.0);  // 3000 ms
+  EXPECT_DOUBLE_EQ(data->getFacility(1)->autoMouseTime, 2.8);
+  // The fixture lists each facility's items at unlock levels 25, 1, 10.
+  EXPECT_EQ(data->getItem(4, 0)->unlockLevel, 1);
+  EXPECT_EQ(data->getItem(4, 1)->unlockLevel, 10);
+  EXPECT_EQ(data->getItem(4, 2)->unlockLevel, 25);
+  EXPECT_EQ(data->getItem(4, 2)->facility, 4);
+  EXPECT_NE(data->getGate(5), nullptr);
+  EXPECT_EQ(data->getGate(6), nullptr);
+  EXPECT_EQ(data->getGate(-1), nullptr);
+  EXPECT_EQ(data->getItem(11, 0), nullptr);
+  EXPECT_EQ(data->getItem(0, 3), nullptr);
+  EXPECT_NE(data->getJarashiCase(4), nullptr);
+  EXPECT_EQ(data->getJarashiCase(5), nullptr);
+  EXPECT_EQ(data->getCatDetail(5)->title, "伝説のREZE");
+  EXPECT_EQ(data->getCatDetail(6), nullptr);
+  EXPECT_EQ(data->getCatData()->catEatCount, 3);
+  EXPECT_DOUBLE_EQ(data->getCatData()->catEatRate[5], 0.1);
+  EXPECT_EQ(data->getInactiveInfo()->inactiveValidTime, 28800u);
+  EXPECT_EQ(data->getRoom()->mouseMax, 120);
+  EXPECT_EQ(data->getShareData()->shareText, "MUBを育てています🐭✨ #Quindle");
+  EXPECT_EQ(data->getTutorialData(1)->bonus, 500);
+  EXPECT_EQ(data->getTutorialData(2), nullptr);
+  EXPECT_EQ(data->getIncentiveShareData()->incentiveShareBonusTime, 600);
+  EXPECT_EQ(data->getPhotoShareData()->photoInvalidTime, 86400);
+  EXPECT_EQ(data->getAdPercentageData()->wallAmoad, 60);
+  EXPECT_EQ(data->getAdPercentageData()->iconAppvador, 50);
+  EXPECT_TRUE(data->getWallAdOnOff());
+  EXPECT_FALSE(data->getCamo());
+  EXPECT_EQ(data->getRewardItems(), nullptr);
+}
+
+TEST_F(InitDataTest, NumbersAreTruncatedTowardZeroAndItemRowsStaySorted) {
+  InitData data;
+  ASSERT_TRUE(data.load(editedFixture([](picojson::object& root) {
+                          elementAt(root, "facilities", 0)["price"] = picojson::value(12.9);
+                          elementAt(root, "facilities", 0)["max"] = picojson::value(3.7);
+                          elementAt(root, "facilities", 0)["auto_mouse_time"] = picojson::value(1500.0);
+                          // Facility 0's items: make the first two equal at level 5.
+                          elementAt(root, "items", 0)["unlock_level"] = picojson::value(5.0);
+                          elementAt(root, "items", 0)["name"] = picojson::value(std::string("first"));
+                          elementAt(root, "items", 2)["unlock_level"] = picojson::value(5.0);
+                          elementAt(root, "items", 2)["name"] = picojson::value(std::string("second"));
+                          picojson::array rates;
+                          for (int i = 0; i < 8; ++i) rates.push_back(picojson::value(i / 10.0));
+                          root["cat_eat_rate"] = picojson::value(rates);
+                        }).c_str()));
+  EXPECT_EQ(data.getFacility(0)->price, 12u);
+  EXPECT_EQ(data.getFacility(0)->max, 3);
+  EXPECT_DOUBLE_EQ(data.getFacility(0)->autoMouseTime, 1.5);
+  EXPECT_EQ(data.getItem(0, 0)->unlockLevel, 1);
+  EXPECT_EQ(data.getItem(0, 1)->name, "first");
+  EXPECT_EQ(data.getItem(0, 2)->name, "second");
+  EXPECT_DOUBLE_EQ(data.getCatData()->catEatRate[5], 0.5);
+}
+
+struct Refusal {
+  const char* name;
+  Edit edit;        // applied to the fixture, or
+  const char* raw;  // a whole text instead
+};
+
+TEST_F(InitDataTest, DocumentsTheGameCannotLiveWithAreRefusedWhole) {
+  const Refusal cases[] = {
+      {"not JSON", nullptr, "{ \"facilities\": [ "},
+      {"empty text", nullptr, ""},
+      {"root is an array", nullptr, "[1, 2, 3]"},
+      {"nesting beyond the parser's depth", nullptr, nullptr},
+      {"number beyond a double", [](picojson::object&) {}, nullptr},
+      {"missing section", [](picojson::object& r) { r.erase("gate"); }, nullptr},
+      {"missing key in an element", [](picojson::object& r) { elementAt(r, "items", 7).erase("bonus"); }, nullptr},
+      {"max as a string",
+       [](picojson::object& r) { elementAt(r, "facilities", 2)["max"] = picojson::value(std::string("50")); },
+       nullptr},
+      {"section of another type", [](picojson::object& r) { r["facilities"] = picojson::value(1.0); }, nullptr},
+      {"element not an object", [](picojson::object& r) { arrayAt(r, "gate")[3] = picojson::value(2.0); }, nullptr},
+      {"item facility 11", [](picojson::object& r) { elementAt(r, "items", 5)["facility"] = picojson::value(11.0); },
+       nullptr},
+      {"fourth item for one facility",
+       [](picojson::object& r) { elementAt(r, "items", 3)["facility"] = picojson::value(0.0); }, nullptr},
+      {"an item too few", [](picojson::object& r) { arrayAt(r, "items").pop_back(); }, nullptr},
+      {"a facility too few", [](picojson::object& r) { arrayAt(r, "facilities").pop_back(); }, nullptr},
+      {"a gate level too many",
+       [](picojson::object& r) { arrayAt(r, "gate").push_back(arrayAt(r, "gate")[0]); }, nullptr},
+      {"six cases",
+       [](picojson::object& r) { arrayAt(r, "jarashicase").push_back(arrayAt(r, "jarashicase")[0]); }, nullptr},
+      {"seven alert entries",
+       [](picojson::object& r) { arrayAt(r, "cat_alert").push_back(arrayAt(r, "cat_alert")[0]); }, nullptr},
+      {"five eat rates", [](picojson::object& r) { arrayAt(r, "cat_eat_rate").pop_back(); }, nullptr},
+      {"eat rate not a number",
+       [](picojson::object& r) { arrayAt(r, "cat_eat_rate")[2] = picojson::value(std::string("x")); }, nullptr},
+      {"price beyond 64 bits", [](picojson::object& r) { elementAt(r, "gate", 1)["price"] = picojson::value(1e20); },
+       nullptr},
+      {"negative count", [](picojson::object& r) { r["cat_eat_count"] = picojson::value(-1.0); }, nullptr},
+      {"int beyond 32 bits", [](picojson::object& r) { r["mouse_max"] = picojson::value(3e9); }, nullptr},
+      {"flag as a number", [](picojson::object& r) { r["camo"] = picojson::value(0.0); }, nullptr},
+      {"ad section not an object", [](picojson::object& r) { r["icon_ad"] = picojson::value(5.0); }, nullptr},
+      {"ad percentage missing", [](picojson::object& r) { r["wall_ad"].get<picojson::object>().erase("imobile"); },
+       nullptr},
+      {"visit gaps of 0 s", [](picojson::object& r) { r["cat_min_interval"] = picojson::value(0.0); }, nullptr},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    if (c.raw) {
+      text = c.raw;
+    } else if (std::string(c.name) == "nesting beyond the parser's depth") {
+      text = std::string(5000, '[') + std::string(5000, ']');
+    } else if (std::string(c.name) == "number beyond a double") {
+      text = fixtureText();
+      const std::string key = "\"mouse_max\": 120";
+      ASSERT_NE(text.find(key), std::string::npos);
+      text.replace(text.find(key), key.size(), "\"mouse_max\": 1e400");
+    } else {
+      text = editedFixture(c.edit);
+    }
+    InitData data;
+    EXPECT_FALSE(data.load(text.c_str()));
+    EXPECT_TRUE(data.hasError());
+    EXPECT_FALSE(data.errorMessage().empty());
+    EXPECT_EQ(data.getFacility(0), nullptr);
+    EXPECT_EQ(data.getItem(0, 0), nullptr);
+    EXPECT_EQ(data.getCatData(), nullptr);
+    EXPECT_EQ(data.getIncentiveShareData(), nullptr);
+  }
+  InitData data;
+  EXPECT_FALSE(data.load(nullptr));
+  EXPECT_TRUE(data.hasError());
+}
+
+TEST_F(InitDataTest, ZeroShareBonusOrBonusTimeMakesTheConfigurationUnusable) {
+  for (const char* key : {"incentive_share_bonus", "incentive_share_bonus_time"}) {
+    SCOPED_TRACE(key);
+    InitData data;
+    EXPECT_TRUE(data.load(editedFixture([key](picojson::object& r) { r[key] = picojson::value(0.0); }).c_str()));
+    EXPECT_TRUE(data.hasError());
+  }
+}
+
+TEST_F(InitDataTest, SingletonReadsTheWritableFileOnceAndAMissingFileIsAnError) {
+  EXPECT_TRUE(InitData::exists());
+  InitData* first = init();
+  ASSERT_FALSE(first->hasError());
+  // A later download in the same process is not read again.
+  ASSERT_TRUE(engine::FileUtils::writeFileAtomically(dir() + "init.json", "not json"));
+  EXPECT_EQ(init(), first);
+  EXPECT_FALSE(init()->hasError());
+  InitData::destroyInstance();
+  EXPECT_TRUE(init()->hasError());
+  ASSERT_TRUE(engine::FileUtils::removeFile(dir() + "init.json"));
+  InitData::destroyInstance();
+  EXPECT_FALSE(InitData::exists());
+  EXPECT_TRUE(init()->hasError());
+}
+
+}  // namespace
