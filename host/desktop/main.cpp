@@ -32,6 +32,9 @@
 #ifndef QD_SOURCE_ROOT
 #define QD_SOURCE_ROOT "."
 #endif
+#ifndef QD_PACKAGED_ROOT
+#define QD_PACKAGED_ROOT QD_SOURCE_ROOT "/assets/game"
+#endif
 
 namespace {
 
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.configPath.empty()) options.configPath = std::string(QD_SOURCE_ROOT) + "/assets/config/init_v2.json";
-  if (options.assetRoot.empty()) options.assetRoot = std::string(QD_SOURCE_ROOT) + "/assets/";
+  if (options.assetRoot.empty()) options.assetRoot = std::string(QD_PACKAGED_ROOT) + "/";
   if (options.writablePath.empty()) {
     const char* home = std::getenv("HOME");
     options.writablePath = std::string(home ? home : "/tmp") + "/.local/share/quindle";

@@ -120,9 +120,13 @@ TEST_F(LabelRender, CrossFadeHalfWayBlendsBothScenes) {
   director()->runWithScene(colourScene(engine::Color4B(255, 0, 0, 255)));
   tick(0.f);
   director()->replaceScene(engine::TransitionCrossFade::create(1.f, colourScene(engine::Color4B(0, 0, 255, 255))));
+  // Drawn by the director's tick, as the runner draws.
+  renderer_->beginFrame(kSize, kSize, engine::Size(kSize, kSize));
+  director()->setRenderer(renderer_);
   tick(0.5f);
+  director()->setRenderer(nullptr);
+  renderer_->endFrame();
   ASSERT_TRUE(director()->isInTransition());
-  drawFrame(director()->getRunningScene());
   EXPECT_TRUE(near(pixel(64, 64), Rgba{128, 0, 128, 255}, 3)) << pixel(64, 64);
   tick(0.5f);
   tick(0.f);
