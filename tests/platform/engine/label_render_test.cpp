@@ -100,6 +100,16 @@ TEST_F(LabelRender, RenderTextureSavesAPngThatDecodesToWhatWasDrawn) {
   EXPECT_TRUE(same(at(9, 6), kBlue)) << at(9, 6);
   EXPECT_TRUE(same(at(14, 6), kWhite)) << at(14, 6);
 
+  // After a lost context the target is made anew and draws again.
+  engine::Texture2D::invalidateAll();
+  target->beginWithClear(0, 1, 0, 1);
+  target->end();
+  ASSERT_TRUE(target->readImage(&image));
+  EXPECT_TRUE(same(at(9, 1), kGreen)) << at(9, 1);
+  target->beginWithClear(0, 0, 1, 0.5f);
+  target->drawNode(sprite);
+  target->end();
+
   // The target shows as a sprite the right way up.
   engine::Scene* scene = runScene();
   target->setPosition(Vec2(0, 0));
