@@ -93,12 +93,12 @@ void GameHostApplication::enterForeground() {
 }
 
 void GameHostApplication::end() {
-  if (!finished_ || GameApplication::getInstance()) {
-    callHostNative("nativeEnd", "()V", nullptr);
-    // The frame loop may be stopped (the app in the background): this is the
-    // main thread, so the end runs here and now.
-    engine::MainQueue::getInstance()->drain();
-  }
+  if (ended_) return;
+  ended_ = true;
+  callHostNative("nativeEnd", "()V", nullptr);
+  // The frame loop may be stopped (the app in the background): this is the
+  // main thread, so the end runs here and now.
+  engine::MainQueue::getInstance()->drain();
   finished_ = true;
 }
 

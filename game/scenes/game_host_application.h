@@ -41,6 +41,7 @@ class GameHostApplication : public Application {
   int width_ = 0;
   int height_ = 0;
   bool finished_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace desktop

@@ -31,6 +31,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/sprite_frame_cache.h"
 #include "tests/game/state/state_test_fixture.h"
+#include "tests/support/host_thread.h"
 #include "tests/support/jvm_harness.h"
 
 namespace scenes_test {
@@ -143,31 +144,14 @@ class ScenesTest : public state_test::StateTest {
     return dynamic_cast<T*>(director()->getRunningScene());
   }
 
-  // Calls a static method of the host class from a thread of its own, as
-  // the host's UI thread calls the natives.
-  static void callFromHostThread(const char* name, const char* signature, const jvalue* args) {
-    std::thread host([&] {
-      JavaVM* vm = android_host::JniHelper::getJavaVM();
-      JNIEnv* env = nullptr;
-      ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
-      jclass cls = env->FindClass(android_host::kHostActivityClass);
-      jmethodID method = env->GetStaticMethodID(cls, name, signature);
-      ASSERT_NE(method, nullptr);
-      env->CallStaticVoidMethodA(cls, method, args);
-      EXPECT_FALSE(env->ExceptionCheck());
-      env->ExceptionClear();
-      env->DeleteLocalRef(cls);
-      vm->DetachCurrentThread();
-    });
-    host.join();
-  }
+  // The host's natives, called on a thread of the host's own.
   static void hostInitialisesSurface(int width, int height) {
     jvalue args[2];
     args[0].i = width;
     args[1].i = height;
-    callFromHostThread("nativeInit", "(II)V", args);
+    testing_support::callHostFromOwnThread("nativeInit", "(II)V", args);
   }
-  static void hostEnds() { callFromHostThread("nativeEnd", "()V", nullptr); }
+  static void hostEnds() { testing_support::callHostFromOwnThread("nativeEnd", "()V", nullptr); }
 
   static std::vector<HostCall> hostCalls() { return testing_support::takeHostCalls(); }
   // The calls named name, in order.
