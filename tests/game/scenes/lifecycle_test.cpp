@@ -173,6 +173,21 @@ TEST_F(LifecycleTest, EndRunsTheBackgroundStepThenEndsTheDirector) {
   EXPECT_EQ(director()->getRunningScene(), nullptr);
 }
 
+TEST_F(LifecycleTest, BackgroundDuringTheFirstDownloadDoesNotSpoilIt) {
+  engine::FileUtils::removeFile(initPath());
+  server_.hold(true);
+  hostInitialisesSurface(720, 1280);
+  tickUntil([] { return runningSceneAs<SplashScene>() != nullptr; });
+  GameApplication::getInstance()->applicationDidEnterBackground();
+  GameApplication::getInstance()->applicationWillEnterForeground();
+  EXPECT_EQ(suspendPosts_, 1);
+  server_.hold(false);
+  tickUntil([] { return runningLayer<SplashScene>() == nullptr && runningSceneAs<SplashScene>() == nullptr; });
+  EXPECT_TRUE(callsNamed(hostCalls(), "showFinishDialog").empty());
+  EXPECT_TRUE(InitData::exists());
+  EXPECT_FALSE(InitData::getInstance()->hasError());
+}
+
 TEST_F(LifecycleTest, EndBeforeTheConfigurationLoadedEndsQuietly) {
   engine::FileUtils::removeFile(initPath());
   server_.answer(500, "");
