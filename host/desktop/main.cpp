@@ -24,6 +24,9 @@
 #include "host/desktop/host_services.h"
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
+#include "game/scenes/game_host_application.h"
+#include "platform/engine/audio_engine.h"
+#include "platform/engine/sdl_mixer_audio_backend.h"
 #include "platform/android/host_class.h"
 #include "platform/android/jni_helper.h"
 #include "platform/engine/file_utils.h"
@@ -132,7 +135,13 @@ int main(int argc, char** argv) {
   std::printf("quindle: %s, %s %dx%d\n", glGetString(GL_RENDERER), window ? "window" : "headless", width, height);
 
   desktop::RunnerContext context{serverUrl, options.writablePath, options.assetRoot};
-  std::unique_ptr<desktop::Application> app = std::make_unique<desktop::DemoApplication>(context);
+  std::unique_ptr<desktop::Application> app;
+  if (options.demo) {
+    app = std::make_unique<desktop::DemoApplication>(context);
+  } else {
+    app = std::make_unique<desktop::GameHostApplication>(context);
+  }
+  if (window) engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
   desktop::HostServices host(desktop::DialogAnswers{window && !options.answerDialogs, options.endDialogAnswer,
                                                     options.photoPath});
   app->surfaceCreated(width, height, true);

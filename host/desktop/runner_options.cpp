@@ -21,7 +21,7 @@ bool toInt(const std::string& text, int* out) {
 const char* runnerUsage() {
   return "usage: quindle-desktop [--headless] [--size WxH] [--frames N] [--server URL] [--config FILE]\n"
          "       [--photo FILE.png] [--writable DIR] [--assets DIR] [--resources DIR] [--screenshot-dir DIR]\n"
-         "       [--click FRAME:X,Y]... [--screenshot FRAME:FILE.png]... [--answer-dialogs] [--end-dialog yes|no]\n";
+         "       [--click FRAME:X,Y]... [--screenshot FRAME:FILE.png]... [--demo] [--answer-dialogs] [--end-dialog yes|no]\n";
 }
 
 bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::string* error) {
@@ -39,6 +39,8 @@ bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::stri
     std::string v;
     if (arg == "--headless") {
       options->headless = true;
+    } else if (arg == "--demo") {
+      options->demo = true;
     } else if (arg == "--answer-dialogs") {
       options->answerDialogs = true;
     } else if (arg == "--size") {

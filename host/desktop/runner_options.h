@@ -18,6 +18,7 @@ struct ScriptedShot {
 
 struct RunnerOptions {
   bool headless = false;
+  bool demo = false;  // the demonstration scene instead of the game
   int width = 0;   // 0: 450 x 800 in a window, 720 x 1280 headless
   int height = 0;
   int frames = 0;  // 0: until the window closes (headless: 600)
