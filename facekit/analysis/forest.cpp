@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "facekit/analysis/cal/cal_random.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 

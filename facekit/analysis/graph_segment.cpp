@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 #include "facekit/analysis/graph.h"
 
 namespace velmora {

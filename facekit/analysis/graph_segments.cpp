@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 #include "facekit/analysis/graph.h"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/head_resources.h"
 #include "facekit/analysis/neural_network3.h"

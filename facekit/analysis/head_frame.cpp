@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "facekit/analysis/cal/cal_sample.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/neural_network3.h"
 

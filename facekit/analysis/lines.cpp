@@ -5,7 +5,7 @@
 #include <new>
 
 #include "facekit/analysis/cal/pixel_index.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 

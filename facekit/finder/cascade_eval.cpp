@@ -1,7 +1,7 @@
 // Stage logic of the two cascade kinds on one window.
 #include "facekit/finder/cascade_eval.h"
 
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 #include "facekit/finder/pixdif_feature.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 #include "facekit/finder/cascade_search.h"
 
 #include "facekit/finder/cascade_eval.h"
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 #include "facekit/finder/pixdif_feature.h"
 
 namespace velmora {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 #include "facekit/finder/integral_image.h"
 #include "facekit/finder/scan_grouping.h"
 

@@ -1,7 +1,7 @@
 // Integral image of a grey buffer (rows from row 0, one int per pixel).
 #include "facekit/finder/integral_image.h"
 
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 

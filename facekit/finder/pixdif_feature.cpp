@@ -3,7 +3,7 @@
 // Window points are (x, y) with x to the right and y down the rows.
 #include "facekit/finder/pixdif_feature.h"
 
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 

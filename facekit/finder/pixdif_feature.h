@@ -18,7 +18,7 @@
 #pragma once
 
 #include "facekit/finder/cascade_limits.h"
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 #include "facekit/finder/machine_param.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 #include "facekit/finder/st_image.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // Window sizes and positions of a scan, and the cascades a scan uses.
 #include "facekit/finder/scan_param.h"
 
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 #include "facekit/finder/st_image.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <new>
 
-#include "facekit/finder/finder_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 
 #include "facekit/synth/kmeans.h"
 #include "facekit/synth/numeric.h"
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -163,7 +163,7 @@ CTInfo_t CTIdentityInfo() {
 }
 
 int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
-  VLM_REQUIRE(n >= 0 && anchors >= 0 && (n == 0 || rgb), "n %d anchors %d", n, anchors);
+  VL_REQUIRE(n >= 0 && anchors >= 0 && (n == 0 || rgb), "n %d anchors %d", n, anchors);
   *out = CTSamples_t{0, nullptr, nullptr, nullptr};
   const int64_t total = int64_t(n) + 3 * int64_t(anchors);
   if (total > 0x7FFFFFFF) return 0;
@@ -227,7 +227,7 @@ int CTGetInfo(CTInfo_t* out, int n, const uint8_t* rgb) {
 }
 
 int CTCLGetInfo(CTCLInfo_t* out, int n, const uint8_t* rgb) {
-  VLM_REQUIRE(n >= 0 && (n == 0 || rgb), "n %d", n);
+  VL_REQUIRE(n >= 0 && (n == 0 || rgb), "n %d", n);
   CTSamples_t samples;
   if (n < 4 || !CTMakeSamples(n, rgb, &samples, 0)) return 0;
   int* labels = static_cast<int*>(std::malloc(sizeof(int) * size_t(n)));
@@ -290,7 +290,7 @@ void CTCLApplyPixAlphaLipTrans(uint8_t* r, uint8_t* g, uint8_t* b, float gain,
 }
 
 void CTApply_uint(int n, uint32_t* pixels, const CTInfo_t* target, const CTInfo_t* source) {
-  VLM_REQUIRE(n >= 0 && (n == 0 || pixels), "n %d", n);
+  VL_REQUIRE(n >= 0 && (n == 0 || pixels), "n %d", n);
   const Transfer t = makeTransfer(target, source);
   for (int i = 0; i < n; ++i) {
     const uint32_t w = pixels[i];

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "facekit/synth/png_rows.h"
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -93,7 +93,7 @@ int faceBinMem::addPixels(unsigned char** slot, int sizeWord, unsigned* widthOut
 
 int faceBinMem::addImage(vlTexID id, const unsigned char* pixels, unsigned width,
                          unsigned height) {
-  VLM_REQUIRE(validImage(id), "image id %d", id);
+  VL_REQUIRE(validImage(id), "image id %d", id);
   if (!validImage(id)) return -1;
   return addPixels(&images_[id], imageSizeWord(id), &imageWidth_[id], &imageHeight_[id], pixels,
                    width, height, 4);
@@ -101,7 +101,7 @@ int faceBinMem::addImage(vlTexID id, const unsigned char* pixels, unsigned width
 
 int faceBinMem::addMap(vlImageID id, const unsigned char* pixels, unsigned width,
                        unsigned height) {
-  VLM_REQUIRE(validMap(id), "map id %d", id);
+  VL_REQUIRE(validMap(id), "map id %d", id);
   if (!validMap(id)) return -1;
   return addPixels(&maps_[id], mapSizeWord(id), &mapWidth_[id], &mapHeight_[id], pixels, width,
                    height, 1);

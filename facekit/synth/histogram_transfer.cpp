@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -20,7 +20,7 @@ void cumulative(const int* histogram, int64_t* out) {
 }
 
 void applyTable(const HGTransform_t* h, int n, uint8_t* pixels, int stride) {
-  VLM_REQUIRE(n >= 0 && (n == 0 || pixels), "n %d", n);
+  VL_REQUIRE(n >= 0 && (n == 0 || pixels), "n %d", n);
   for (int i = 0; i < n; ++i) {
     uint8_t* p = pixels + int64_t(i) * stride;
     const int m = (p[0] + p[1] + p[2]) / 3;
@@ -41,7 +41,7 @@ void HGTGetRGB(HGTransform_t* h, int n, const uint8_t* rgb, int which) {
     std::fflush(stdout);
     std::exit(-1);
   }
-  VLM_REQUIRE(n >= 0 && (n == 0 || rgb), "n %d", n);
+  VL_REQUIRE(n >= 0 && (n == 0 || rgb), "n %d", n);
   int* histogram = which == kHgtSource ? h->histogram1 : h->histogram2;
   for (int i = 0; i < kLevels; ++i) histogram[i] = 0;
   for (int i = 0; i < n; ++i) ++histogram[(rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3];

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -31,7 +31,7 @@ int nearestCentre(const float* centres, int k, float value) {
 
 int KMSolve(float* centres, int* labels, int k, float tolerance, int n, const float* data,
             int iterations) {
-  VLM_REQUIRE(centres && labels && (n < 1 || data), "k %d n %d", k, n);
+  VL_REQUIRE(centres && labels && (n < 1 || data), "k %d n %d", k, n);
   if (k < 1 || n < 1) return 0;
   float lo = data[0], hi = data[0];
   for (int i = 0; i < n; ++i) {

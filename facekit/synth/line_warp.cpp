@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 #include "facekit/synth/vlm_image.h"
 
 namespace velmora {
@@ -161,11 +161,11 @@ float RadialFaceWeight(float cx, float cy, float r0, float r1, float x, float y)
 
 int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* source,
                  const vlmfeature_st* target, const bool flags[kTemplateFlagCount]) {
-  VLM_REQUIRE(width >= 1 && height >= 1, "map %dx%d", width, height);
-  VLM_REQUIRE(target->edgeCount >= 0 && target->edgeCount <= source->edgeCount &&
+  VL_REQUIRE(width >= 1 && height >= 1, "map %dx%d", width, height);
+  VL_REQUIRE(target->edgeCount >= 0 && target->edgeCount <= source->edgeCount &&
                   source->edgeCount <= kMaxFeatEdges,
               "edge counts target %d source %d", target->edgeCount, source->edgeCount);
-  VLM_REQUIRE(source->count[0] >= 0 && source->count[0] <= kFeatGroupPoints, "group 0 count %d",
+  VL_REQUIRE(source->count[0] >= 0 && source->count[0] <= kFeatGroupPoints, "group 0 count %d",
               source->count[0]);
   map->width = 0;
   map->height = 0;
@@ -217,7 +217,7 @@ void VLMDefMapFree(vlmdefmap_st* map) {
 
 int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map) {
   if (!map->cells) return 1;
-  VLM_REQUIRE( map->width == image->width && map->height == image->height,
+  VL_REQUIRE( map->width == image->width && map->height == image->height,
               "map %dx%d for image %dx%d", map->width, map->height, image->width, image->height);
   vlmimg_st copy;
   if (!VLMImgInit(&copy, image->width, image->height, image->data)) return 0;

@@ -10,7 +10,7 @@
 
 #include "facekit/synth/histogram_transfer.h"
 #include "facekit/synth/line_warp.h"
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 #include "facekit/synth/vlm_feature.h"
 #include "facekit/synth/vlm_image.h"
 
@@ -26,7 +26,7 @@ struct SampleList {
 };
 
 bool gatherSamples(const vlmimg_st* image, const vlmimg_st* mask, int maskByte, SampleList* out) {
-  VLM_REQUIRE(mask->width == image->width && mask->height == image->height,
+  VL_REQUIRE(mask->width == image->width && mask->height == image->height,
               "mask %dx%d for image %dx%d", mask->width, mask->height, image->width,
               image->height);
   const int64_t n = int64_t(image->width) * image->height;
@@ -186,9 +186,9 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
                const vlmimg_st* sampleMask, vlmimg_st* blendMask, const vlmimg_st* extra,
                vlmdefmap_st* defMap, CTInfo_t* ctFace, CTInfo_t* ctTemplate, float ratio,
                const bool flags[kTemplateFlagCount]) {
-  VLM_REQUIRE(out->data && out->width == base->width && out->height == base->height,
+  VL_REQUIRE(out->data && out->width == base->width && out->height == base->height,
               "out %dx%d for base %dx%d", out->width, out->height, base->width, base->height);
-  VLM_REQUIRE(blendMask->width == base->width && blendMask->height == base->height,
+  VL_REQUIRE(blendMask->width == base->width && blendMask->height == base->height,
               "blend mask %dx%d for base %dx%d", blendMask->width, blendMask->height, base->width,
               base->height);
   emptyMap(defMap);
@@ -243,7 +243,7 @@ int VlOverlay(vlmimg_st* out, const vlmfeature_st* faceFeatures, const vlmimg_st
               vlmfeature_st* templateFeatures, vlmdefmap_st* defMap, Mat3f& placing,
               CTInfo_t* ctFace, CTInfo_t* ctTemplate, float ratio,
               const bool flags[kTemplateFlagCount]) {
-  VLM_REQUIRE(out->data && base->data && sampleMask->data && blendMask->data,
+  VL_REQUIRE(out->data && base->data && sampleMask->data && blendMask->data,
               "overlay needs every image");
   emptyMap(defMap);
   Mat3f M;

@@ -10,7 +10,7 @@
 
 #include "facekit/synth/expr_text.h"
 #include "facekit/synth/face_bin.h"
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -121,7 +121,7 @@ ChinBox chinBox() { return g_chinBox; }
 
 void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts) {
   for (int p = 0; p < (faceType == 0 ? 8 : 6); ++p)
-    VLM_REQUIRE(parts[p].count >= 0 && parts[p].count <= kCharaSegmentPoints, "part %d count %d",
+    VL_REQUIRE(parts[p].count >= 0 && parts[p].count <= kCharaSegmentPoints, "part %d count %d",
                 p, parts[p].count);
   std::memset(out, 0, sizeof *out);
   float* tail = out->tail;

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -102,7 +102,7 @@ void storeResult(Work& w, float** a, float* d, float** v) {
 void nrerror(const char* message) { std::fprintf(stderr, "numeric routine error: %s\n", message); }
 
 float* vector(long lo, long hi) {
-  VLM_REQUIRE(lo <= 1 && lo <= hi, "vector %ld .. %ld", lo, hi);
+  VL_REQUIRE(lo <= 1 && lo <= hi, "vector %ld .. %ld", lo, hi);
   float* block = static_cast<float*>(std::malloc(sizeof(float) * size_t(hi - lo + 2)));
   if (!block) {
     nrerror("allocation failure in vector()");
@@ -116,7 +116,7 @@ void free_vector(float* v, long lo, long) {
 }
 
 int jacobi(float** a, int n, float* d, float** v, int* nrot) {
-  VLM_REQUIRE(n >= 1, "n %d", n);
+  VL_REQUIRE(n >= 1, "n %d", n);
   Work w{n, static_cast<double*>(std::malloc(sizeof(double) * size_t(n) * n)),
          static_cast<double*>(std::malloc(sizeof(double) * size_t(n) * n))};
   int result = 0;
@@ -155,7 +155,7 @@ int jacobi(float** a, int n, float* d, float** v, int* nrot) {
 }
 
 void eigsrt(float* d, float** v, int n) {
-  VLM_REQUIRE(d && v && n >= 1, "n %d", n);
+  VL_REQUIRE(d && v && n >= 1, "n %d", n);
   for (int i = 1; i < n; ++i) {
     int k = i;
     for (int j = i + 1; j <= n; ++j)

@@ -7,7 +7,7 @@
 
 #include <lodepng.h>
 
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -31,7 +31,7 @@ void reverseRows(unsigned char* pixels, unsigned h, size_t rowBytes) {
 
 unsigned decodePngBottomUp(const unsigned char* data, size_t size, int channels,
                            unsigned char** pixels, unsigned* w, unsigned* h) {
-  VLM_REQUIRE(channels == kPngGrey || channels == kPngRgb || channels == kPngRgba,
+  VL_REQUIRE(channels == kPngGrey || channels == kPngRgb || channels == kPngRgba,
               "channels %d", channels);
   if (!data) return 1;
   unsigned width = 0, height = 0;
@@ -57,7 +57,7 @@ unsigned decodePngBottomUp(const unsigned char* data, size_t size, int channels,
 
 unsigned encodePngBottomUp(const unsigned char* pixels, unsigned w, unsigned h, int channels,
                            unsigned char** png, size_t* size) {
-  VLM_REQUIRE(channels == kPngGrey || channels == kPngRgb || channels == kPngRgba,
+  VL_REQUIRE(channels == kPngGrey || channels == kPngRgb || channels == kPngRgba,
               "channels %d", channels);
   if (!pixels || w == 0 || h == 0 || w > kMaxPngSide || h > kMaxPngSide) return kPngTooLarge;
   const size_t rowBytes = size_t(w) * size_t(channels);

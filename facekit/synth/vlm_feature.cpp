@@ -1,7 +1,7 @@
 // Feature-set operations of the make-over; points normalised 0..1, y up.
 #include "facekit/synth/vlm_feature.h"
 
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -20,12 +20,12 @@ bool refInRange(const vlmpointref_st& r) {
 }  // namespace
 
 void VLMFeatEdge(vlmfeature_st* features, const vlmedgelist_st* edges) {
-  VLM_REQUIRE(edges->count >= 0 && edges->count <= kMaxFeatEdges, "edge count %d", edges->count);
+  VL_REQUIRE(edges->count >= 0 && edges->count <= kMaxFeatEdges, "edge count %d", edges->count);
   features->edgeCount = edges->count;
   for (int k = 0; k < edges->count; ++k) {
     const vlmpointref_st& a = edges->first[k];
     const vlmpointref_st& b = edges->second[k];
-    VLM_REQUIRE(refInRange(a) && refInRange(b), "edge %d refers to %d:%d and %d:%d", k, a.group,
+    VL_REQUIRE(refInRange(a) && refInRange(b), "edge %d refers to %d:%d and %d:%d", k, a.group,
                 a.point, b.group, b.point);
     for (int c = 0; c < 2; ++c) {
       features->edgeFirst[k][c] = features->points[a.group][a.point][c];
@@ -36,7 +36,7 @@ void VLMFeatEdge(vlmfeature_st* features, const vlmedgelist_st* edges) {
 
 void VLMLTRBPosConv(float out[2], const float in[2], const float ltrb[4]) {
   const float left = ltrb[0], top = ltrb[1], right = ltrb[2], bottom = ltrb[3];
-  VLM_REQUIRE(left != right && top != bottom, "rectangle %g %g %g %g", left, top, right, bottom);
+  VL_REQUIRE(left != right && top != bottom, "rectangle %g %g %g %g", left, top, right, bottom);
   const float x = (in[0] - left) / (right - left);
   const float y = (in[1] - bottom) / (top - bottom);
   out[0] = x;
@@ -57,12 +57,12 @@ void VLMFeatTransform(vlmfeature_st* features, Mat3f M) {
 }
 
 void VLMFeatMorph(vlmfeature_st* out, const vlmfeature_st* a, const vlmfeature_st* b, float t) {
-  VLM_REQUIRE(a->edgeCount >= 0 && a->edgeCount <= kMaxFeatEdges, "edge count %d", a->edgeCount);
+  VL_REQUIRE(a->edgeCount >= 0 && a->edgeCount <= kMaxFeatEdges, "edge count %d", a->edgeCount);
   blendPoint(out->leftEye, a->leftEye, b->leftEye, t);
   blendPoint(out->rightEye, a->rightEye, b->rightEye, t);
   blendPoint(out->mouth, a->mouth, b->mouth, t);
   for (int g = 0; g < kFeatGroups; ++g) {
-    VLM_REQUIRE(a->count[g] >= 0 && a->count[g] <= kFeatGroupPoints, "group %d count %d", g,
+    VL_REQUIRE(a->count[g] >= 0 && a->count[g] <= kFeatGroupPoints, "group %d count %d", g,
                 a->count[g]);
     out->count[g] = a->count[g];
   }
@@ -85,11 +85,11 @@ Mat3f GetFeatMat3f(const vlmfeature_st* f) {
 }
 
 void VLMAddImgsApplyFeat(vlmaddimgs_st* images, vlmfeature_st*) {
-  VLM_REQUIRE(images->count == 0, "additional images are not supported (%d)", images->count);
+  VL_REQUIRE(images->count == 0, "additional images are not supported (%d)", images->count);
 }
 
 void VLMAddImgsOutput(vlmaddimgs_st* images, const vlmdefmap_st*, Mat3f, vlmimg_st*) {
-  VLM_REQUIRE(images->count == 0, "additional images are not supported (%d)", images->count);
+  VL_REQUIRE(images->count == 0, "additional images are not supported (%d)", images->count);
 }
 
 }  // namespace velmora

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "facekit/synth/synth_assert.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -53,7 +53,7 @@ void VLMImgFree(vlmimg_st* image) {
 
 int VLMImgInitRGBA(vlmimg_st* image, int width, int height, const uint8_t* red,
                    const uint8_t* green, const uint8_t* blue, const uint8_t* alpha) {
-  VLM_REQUIRE(red && green && blue, "planes %p %p %p", (const void*)red, (const void*)green,
+  VL_REQUIRE(red && green && blue, "planes %p %p %p", (const void*)red, (const void*)green,
               (const void*)blue);
   if (!VLMImgInit(image, width, height, nullptr)) return 0;
   const int64_t n = int64_t(width) * height;
@@ -63,7 +63,7 @@ int VLMImgInitRGBA(vlmimg_st* image, int width, int height, const uint8_t* red,
 }
 
 uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
-  VLM_REQUIRE(image->data && image->width > 0 && image->height > 0, "image %dx%d", image->width,
+  VL_REQUIRE(image->data && image->width > 0 && image->height > 0, "image %dx%d", image->width,
               image->height);
   const SampleAxis ax = sampleAxis(sx, image->width);
   const SampleAxis ay = sampleAxis(sy, image->height);
@@ -82,7 +82,7 @@ uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
 
 int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* source,
                    const float ltrb[4]) {
-  VLM_REQUIRE(source->data, "crop of an image without pixels");
+  VL_REQUIRE(source->data, "crop of an image without pixels");
   if (!VLMImgInit(image, width, height, nullptr)) return 0;
   const float left = ltrb[0], top = ltrb[1], right = ltrb[2], bottom = ltrb[3];
   for (int i = 0; i < height; ++i) {
@@ -106,14 +106,14 @@ vlmimg_st* VLMImgGrayscale(vlmimg_st* image) {
 }
 
 void VLMImgADD(vlmimg_st* a, const vlmimg_st* b) {
-  VLM_REQUIRE(int64_t(b->width) * b->height >= int64_t(a->width) * a->height,
+  VL_REQUIRE(int64_t(b->width) * b->height >= int64_t(a->width) * a->height,
               "a %dx%d, b %dx%d", a->width, a->height, b->width, b->height);
   const int64_t n = int64_t(a->width) * a->height;
   for (int64_t k = 0; k < n; ++k) a->data[k] &= b->data[k];
 }
 
 void VLMImgTransform(vlmimg_st* destination, const vlmimg_st* source, Mat3f M) {
-  VLM_REQUIRE(destination->data && source->data && destination->data != source->data,
+  VL_REQUIRE(destination->data && source->data && destination->data != source->data,
               "transform needs two distinct images with pixels");
   const float dw = float(destination->width), dh = float(destination->height);
   const float sw = float(source->width), sh = float(source->height);
@@ -128,9 +128,9 @@ void VLMImgTransform(vlmimg_st* destination, const vlmimg_st* source, Mat3f M) {
 }
 
 void VLMOverlay(vlmimg_st* destination, const vlmimg_st* top, const vlmimg_st* alpha, int shift) {
-  VLM_REQUIRE(shift >= 0 && shift <= 24, "shift %d", shift);
+  VL_REQUIRE(shift >= 0 && shift <= 24, "shift %d", shift);
   const int64_t n = int64_t(destination->width) * destination->height;
-  VLM_REQUIRE(int64_t(top->width) * top->height >= n && int64_t(alpha->width) * alpha->height >= n,
+  VL_REQUIRE(int64_t(top->width) * top->height >= n && int64_t(alpha->width) * alpha->height >= n,
               "overlay of %dx%d needs top %dx%d and alpha %dx%d as large", destination->width,
               destination->height, top->width, top->height, alpha->width, alpha->height);
   for (int64_t k = 0; k < n; ++k) {

@@ -24,12 +24,19 @@
 #include "host/desktop/host_services.h"
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
+#include "game/scenes/game_host_application.h"
+#include "platform/engine/audio_engine.h"
+#include "platform/engine/sdl_mixer_audio_backend.h"
+#include "platform/android/host_class.h"
 #include "platform/android/jni_helper.h"
 #include "platform/engine/file_utils.h"
 #include "platform/gl/headless_context.h"
 
 #ifndef QD_SOURCE_ROOT
 #define QD_SOURCE_ROOT "."
+#endif
+#ifndef QD_PACKAGED_ROOT
+#define QD_PACKAGED_ROOT QD_SOURCE_ROOT "/assets/game"
 #endif
 
 namespace {
@@ -50,6 +57,20 @@ void takeScreenshot(int width, int height, const std::string& path) {
   }
 }
 
+// The resource directory the host class answers to the library.
+void setHostResourcePath(JNIEnv* env, const std::string& path) {
+  android_host::JniMethodInfo info;
+  if (!env || !android_host::JniHelper::getStaticMethodInfo(info, android_host::kHostActivityClass, "setResourcePath",
+                                                             "(Ljava/lang/String;)V")) {
+    return;
+  }
+  jstring text = android_host::JniHelper::newString(info.env, path.c_str());
+  info.env->CallStaticVoidMethod(info.classID, info.methodID, text);
+  android_host::JniHelper::clearException(info.env);
+  info.env->DeleteLocalRef(text);
+  info.env->DeleteLocalRef(info.classID);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,14 +81,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.configPath.empty()) options.configPath = std::string(QD_SOURCE_ROOT) + "/assets/config/init_v2.json";
-  if (options.assetRoot.empty()) options.assetRoot = std::string(QD_SOURCE_ROOT) + "/assets/";
+  if (options.assetRoot.empty()) options.assetRoot = std::string(QD_PACKAGED_ROOT) + "/";
   if (options.writablePath.empty()) {
     const char* home = std::getenv("HOME");
     options.writablePath = std::string(home ? home : "/tmp") + "/.local/share/quindle";
   }
 
+  if (options.resourcePath.empty()) options.resourcePath = options.assetRoot;
+  if (options.resourcePath.back() != '/') options.resourcePath += '/';
+
   if (!desktop::startVm(desktop::VmOptions{}, &error)) return fail(error);
   JNIEnv* env = android_host::JniHelper::getEnv();
+  setHostResourcePath(env, options.resourcePath);
 
   std::unique_ptr<desktop::ConfigServer> server;
   std::string serverUrl = options.serverUrl;
@@ -110,7 +135,13 @@ int main(int argc, char** argv) {
   std::printf("quindle: %s, %s %dx%d\n", glGetString(GL_RENDERER), window ? "window" : "headless", width, height);
 
   desktop::RunnerContext context{serverUrl, options.writablePath, options.assetRoot};
-  std::unique_ptr<desktop::Application> app = std::make_unique<desktop::DemoApplication>(context);
+  std::unique_ptr<desktop::Application> app;
+  if (options.demo) {
+    app = std::make_unique<desktop::DemoApplication>(context);
+  } else {
+    app = std::make_unique<desktop::GameHostApplication>(context);
+  }
+  if (window) engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
   desktop::HostServices host(desktop::DialogAnswers{window && !options.answerDialogs, options.endDialogAnswer,
                                                     options.photoPath});
   app->surfaceCreated(width, height, true);

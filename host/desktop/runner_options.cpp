@@ -20,8 +20,8 @@ bool toInt(const std::string& text, int* out) {
 
 const char* runnerUsage() {
   return "usage: quindle-desktop [--headless] [--size WxH] [--frames N] [--server URL] [--config FILE]\n"
-         "       [--photo FILE.png] [--writable DIR] [--assets DIR] [--screenshot-dir DIR]\n"
-         "       [--click FRAME:X,Y]... [--screenshot FRAME:FILE.png]... [--answer-dialogs] [--end-dialog yes|no]\n";
+         "       [--photo FILE.png] [--writable DIR] [--assets DIR] [--resources DIR] [--screenshot-dir DIR]\n"
+         "       [--click FRAME:X,Y]... [--screenshot FRAME:FILE.png]... [--demo] [--answer-dialogs] [--end-dialog yes|no]\n";
 }
 
 bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::string* error) {
@@ -39,6 +39,8 @@ bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::stri
     std::string v;
     if (arg == "--headless") {
       options->headless = true;
+    } else if (arg == "--demo") {
+      options->demo = true;
     } else if (arg == "--answer-dialogs") {
       options->answerDialogs = true;
     } else if (arg == "--size") {
@@ -60,6 +62,8 @@ bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::stri
       if (!value(&options->writablePath)) return fail("--writable takes a directory");
     } else if (arg == "--assets") {
       if (!value(&options->assetRoot)) return fail("--assets takes a directory");
+    } else if (arg == "--resources") {
+      if (!value(&options->resourcePath)) return fail("--resources takes a directory");
     } else if (arg == "--screenshot-dir") {
       if (!value(&options->screenshotDir)) return fail("--screenshot-dir takes a directory");
     } else if (arg == "--end-dialog") {

@@ -18,6 +18,7 @@ struct ScriptedShot {
 
 struct RunnerOptions {
   bool headless = false;
+  bool demo = false;  // the demonstration scene instead of the game
   int width = 0;   // 0: 450 x 800 in a window, 720 x 1280 headless
   int height = 0;
   int frames = 0;  // 0: until the window closes (headless: 600)
@@ -26,6 +27,7 @@ struct RunnerOptions {
   std::string photoPath;    // the camera stand-in's photo
   std::string writablePath;
   std::string assetRoot;
+  std::string resourcePath;  // what the host answers for the resource directory
   std::string screenshotDir = ".";
   bool answerDialogs = false;  // log and answer host dialogs even with a display
   bool endDialogAnswer = false;  // what a logged end dialog answers (yes = end)

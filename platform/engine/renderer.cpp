@@ -6,8 +6,6 @@
 
 #include "platform/android/log.h"
 #include "platform/engine/node.h"
-#include "platform/engine/transition.h"
-#include "platform/engine/transition_drawing.h"
 #include "platform/gl/gl_check.h"
 
 namespace engine {
@@ -190,11 +188,7 @@ void Renderer::beginFrame(int surfaceWidth, int surfaceHeight, const Size& desig
 }
 
 void Renderer::drawScene(Node* scene) {
-  if (auto* transition = dynamic_cast<TransitionScene*>(scene)) {
-    drawTransition(*transition, this, Mat4(), 0);
-  } else if (scene) {
-    scene->visit(this, Mat4(), 0);
-  }
+  if (scene) scene->visit(this, Mat4(), 0);
   flush();
 }
 

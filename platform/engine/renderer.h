@@ -75,8 +75,7 @@ class Renderer {
   // projection of the design size, cleared to the colour.
   void beginFrame(int surfaceWidth, int surfaceHeight, const Size& designSize,
                   const Color4F& clear = Color4F(0.f, 0.f, 0.f, 1.f));
-  // Visits the scene (when not null; a transition scene is blended, see
-  // transition_drawing.h) and flushes.
+  // Visits the scene (when not null) and flushes.
   void drawScene(Node* scene);
   void endFrame() { flush(); }
 

@@ -124,4 +124,9 @@ SpriteFrame* resolveSpriteFrame(const std::string& name) {
   return SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
 }
 
+void purgeCachedData() {
+  SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+  TextureCache::getInstance()->removeUnusedTextures();
+}
+
 }  // namespace engine

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 void cal_halfImage(const unsigned char* src, unsigned char* dst, int side) {
   VL_REQUIRE(src && dst && src != dst && side >= 0, "src %p dst %p side %d", (const void*)src,

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "facekit/analysis/cal/cal_draw.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 namespace {
 

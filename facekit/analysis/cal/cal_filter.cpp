@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 namespace {
 

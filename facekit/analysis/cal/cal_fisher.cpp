@@ -2,7 +2,7 @@
 #include "facekit/analysis/cal/cal_fisher.h"
 
 #include "facekit/analysis/cal/cal_geometry.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 void cal_mkFisherMatrix(float* scatter, float* mean, int n, const unsigned char* c0,
                         const unsigned char* c1, const unsigned char* c2) {

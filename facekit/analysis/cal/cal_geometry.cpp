@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 float cal_distToLine2D(const float* p, const float* a, const float* b, float* foot) {
   VL_REQUIRE(p && a && b && foot, "p %p a %p b %p foot %p", (const void*)p, (const void*)a,

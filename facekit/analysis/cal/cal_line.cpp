@@ -3,7 +3,7 @@
 
 #include "facekit/analysis/cal/cal_draw.h"
 #include "facekit/analysis/cal/pixel_index.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "facekit/analysis/cal/cal_sample.h"
 
 #include "facekit/analysis/cal/pixel_index.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 namespace {
 

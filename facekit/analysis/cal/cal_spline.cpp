@@ -6,7 +6,7 @@
 #include "facekit/analysis/cal/cal_draw.h"
 #include "facekit/analysis/cal/catmull_rom.h"
 #include "facekit/analysis/cal/pixel_index.h"
-#include "facekit/analysis/contract.h"
+#include "facekit/contract.h"
 
 namespace {
 

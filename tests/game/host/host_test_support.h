@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/android/log.h"
+#include "tests/support/log_capture.h"
 
 namespace host_test {
 
@@ -31,29 +31,7 @@ class CountedTarget {
   CountedTarget* lastNode = nullptr;
 };
 
-// Every log line while it lives.
-class LogLines {
- public:
-  LogLines() {
-    android_log_set_quiet(1);
-    android_log_set_sink(&LogLines::collect, this);
-  }
-  ~LogLines() {
-    android_log_set_sink(nullptr, nullptr);
-    android_log_set_quiet(0);
-  }
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& line : lines) n += line == text ? 1 : 0;
-    return n;
-  }
-  std::vector<std::string> lines;
-
- private:
-  static void collect(int, const char*, const char* text, void* user) {
-    static_cast<LogLines*>(user)->lines.push_back(text);
-  }
-};
+using LogLines = testing_support::LogCapture;
 
 // Sends the process's standard output and error (where the VM's -Xcheck:jni
 // writes its warnings) to a file while it lives.

@@ -39,7 +39,7 @@ TEST(DesktopRunner, WindowUnderXvfbTakesAClickWritesAScreenshotAndExits) {
   testing_support::TempDir dir;
   // 450 x 800 window: the tap button's centre is at design (192, 341) = (135, 560).
   std::string command = "xvfb-run -a -s '-screen 0 640x900x24' " + runner() +
-                        " --frames 45 --answer-dialogs --writable " + dir.path() + "w --screenshot 5:" + dir.path() +
+                        " --demo --frames 45 --answer-dialogs --writable " + dir.path() + "w --screenshot 5:" + dir.path() +
                         "before.png --click 10:135,560 --screenshot 40:" + dir.path() + "after.png";
   RunResult result = run(command);
   ASSERT_EQ(result.status, 0) << result.output;
@@ -62,7 +62,7 @@ TEST(DesktopRunner, HeadlessCameraStandInDeliversThePhoto) {
   testing_support::TempDir dir;
   std::string photo = std::string(std::getenv("QD_SOURCE_DIR")) + "/tests/platform/engine/fixtures/quadrants.png";
   // 720 x 1280: the camera button's centre is at design (448, 341) = (504, 896).
-  RunResult result = run(runner() + " --headless --frames 12 --writable " + dir.path() + "w --photo " + photo +
+  RunResult result = run(runner() + " --demo --headless --frames 12 --writable " + dir.path() + "w --photo " + photo +
                    " --click 3:504,896 --screenshot 10:" + dir.path() + "shot.png");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("host: photo"), std::string::npos) << result.output;

@@ -7,6 +7,7 @@
 
 namespace {
 
+// The sink itself is what is tested here, so these tests install it by hand.
 struct Line {
   int priority;
   std::string tag, text;

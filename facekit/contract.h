@@ -1,6 +1,7 @@
-// Debug checks of the requires/ensures comments of the face kit's analysis
-// functions. In debug builds a broken requirement prints the condition and
-// the values and aborts; in release builds the check compiles away.
+// Debug checks of the face kit's requires/ensures comments. In debug builds a
+// broken requirement prints the condition and the values, then aborts; in
+// release builds the check compiles away (the condition stays in an
+// unevaluated operand, so what it names counts as used).
 #pragma once
 
 #include <cstdio>
@@ -17,8 +18,8 @@
     }                                                                          \
   } while (0)
 #else
-#define VL_REQUIRE(cond, ...) \
-  do {                        \
-    (void)sizeof(cond);       \
+#define VL_REQUIRE(cond, ...)     \
+  do {                            \
+    (void)sizeof((cond) ? 1 : 0); \
   } while (0)
 #endif
