@@ -48,9 +48,7 @@ Cat* Cat::createWithLevel(int level) {
   return engine::autoreleased(cat, cat->initWithLevel(level));
 }
 
-Cat::~Cat() {
-  if (touchRegistered_) engine::Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
-}
+Cat::~Cat() { touch_window::unregisterOffStage(this, &touchRegistered_); }
 
 bool Cat::initWithLevel(int level) {
   if (level < 0 || level > kMaxLevel) return false;
@@ -279,12 +277,10 @@ void Cat::onTouchCancelled(engine::Touch*) { setScale(1.f); }
 
 void Cat::onEnter() {
   engine::Sprite::onEnter();
-  engine::Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
-  touchRegistered_ = true;
+  touch_window::registerOnStage(this, kTouchPriority, &touchRegistered_);
 }
 
 void Cat::onExit() {
-  engine::Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
-  touchRegistered_ = false;
+  touch_window::unregisterOffStage(this, &touchRegistered_);
   engine::Sprite::onExit();
 }

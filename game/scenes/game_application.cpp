@@ -48,7 +48,10 @@ bool GameApplication::applicationDidFinishLaunching() {
   director->setAnimationInterval(kFrameInterval);
   engine::FileUtils* files = engine::FileUtils::getInstance();
   files->setSearchPaths({files->getWritablePath()});
-  main_tabs::setTabFactory(GameData::TAB_HOME, [] { return HomeLayer::create(); });
+  // The home playfield, unless a stand-in was registered for the tab.
+  if (!main_tabs::hasTabFactory(GameData::TAB_HOME)) {
+    main_tabs::setTabFactory(GameData::TAB_HOME, [] { return HomeLayer::create(); });
+  }
   director->runWithScene(SplashScene::create());
   return true;
 }

@@ -50,9 +50,7 @@ Gate* Gate::create() {
   return engine::autoreleased(gate, gate->init());
 }
 
-Gate::~Gate() {
-  if (touchRegistered_) engine::Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
-}
+Gate::~Gate() { touch_window::unregisterOffStage(this, &touchRegistered_); }
 
 bool Gate::init() {
   if (!engine::SpriteBatchNode::init()) return false;
@@ -169,12 +167,10 @@ void Gate::onTouchCancelled(engine::Touch*) {
 
 void Gate::onEnter() {
   engine::SpriteBatchNode::onEnter();
-  engine::Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
-  touchRegistered_ = true;
+  touch_window::registerOnStage(this, kTouchPriority, &touchRegistered_);
 }
 
 void Gate::onExit() {
-  engine::Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
-  touchRegistered_ = false;
+  touch_window::unregisterOffStage(this, &touchRegistered_);
   engine::SpriteBatchNode::onExit();
 }

@@ -51,14 +51,6 @@ std::string numbered(const char* pattern, int i) {
   return text;
 }
 
-engine::Animation* framesAnimation(const char* pattern, int from, int to, float delay) {
-  std::vector<engine::SpriteFrame*> frames;
-  for (int i = from; i < to; ++i) {
-    if (engine::SpriteFrame* f = engine::resolveSpriteFrame(numbered(pattern, i))) frames.push_back(f);
-  }
-  return engine::Animation::create(frames, delay);
-}
-
 }  // namespace
 
 void HomeLayer::buildFacility(int id, float w) {
@@ -285,7 +277,7 @@ void HomeLayer::onHideAnimation(engine::Sprite* mist) {
     bar->setPosition(w / 2.f, mistY);
     addChild(bar, 0);
     bar->runAction(engine::Sequence::create(
-        {engine::Animate::create(framesAnimation("color_bar_%d.png", 0, kColourBarFrames, kColourBarFrameSeconds)),
+        {Sprites::generateAnimate("color_bar_%d.png", 0, kColourBarFrames, kColourBarFrameSeconds),
          engine::RemoveSelf::create()}));
   }
   for (int i = 0; i < 3; ++i) {
@@ -294,9 +286,9 @@ void HomeLayer::onHideAnimation(engine::Sprite* mist) {
     float ww = word->getContentSize().width;
     word->setPosition(w + ww / 2.f, mistY);
     addChild(word, 3);
-    engine::Animation* letters = framesAnimation("word_%d.png", 0, kWordFrames, kWordFrameSeconds);
-    letters->setRestoreOriginalFrame(true);
-    word->runAction(engine::RepeatForever::create(engine::Animate::create(letters)));
+    engine::Animate* letters = Sprites::generateAnimate("word_%d.png", 0, kWordFrames, kWordFrameSeconds);
+    letters->getAnimation()->setRestoreOriginalFrame(true);
+    word->runAction(engine::RepeatForever::create(letters));
     float delay = ww / (w + ww) * kWordRunSeconds * static_cast<float>(i);
     word->runAction(engine::Sequence::create({engine::DelayTime::create(delay),
                                               engine::MoveBy::create(kWordRunSeconds, engine::Vec2(-(w + ww), 0.f)),

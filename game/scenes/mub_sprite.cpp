@@ -160,6 +160,14 @@ void Mouse::fadeInFromZero() {
   runAction(engine::EaseIn::create(engine::FadeIn::create(kFadeInSeconds), kMoveEaseRate));
 }
 
+Vec2 Mouse::appearJumpTarget(const Vec2& start, float minHeight, float maxHeight, float* height) {
+  float distance = scene_random::uniform(1.f, 100.f);
+  *height = scene_random::uniform(minHeight, maxHeight);
+  Vec2 target = RandomMoveObject::getNextPoint(start, distance);
+  setFlipX(target.x > getPositionX());
+  return target;
+}
+
 void Mouse::appear(AppearType type) {
   showFrame(kStanding);
   const engine::Rect* cage = getCage();
@@ -174,18 +182,14 @@ void Mouse::appear(AppearType type) {
       walk(start, scene_random::uniform(10.f, 60.f));
       break;
     case kAppearJump: {
-      float distance = scene_random::uniform(1.f, 100.f);
-      float height = scene_random::uniform(100.f, 140.f);
-      Vec2 target = RandomMoveObject::getNextPoint(start, distance);
-      setFlipX(target.x > getPositionX());
+      float height = 0.f;
+      Vec2 target = appearJumpTarget(start, 100.f, 140.f, &height);
       runWithCompletion(engine::JumpTo::create(1.f, target, height, 1));
       break;
     }
     case kAppearPop: {
-      float distance = scene_random::uniform(1.f, 100.f);
-      float height = scene_random::uniform(30.f, 45.f);
-      Vec2 target = RandomMoveObject::getNextPoint(start, distance);
-      setFlipX(target.x > getPositionX());
+      float height = 0.f;
+      Vec2 target = appearJumpTarget(start, 30.f, 45.f, &height);
       float scale = getScale();
       setScale(0.75f * scale);
       runWithCompletion(engine::Spawn::create(

@@ -70,6 +70,9 @@ class Mouse : public engine::Sprite, public RandomMoveObject {
   void cbActionDone();
   void onFrameAnimationEnd();
   void fadeInFromZero();
+  // The landing point of a jumping entry from start (flipped to face it)
+  // and the jump's height.
+  engine::Vec2 appearJumpTarget(const engine::Vec2& start, float minHeight, float maxHeight, float* height);
   void voiceSchedule(float dt);
 
   int state_ = kNone;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "platform/engine/geometry.h"
+#include "platform/engine/director.h"
 #include "platform/engine/node.h"
+#include "platform/engine/touch_dispatcher.h"
 
 namespace touch_window {
 
@@ -21,6 +23,17 @@ inline bool canTake(const engine::Node* node, const engine::Rect& window, const 
   if (!isShownOnStage(node)) return false;
   if (window.size.width <= 0.f || window.size.height <= 0.f) return true;
   return window.containsPoint(worldPoint);
+}
+
+// A node that takes its own touches registers while it is on the stage.
+inline void registerOnStage(engine::TouchDelegate* delegate, int priority, bool* registered) {
+  engine::Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(delegate, priority, true);
+  *registered = true;
+}
+
+inline void unregisterOffStage(engine::TouchDelegate* delegate, bool* registered) {
+  if (*registered) engine::Director::getInstance()->getTouchDispatcher()->removeDelegate(delegate);
+  *registered = false;
 }
 
 }  // namespace touch_window

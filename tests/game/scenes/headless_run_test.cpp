@@ -107,8 +107,9 @@ TEST(HeadlessRunTest, FreshStartReachesTheMainSceneThroughThePrologue) {
   engine::NotificationCenter::getInstance()->addObserver(&foregroundPosts, GameApplication::kComeToForeground,
                                                          [&foregroundPosts] { ++foregroundPosts; });
   app.surfaceCreated(kWidth, kHeight, false);
-  app.frame(1.f / 60);
-  app.frame(1.f / 60);
+  // No time passes, so the animated playfield shows what it showed before.
+  app.frame(0.f);
+  app.frame(0.f);
   engine::NotificationCenter::getInstance()->removeAllObservers(&foregroundPosts);
   EXPECT_EQ(foregroundPosts, 1);
   EXPECT_TRUE(framePixels() == before) << "the frame changed after the GL reload";

@@ -1,5 +1,6 @@
 // Scripted sessions on the playfield, checked against the game state: gate
 // taps, automatic births, a cat visit and the tutorial from step 1.
+#include "game/state/text_util.h"
 #include "game/ui/facility_purchase_dialog.h"
 #include "tests/game/scenes/playfield_fixture.h"
 
@@ -82,6 +83,12 @@ TEST_F(SessionTest, BoughtFacilitiesRaiseTheAutomaticBirths) {
   EXPECT_LE(slow, 5);
   EXPECT_GE(fast, 9);
   EXPECT_LE(fast, 12);  // with what was left of the 2 s interval
+  // The floor's labels: name and count, rate per second.
+  FacilityInfo* second = game()->getFacilityInfo(1);
+  std::string rate;
+  TextUtil::seperateByCommaF(rate, second->getTotalMps(), 1);
+  EXPECT_EQ(layer->getRateLabel(1)->getString(), rate + " /秒");
+  EXPECT_EQ(layer->getNameLabel(1)->getString(), second->getName() + " : 1");
   // The first unit lifts the mist of its floor.
   seconds(5);
   EXPECT_EQ(layer->getNoiseBatch()->getChildByTag(0), nullptr);
