@@ -49,7 +49,8 @@ class HomeLayer : public engine::Layer, public MenuAccessor {
   using SceneFactory = std::function<engine::Scene*()>;
   static void setCameraSceneFactory(SceneFactory factory);
   // The part of the screen where the tab is seen (world coordinates): the
-  // gate and the cat take taps only inside it. None: the whole screen.
+  // gate and the cat take taps only inside it. None: the window of the
+  // scroll view the layer is in, else the whole screen.
   void setVisibleWindow(const engine::Rect& window);
 
   void onEnter() override;

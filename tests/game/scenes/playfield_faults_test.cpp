@@ -3,6 +3,7 @@
 // creature left frozen by a meal that did not happen, taps on what cannot
 // be seen, and a pop-up over another dialog.
 #include "game/ui/facility_purchase_dialog.h"
+#include "platform/engine/scroll_view.h"
 #include "tests/game/scenes/playfield_fixture.h"
 
 namespace playfield_test {
@@ -191,6 +192,34 @@ TEST_F(FaultTest, GateAndCatTakeOnlyTapsTheyCanBeSeenUnder) {
   EXPECT_EQ(game()->getTapCount(), 1u);
   tapCat(layer);
   EXPECT_EQ(sounds.catPlays(), 1);
+}
+
+TEST_F(FaultTest, InAScrollViewTheGateTakesTapsOnlyInsideItsWindow) {
+  engine::Scene* scene = engine::Scene::create();
+  engine::ScrollView* view = engine::ScrollView::create(engine::Size(640, 400));
+  view->setPosition(0, 100);
+  HomeLayer* layer = HomeLayer::create();
+  view->addChild(layer);
+  view->setContentSize(layer->getContentSize());
+  scene->addChild(view);
+  director()->runWithScene(scene);
+  frames(1);
+  view->setContentOffset(engine::Vec2(0, 0), false);
+  frames(1);
+  const float gateY = centreOf(layer->getGate()).y;
+  // Scrolled so that the gate is on the screen above the window (where the
+  // header is).
+  view->setContentOffset(engine::Vec2(0, 700 - gateY), false);
+  frames(1);
+  tap(centreOf(layer->getGate()));
+  frames(1);
+  EXPECT_EQ(game()->getTapCount(), 0u);
+  // Scrolled so that it is inside the window.
+  view->setContentOffset(engine::Vec2(0, 300 - gateY), false);
+  frames(1);
+  tap(centreOf(layer->getGate()));
+  frames(1);
+  EXPECT_EQ(game()->getTapCount(), 1u);
 }
 
 TEST_F(FaultTest, ATutorialPopupWaitsForTheOpenDialogToClose) {
