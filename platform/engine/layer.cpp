@@ -22,9 +22,7 @@ Layer* Layer::create() {
 }
 
 bool Layer::init() {
-  ignoreAnchorPointForPosition(true);
-  setAnchorPoint(Vec2(0.5f, 0.5f));
-  setContentSize(Director::getInstance()->getVisibleSize());
+  coverVisibleArea();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/android/log.h"
 #include "platform/engine/action.h"
 #include "platform/engine/action_manager.h"
 #include "platform/engine/director.h"
@@ -43,7 +44,12 @@ void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); 
 void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->tag_ : kInvalidTag); }
 
 void Node::addChild(Node* child, int zOrder, int tag) {
-  if (!child || child == this || child->parent_) return;
+  if (!child || child == this || child->parent_) {
+    android_log_print(ANDROID_LOG_ERROR, "engine", "addChild refused: %s",
+                      !child ? "no child" : child == this ? "a node cannot hold itself"
+                                                          : "the child has a parent already");
+    return;
+  }
   child->retain();
   child->zOrder_ = zOrder;
   child->tag_ = tag;
@@ -167,6 +173,12 @@ void Node::ignoreAnchorPointForPosition(bool ignore) {
   if (ignoreAnchorPointForPosition_ == ignore) return;
   ignoreAnchorPointForPosition_ = ignore;
   markTransformDirty();
+}
+
+void Node::coverVisibleArea() {
+  ignoreAnchorPointForPosition(true);
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+  setContentSize(Director::getInstance()->getVisibleSize());
 }
 
 void Node::setVisible(bool visible) {

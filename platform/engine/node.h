@@ -10,8 +10,9 @@
 //   their lower-left corner. The local transform is cached behind a dirty
 //   flag; visit() composes it parent to child.
 // - Children are kept in drawing order: ascending z-order, insertion order
-//   among equal z. reorderChild() with a new z moves the child behind the
-//   others of that z; with its current z it changes nothing. visit() draws
+//   among equal z. reorderChild() with a new z puts the child after the
+//   others of that z (drawn over them); with its current z it changes
+//   nothing. visit() draws
 //   children of negative z, then the node itself, then the others. An
 //   invisible node is skipped with its children.
 // - Opacity cascades: a node shows its own opacity times its parent's shown
@@ -59,7 +60,8 @@ class Node : public Ref {
   virtual bool init();
   ~Node() override;
 
-  // Children.
+  // Children. A null child, the node itself or a child that has a parent
+  // already is refused with an error in the log.
   virtual void addChild(Node* child);
   virtual void addChild(Node* child, int zOrder);
   virtual void addChild(Node* child, int zOrder, int tag);
@@ -178,6 +180,9 @@ class Node : public Ref {
  protected:
   Node();
   void markTransformDirty() { transformDirty_ = true; localDirty_ = true; }
+  // Scenes and layers: the size of the visible area, placed by their
+  // lower-left corner, turning and scaling about their centre.
+  void coverVisibleArea();
   void updateDisplayedOpacity(uint8_t parentOpacity);
 
  private:

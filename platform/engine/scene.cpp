@@ -12,9 +12,7 @@ Scene* Scene::create() {
 }
 
 bool Scene::init() {
-  ignoreAnchorPointForPosition(true);
-  setAnchorPoint(Vec2(0.5f, 0.5f));
-  setContentSize(Director::getInstance()->getVisibleSize());
+  coverVisibleArea();
   return true;
 }
 

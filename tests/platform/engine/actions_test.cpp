@@ -281,6 +281,25 @@ TEST_F(ActionsTest, RemovingOrStoppingFromInsideOwnCallBackIsSafe) {
   EXPECT_EQ(scene->getChildrenCount(), 2u);  // node and stopsItself
 }
 
+// The creatures' pattern: each action ends in a call-back that stops
+// everything on the node and starts the next action.
+TEST_F(ActionsTest, ACompletionThatStopsAllAndStartsTheNextActionAlternates) {
+  std::vector<std::string> states;
+  std::function<void(bool)> next = [&](bool walk) {
+    node->stopAllActions();
+    states.push_back(walk ? "walk" : "wait");
+    FiniteTimeAction* body = walk ? static_cast<FiniteTimeAction*>(MoveBy::create(0.5f, Vec2(10, 0)))
+                                  : DelayTime::create(0.25f);
+    node->runAction(Sequence::create({body, CallFunc::create([&next, walk] { next(!walk); })}));
+  };
+  next(true);
+  tick(0.25f, 6);  // walk ends in tick 2, wait in 3, walk in 5, wait in 6
+  EXPECT_EQ(states, (std::vector<std::string>{"walk", "wait", "walk", "wait", "walk"}));
+  EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+  EXPECT_FLOAT_EQ(node->getPositionX(), 20.f);
+  node->stopAllActions();
+}
+
 TEST_F(ActionsTest, ActionRunFromACallBackStartsInTheNextTick) {
   node->runAction(CallFuncN::create([](Node* n) { n->runAction(MoveBy::create(1, Vec2(100, 0))); }));
   tick(0.5f);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "lifecycle_log.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/main_queue.h"
 #include "platform/engine/scene.h"
@@ -17,36 +18,7 @@ namespace {
 using namespace engine;
 using engine_test::EngineTest;
 
-// Logs its lifecycle and destruction, and ticks while it is on the stage.
-class LoggingScene : public Scene {
- public:
-  static LoggingScene* create(const std::string& name, std::vector<std::string>* log) {
-    auto* scene = new LoggingScene(name, log);
-    scene->init();
-    scene->schedule([scene](float) { scene->ticks++; }, "tick");
-    scene->autorelease();
-    return scene;
-  }
-  void onEnter() override {
-    Scene::onEnter();
-    log_->push_back("enter " + name_);
-  }
-  void onEnterTransitionDidFinish() override {
-    Scene::onEnterTransitionDidFinish();
-    log_->push_back("finish " + name_);
-  }
-  void onExit() override {
-    log_->push_back("exit " + name_);
-    Scene::onExit();
-  }
-  ~LoggingScene() override { log_->push_back("destroy " + name_); }
-  int ticks = 0;
-
- private:
-  LoggingScene(const std::string& name, std::vector<std::string>* log) : name_(name), log_(log) {}
-  std::string name_;
-  std::vector<std::string>* log_;
-};
+using LoggingScene = engine_test::Logged<Scene>;
 
 class DirectorTest : public EngineTest {
  protected:
@@ -219,6 +191,18 @@ TEST_F(DirectorTest, AReplaceDuringAFadeFinishesTheFadeFirst) {
                                            "exit b", "enter c", "finish c", "destroy a",
                                            "destroy b"}));
   EXPECT_FALSE(director()->isInTransition());
+}
+
+TEST_F(DirectorTest, EndingDuringAFadeTakesBothScenesOffTheStage) {
+  director()->runWithScene(LoggingScene::create("a", &log));
+  tick(0.f);
+  director()->replaceScene(TransitionFadeTR::create(1.f, LoggingScene::create("b", &log)));
+  tick(0.5f);
+  log.clear();
+  director()->end();
+  EXPECT_EQ(log, (std::vector<std::string>{"exit a", "exit b", "destroy a", "destroy b"}));
+  EXPECT_EQ(director()->getRunningScene(), nullptr);
+  EXPECT_TRUE(director()->getTouchDispatcher()->isDispatchEvents());
 }
 
 class BackKeyLayer : public Layer {

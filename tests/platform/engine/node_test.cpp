@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "lifecycle_log.h"
+#include "platform/android/log.h"
 #include "platform/engine/actions_interval.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/scene.h"
@@ -20,35 +22,7 @@ using engine::Size;
 using engine::Vec2;
 using engine_test::EngineTest;
 
-// Records draws and lifecycle calls into a shared log.
-class LoggingNode : public Node {
- public:
-  static LoggingNode* create(const std::string& name, std::vector<std::string>* log) {
-    auto* node = new LoggingNode(name, log);
-    node->init();
-    node->autorelease();
-    return node;
-  }
-  void draw(engine::Renderer*, const Mat4&, uint32_t) override { log_->push_back("draw " + name_); }
-  void onEnter() override {
-    Node::onEnter();
-    log_->push_back("enter " + name_);
-  }
-  void onEnterTransitionDidFinish() override {
-    Node::onEnterTransitionDidFinish();
-    log_->push_back("finish " + name_);
-  }
-  void onExit() override {
-    log_->push_back("exit " + name_);
-    Node::onExit();
-  }
-  ~LoggingNode() override { log_->push_back("destroy " + name_); }
-
- private:
-  LoggingNode(const std::string& name, std::vector<std::string>* log) : name_(name), log_(log) {}
-  std::string name_;
-  std::vector<std::string>* log_;
-};
+using LoggingNode = engine_test::Logged<Node>;
 
 // The log outlives the nodes, which go when the fixture ends the director.
 class NodeTest : public EngineTest {
@@ -240,6 +214,20 @@ TEST_F(NodeTest, TagsFindChildrenAndRemoveThem) {
   EXPECT_EQ(root->getChildrenCount(), 1u);
   root->removeAllChildren();
   EXPECT_EQ(root->getChildrenCount(), 0u);
+}
+
+TEST_F(NodeTest, AddingAChildThatCannotBeAddedIsRefused) {
+  android_log_set_quiet(1);
+  Node* a = Node::create();
+  Node* b = Node::create();
+  a->addChild(b);
+  b->addChild(nullptr);
+  b->addChild(b);
+  Node::create()->addChild(b);  // b has a parent already
+  android_log_set_quiet(0);
+  EXPECT_EQ(b->getParent(), a);
+  EXPECT_EQ(b->getChildrenCount(), 0u);
+  EXPECT_EQ(b->getReferenceCount(), 2u);
 }
 
 }  // namespace
