@@ -12,6 +12,7 @@
 #include "platform/engine/action.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
+#include "platform/engine/animation.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/label.h"
@@ -143,18 +144,43 @@ void callHost(const char* method) {
   info.env->DeleteLocalRef(info.classID);
 }
 
-void addCreatures(engine::Node* scene, const engine::Size& size) {
+// The creatures' frames: the packaged character sheet's when it is there
+// (walking between two frames), else the sheet made in memory.
+engine::Texture2D* creatureFrames(std::vector<std::string>* stand, std::vector<std::string>* walk) {
+  engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+  if (engine::FileUtils::getInstance()->isFileExist("character.plist") &&
+      frames->addSpriteFramesWithFile("character.plist") && frames->getSpriteFrameByName("MUB_center_1.png") &&
+      frames->getSpriteFrameByName("MUB_walk1_1.png") && frames->getSpriteFrameByName("MUB_walk2_1.png")) {
+    *stand = {"MUB_center_1.png"};
+    *walk = {"MUB_walk1_1.png", "MUB_walk2_1.png"};
+    return frames->getSpriteFrameByName("MUB_center_1.png")->getTexture();
+  }
   engine::Texture2D* sheet = makeCreatureSheet();
   for (int c = 0; c < 4; ++c) {
-    engine::SpriteFrameCache::getInstance()->addSpriteFrame(
-        engine::SheetFrame::create("creature", sheet, engine::Rect(c * kCell, 0, kCell, kCell), false, Vec2(),
-                                   engine::Size(kCell, kCell)),
-        "demo_creature_" + std::to_string(c) + ".png");
+    std::string name = "demo_creature_" + std::to_string(c) + ".png";
+    frames->addSpriteFrame(engine::SheetFrame::create(name, sheet, engine::Rect(c * kCell, 0, kCell, kCell), false,
+                                                      Vec2(), engine::Size(kCell, kCell)),
+                           name);
+    stand->push_back(name);
   }
+  return sheet;
+}
+
+void addCreatures(engine::Node* scene, const engine::Size& size) {
+  std::vector<std::string> stand, walk;
+  engine::Texture2D* sheet = creatureFrames(&stand, &walk);
+  std::vector<engine::SpriteFrame*> walkFrames;
+  for (const std::string& name : walk) walkFrames.push_back(engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name));
   engine::SpriteBatchNode* batch = engine::SpriteBatchNode::createWithTexture(sheet, kCreatures);
   scene->addChild(batch);
   for (int i = 0; i < kCreatures; ++i) {
-    engine::Sprite* creature = engine::Sprite::createWithSpriteFrameName("demo_creature_" + std::to_string(i % 4) + ".png");
+    engine::Sprite* creature = engine::Sprite::createWithSpriteFrameName(stand[i % stand.size()]);
+    if (!walkFrames.empty()) {
+      creature->setAnchorPoint(Vec2(0.5f, 0));
+      creature->setScale(0.45f);
+      creature->runAction(engine::RepeatForever::create(
+          engine::Animate::create(engine::Animation::create(walkFrames, 0.2f + 0.02f * (i % 4)))));
+    }
     float x = 60.f + (i % 8) * (size.width - 120.f) / 7.f;
     float y = size.height * 0.42f + (i / 8) * 80.f;
     creature->setPosition(Vec2(x, y));

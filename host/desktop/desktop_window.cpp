@@ -2,9 +2,19 @@
 
 #include <SDL.h>  // window, ES 2 context and events
 
+#include <cstdlib>
+
 namespace desktop {
 
 std::unique_ptr<DesktopWindow> DesktopWindow::create(int width, int height, std::string* error) {
+  // SDL would fall back to an off-screen driver; without a display there is
+  // no window to show.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    if (error) *error = "no display";
+    return nullptr;
+  }
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     if (error) *error = std::string("SDL_Init: ") + SDL_GetError();

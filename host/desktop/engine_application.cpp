@@ -7,7 +7,11 @@
 
 namespace desktop {
 
-EngineApplication::~EngineApplication() = default;
+EngineApplication::~EngineApplication() {
+  if (engine::Director::getInstance()->getRenderer() == renderer_.get()) {
+    engine::Director::getInstance()->setRenderer(nullptr);
+  }
+}
 
 void EngineApplication::surfaceCreated(int width, int height, bool first) {
   width_ = width;
@@ -40,9 +44,10 @@ void EngineApplication::surfaceCreated(int width, int height, bool first) {
 void EngineApplication::frame(float dt) {
   engine::Director* director = engine::Director::getInstance();
   if (!renderer_) return;
-  director->mainLoop(dt);
+  // The director visits the running scene with the renderer during its tick.
   renderer_->beginFrame(width_, height_, director->getDesignResolutionSize(), engine::Color4F(0, 0, 0, 1));
-  renderer_->drawScene(director->getRunningScene());
+  director->setRenderer(renderer_.get());
+  director->mainLoop(dt);
   renderer_->endFrame();
   if (director->isEnded()) finish();
 }

@@ -1,6 +1,6 @@
-// An application on the engine: the director ticks, the renderer draws the
-// running scene (transitions blended), input goes to the director's
-// dispatchers. Subclasses build the first scene in launch().
+// An application on the engine: the director ticks and visits the running
+// scene with the renderer (transitions blended), input goes to the
+// director's dispatchers. Subclasses build the first scene in launch().
 #pragma once
 
 #include <memory>

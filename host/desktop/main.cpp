@@ -6,7 +6,9 @@
 // one, and runs the application's frames at 60 a second: mouse and keys in,
 // the host calls the library made answered (host_services.h), screenshots
 // on F12 and at scripted frames. It ends when the window closes, the frame
-// count is reached or the application ends itself.
+// count is reached or the application ends itself. Without a display it
+// falls back to a headless session that writes a screenshot every two
+// seconds under the writable directory.
 #include <GLES2/gl2.h>
 
 #include <chrono>
@@ -22,11 +24,16 @@
 #include "host/desktop/host_services.h"
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
+#include "platform/android/host_class.h"
 #include "platform/android/jni_helper.h"
+#include "platform/engine/file_utils.h"
 #include "platform/gl/headless_context.h"
 
 #ifndef QD_SOURCE_ROOT
 #define QD_SOURCE_ROOT "."
+#endif
+#ifndef QD_PACKAGED_ROOT
+#define QD_PACKAGED_ROOT QD_SOURCE_ROOT "/assets/game"
 #endif
 
 namespace {
@@ -47,6 +54,20 @@ void takeScreenshot(int width, int height, const std::string& path) {
   }
 }
 
+// The resource directory the host class answers to the library.
+void setHostResourcePath(JNIEnv* env, const std::string& path) {
+  android_host::JniMethodInfo info;
+  if (!env || !android_host::JniHelper::getStaticMethodInfo(info, android_host::kHostActivityClass, "setResourcePath",
+                                                             "(Ljava/lang/String;)V")) {
+    return;
+  }
+  jstring text = android_host::JniHelper::newString(info.env, path.c_str());
+  info.env->CallStaticVoidMethod(info.classID, info.methodID, text);
+  android_host::JniHelper::clearException(info.env);
+  info.env->DeleteLocalRef(text);
+  info.env->DeleteLocalRef(info.classID);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,14 +78,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.configPath.empty()) options.configPath = std::string(QD_SOURCE_ROOT) + "/assets/config/init_v2.json";
-  if (options.assetRoot.empty()) options.assetRoot = std::string(QD_SOURCE_ROOT) + "/assets/";
+  if (options.assetRoot.empty()) options.assetRoot = std::string(QD_PACKAGED_ROOT) + "/";
   if (options.writablePath.empty()) {
     const char* home = std::getenv("HOME");
     options.writablePath = std::string(home ? home : "/tmp") + "/.local/share/quindle";
   }
 
+  if (options.resourcePath.empty()) options.resourcePath = options.assetRoot;
+  if (options.resourcePath.back() != '/') options.resourcePath += '/';
+
   if (!desktop::startVm(desktop::VmOptions{}, &error)) return fail(error);
   JNIEnv* env = android_host::JniHelper::getEnv();
+  setHostResourcePath(env, options.resourcePath);
 
   std::unique_ptr<desktop::ConfigServer> server;
   std::string serverUrl = options.serverUrl;
@@ -85,7 +110,22 @@ int main(int argc, char** argv) {
     if (!headless) return fail(error);
   } else {
     window = desktop::DesktopWindow::create(options.width, options.height, &error);
-    if (!window) return fail(error);
+    if (!window) {
+      // No display: a headless session that runs by itself and leaves
+      // screenshots behind.
+      std::printf("quindle: no window (%s); running headless\n", error.c_str());
+      options.headless = true;
+      options.width = 720;
+      options.height = 1280;
+      if (options.frames == 0) options.frames = 600;
+      std::string shots = options.writablePath + "/screenshots";
+      engine::FileUtils::createDirectories(shots);
+      for (int frame = 119; frame < options.frames; frame += 120) {
+        options.shots.push_back({frame, shots + "/frame-" + std::to_string(frame + 1) + ".png"});
+      }
+      headless = gl::HeadlessContext::create(options.width, options.height, &error);
+      if (!headless) return fail(error);
+    }
   }
   int width = window ? window->width() : headless->width();
   int height = window ? window->height() : headless->height();

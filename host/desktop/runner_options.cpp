@@ -20,7 +20,7 @@ bool toInt(const std::string& text, int* out) {
 
 const char* runnerUsage() {
   return "usage: quindle-desktop [--headless] [--size WxH] [--frames N] [--server URL] [--config FILE]\n"
-         "       [--photo FILE.png] [--writable DIR] [--assets DIR] [--screenshot-dir DIR]\n"
+         "       [--photo FILE.png] [--writable DIR] [--assets DIR] [--resources DIR] [--screenshot-dir DIR]\n"
          "       [--click FRAME:X,Y]... [--screenshot FRAME:FILE.png]... [--answer-dialogs] [--end-dialog yes|no]\n";
 }
 
@@ -60,6 +60,8 @@ bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::stri
       if (!value(&options->writablePath)) return fail("--writable takes a directory");
     } else if (arg == "--assets") {
       if (!value(&options->assetRoot)) return fail("--assets takes a directory");
+    } else if (arg == "--resources") {
+      if (!value(&options->resourcePath)) return fail("--resources takes a directory");
     } else if (arg == "--screenshot-dir") {
       if (!value(&options->screenshotDir)) return fail("--screenshot-dir takes a directory");
     } else if (arg == "--end-dialog") {

@@ -26,6 +26,7 @@ struct RunnerOptions {
   std::string photoPath;    // the camera stand-in's photo
   std::string writablePath;
   std::string assetRoot;
+  std::string resourcePath;  // what the host answers for the resource directory
   std::string screenshotDir = ".";
   bool answerDialogs = false;  // log and answer host dialogs even with a display
   bool endDialogAnswer = false;  // what a logged end dialog answers (yes = end)

@@ -13,12 +13,7 @@ constexpr float kZoomSeconds = 0.05f;
 
 ControlButton* ControlButton::create(Scale9Sprite* background) {
   auto* button = new ControlButton();
-  if (!button->initWithBackground(background)) {
-    delete button;
-    return nullptr;
-  }
-  button->autorelease();
-  return button;
+  return autoreleased(button, button->initWithBackground(background));
 }
 
 bool ControlButton::initWithBackground(Scale9Sprite* background) {

@@ -1,5 +1,6 @@
 #include "platform/engine/label.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/android/log.h"
@@ -9,19 +10,20 @@ namespace engine {
 
 namespace {
 
-// A premultiplied white picture whose alpha is the coverage.
-RefPtr<Texture2D> coverageTexture(const RasterizedText& text) {
-  if (text.width <= 0 || text.height <= 0) return RefPtr<Texture2D>();
-  Image image;
-  image.width = text.width;
-  image.height = text.height;
-  image.channels = 4;
-  image.pixels.resize(text.alpha.size() * 4);
-  for (size_t i = 0; i < text.alpha.size(); ++i) {
-    uint8_t a = text.alpha[i];
-    image.pixels[i * 4] = image.pixels[i * 4 + 1] = image.pixels[i * 4 + 2] = image.pixels[i * 4 + 3] = a;
+// Transparent rows between the text and its shadow on the one picture, so
+// filtering at either's edge never reaches the other.
+constexpr int kShadowGap = 2;
+
+// Copies coverage into a premultiplied white picture at row `top`.
+void paintCoverage(const RasterizedText& text, int top, Image* image) {
+  for (int y = 0; y < text.height; ++y) {
+    for (int x = 0; x < text.width; ++x) {
+      uint8_t a = text.alpha[static_cast<size_t>(y) * static_cast<size_t>(text.width) + static_cast<size_t>(x)];
+      uint8_t* p = &image->pixels[(static_cast<size_t>(top + y) * static_cast<size_t>(image->width) +
+                                   static_cast<size_t>(x)) * 4];
+      p[0] = p[1] = p[2] = p[3] = a;
+    }
   }
-  return RefPtr<Texture2D>(Texture2D::createWithImage(image, true));
 }
 
 }  // namespace
@@ -33,12 +35,7 @@ Label* Label::create(const std::string& text, const std::string& fontName, float
 Label* Label::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
                      TextHAlignment hAlign, TextVAlignment vAlign) {
   auto* label = new Label();
-  if (!label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign)) {
-    delete label;
-    return nullptr;
-  }
-  label->autorelease();
-  return label;
+  return autoreleased(label, label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign));
 }
 
 bool Label::initWithString(const std::string& text, const std::string& fontName, float fontSize,
@@ -104,11 +101,34 @@ void Label::relayout() {
   }
   coverage_ = std::move(text);
   lineCount_ = coverage_.lineCount;
-  RefPtr<Texture2D> texture = coverageTexture(coverage_);
+  rebuildTexture();
+}
+
+void Label::rebuildTexture() {
+  // One picture: the text on top, its blurred shadow below, so a label
+  // goes to GL in one batch.
+  RasterizedText shadow;
+  if (shadow_) {
+    shadowRadius_ = static_cast<int>(std::ceil(shadowBlur_));
+    shadow = blurCoverage(coverage_, shadowRadius_);
+  }
+  hasShadowPicture_ = shadow.width > 0 && shadow.height > 0;
+  RefPtr<Texture2D> texture;
+  if (coverage_.width > 0 && coverage_.height > 0) {
+    Image image;
+    image.width = std::max(coverage_.width, shadow.width);
+    image.height = coverage_.height + (hasShadowPicture_ ? kShadowGap + shadow.height : 0);
+    image.channels = 4;
+    image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4, 0);
+    paintCoverage(coverage_, 0, &image);
+    if (hasShadowPicture_) paintCoverage(shadow, coverage_.height + kShadowGap, &image);
+    texture = Texture2D::createWithImage(image, true);
+    shadowTop_ = coverage_.height + kShadowGap;
+    shadowSize_ = Size(static_cast<float>(shadow.width), static_cast<float>(shadow.height));
+  }
   setTexture(texture.get());
   float w = static_cast<float>(coverage_.width), h = static_cast<float>(coverage_.height);
   setTextureRect(Rect(0, 0, w, h), false, Size(w, h));
-  if (shadow_) rebuildShadow();
 }
 
 void Label::enableShadow(const Size& offset, float opacity, float blur) {
@@ -116,40 +136,31 @@ void Label::enableShadow(const Size& offset, float opacity, float blur) {
   shadowOffset_ = offset;
   shadowOpacity_ = opacity < 0.f ? 0.f : (opacity > 1.f ? 1.f : opacity);
   shadowBlur_ = blur < 0.f ? 0.f : blur;
-  rebuildShadow();
+  rebuildTexture();
 }
 
 void Label::disableShadow() {
+  if (!shadow_) return;
   shadow_ = false;
-  shadowTexture_.reset();
-}
-
-void Label::rebuildShadow() {
-  shadowRadius_ = static_cast<int>(std::ceil(shadowBlur_));
-  shadowTexture_ = coverageTexture(blurCoverage(coverage_, shadowRadius_));
+  rebuildTexture();
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   if (!renderer) return;
-  if (shadow_ && shadowTexture_) {
+  Texture2D* texture = getTexture();
+  if (shadow_ && hasShadowPicture_ && texture) {
     float r = static_cast<float>(shadowRadius_);
-    float x0 = shadowOffset_.width - r, y0 = shadowOffset_.height - r;
-    float x1 = x0 + static_cast<float>(shadowTexture_->getPixelsWide());
-    float y1 = y0 + static_cast<float>(shadowTexture_->getPixelsHigh());
-    Quad quad{};
-    const float corners[4][4] = {{x0, y0, 0, 1}, {x1, y0, 1, 1}, {x0, y1, 0, 0}, {x1, y1, 1, 0}};
-    for (int i = 0; i < 4; ++i) {
-      Vec2 world = transform.transformPoint(Vec2(corners[i][0], corners[i][1]));
-      quad.corners[i].x = world.x;
-      quad.corners[i].y = world.y;
-      quad.corners[i].u = corners[i][2];
-      quad.corners[i].v = corners[i][3];
-    }
+    Rect rect(shadowOffset_.width - r, shadowOffset_.height - r, shadowSize_.width, shadowSize_.height);
+    float tw = static_cast<float>(texture->getPixelsWide()), th = static_cast<float>(texture->getPixelsHigh());
     auto opacity = static_cast<uint8_t>(std::lround(shadowOpacity_ * getDisplayedOpacity()));
-    setQuadColor(&quad, Color3B::black(), opacity);
-    renderer->addQuad(shadowTexture_.get(), getBlendFunc(), quad);
+    Quad quad = rectangleQuad(transform, rect, 0, (shadowTop_ + shadowSize_.height) / th, shadowSize_.width / tw,
+                              shadowTop_ / th, Color3B::black(), opacity);
+    renderer->addQuad(texture, getBlendFunc(), quad);
   }
+  // A label draws its own text picture even inside a sprite batch.
+  renderer->pushBatchTexture(nullptr);
   Sprite::draw(renderer, transform, flags);
+  renderer->popBatchTexture();
 }
 
 }  // namespace engine

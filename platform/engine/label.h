@@ -1,13 +1,15 @@
 // Text labels drawn with a TrueType font (text_rasterizer.h for the layout).
 //
 // The label is a sprite of its own text picture: white coverage tinted by
-// the label's colour and faded by its opacity. Its content size is the text
+// the label's colour and faded by its opacity; the shadow's blurred copy
+// lies below the text on the same picture, so a label is one GL batch. Its content size is the text
 // box. The text is laid out again only when the text, font, size, box or
 // alignment changes; setting the same text again costs nothing. A shadow
 // is a blurred black copy drawn under the text, moved by its offset (design
 // units, y up) at its own opacity (times the label's), blurred by `blur`
 // pixels (rounded up to a whole radius). A font that cannot be opened
-// leaves the label empty and logs why.
+// leaves the label empty and logs why. Inside a sprite batch a label still
+// draws its own picture.
 #pragma once
 
 #include <string>
@@ -54,7 +56,7 @@ class Label : public Sprite {
 
  private:
   void relayout();
-  void rebuildShadow();
+  void rebuildTexture();
 
   std::string text_;
   std::string fontName_;
@@ -65,7 +67,9 @@ class Label : public Sprite {
   float shadowOpacity_ = 0.f;
   float shadowBlur_ = 0.f;
   int shadowRadius_ = 0;
-  RefPtr<Texture2D> shadowTexture_;
+  bool hasShadowPicture_ = false;
+  float shadowTop_ = 0.f;  // first row of the shadow on the picture
+  Size shadowSize_;
   unsigned layoutCount_ = 0;
   int lineCount_ = 0;
 };

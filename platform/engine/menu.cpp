@@ -8,13 +8,9 @@ Menu* Menu::create() { return createWithItems({}); }
 
 Menu* Menu::createWithItems(const std::vector<MenuItem*>& items) {
   auto* menu = new Menu();
-  if (!menu->init()) {
-    delete menu;
-    return nullptr;
-  }
+  if (!menu->init()) return autoreleased(menu, false);
   for (MenuItem* item : items) menu->addChild(item);
-  menu->autorelease();
-  return menu;
+  return autoreleased(menu);
 }
 
 bool Menu::init() {

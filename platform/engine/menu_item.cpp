@@ -13,12 +13,7 @@ MenuItem::MenuItem() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 
 MenuItem* MenuItem::create(const Callback& callback) {
   auto* item = new MenuItem();
-  if (!item->initWithCallback(callback)) {
-    delete item;
-    return nullptr;
-  }
-  item->autorelease();
-  return item;
+  return autoreleased(item, item->initWithCallback(callback));
 }
 
 bool MenuItem::initWithCallback(const Callback& callback) {
@@ -35,12 +30,7 @@ void MenuItem::activate() {
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const Callback& callback) {
   auto* item = new MenuItemSprite();
-  if (!item->initWithImages(normal, selected, disabled, callback)) {
-    delete item;
-    return nullptr;
-  }
-  item->autorelease();
-  return item;
+  return autoreleased(item, item->initWithImages(normal, selected, disabled, callback));
 }
 
 bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled, const Callback& callback) {
@@ -103,24 +93,15 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
   Node* normalImage = picture(normal);
   if (!normalImage) return nullptr;
   auto* item = new MenuItemImage();
-  if (!item->initWithImages(normalImage, picture(selected), picture(disabled), callback)) {
-    delete item;
-    return nullptr;
-  }
-  item->autorelease();
-  return item;
+  return autoreleased(item, item->initWithImages(normalImage, picture(selected), picture(disabled), callback));
 }
 
 MenuItemToggle* MenuItemToggle::create(const std::vector<MenuItem*>& items, const Callback& callback) {
   auto* toggle = new MenuItemToggle();
-  if (!toggle->initWithCallback(callback)) {
-    delete toggle;
-    return nullptr;
-  }
+  if (!toggle->initWithCallback(callback)) return autoreleased(toggle, false);
   for (MenuItem* item : items) toggle->addSubItem(item);
   toggle->setSelectedIndex(0);
-  toggle->autorelease();
-  return toggle;
+  return autoreleased(toggle);
 }
 
 MenuItemToggle::~MenuItemToggle() {

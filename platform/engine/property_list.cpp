@@ -150,8 +150,12 @@ void writeValue(const PlistValue& value, pugi::xml_node parent) {
       parent.append_child("integer").text().set(std::to_string(value.asInteger()).c_str());
       break;
     case PlistValue::Type::Real: {
+      // The shortest text that reads back as the same double.
       char buffer[40];
-      std::snprintf(buffer, sizeof buffer, "%.17g", value.asReal());
+      for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value.asReal());
+        if (std::strtod(buffer, nullptr) == value.asReal()) break;
+      }
       parent.append_child("real").text().set(buffer);
       break;
     }

@@ -15,12 +15,7 @@ const char kTag[] = "RenderTexture";
 
 RenderTexture* RenderTexture::create(int width, int height) {
   auto* target = new RenderTexture();
-  if (!target->initWithSize(width, height)) {
-    delete target;
-    return nullptr;
-  }
-  target->autorelease();
-  return target;
+  return autoreleased(target, target->initWithSize(width, height));
 }
 
 bool RenderTexture::initWithSize(int width, int height) {
@@ -29,21 +24,11 @@ bool RenderTexture::initWithSize(int width, int height) {
     return false;
   }
   Texture2D* texture = Texture2D::createRenderTarget(width, height);
-  if (!texture || !texture->bind()) return false;
+  if (!texture) return false;
   texture_ = texture;
   width_ = width;
   height_ = height;
-  GLint previous = 0;
-  QD_GL(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous));
-  QD_GL(glGenFramebuffers(1, &framebuffer_));
-  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_));
-  QD_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0));
-  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous)));
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    android_log_print(ANDROID_LOG_ERROR, kTag, "frame buffer incomplete (0x%04x)", status);
-    return false;
-  }
+  if (!ensureFramebuffer()) return false;
   Sprite* sprite = Sprite::createWithTexture(texture);
   if (!sprite) return false;
   sprite->setFlipY(true);
@@ -54,13 +39,35 @@ bool RenderTexture::initWithSize(int width, int height) {
   return true;
 }
 
+bool RenderTexture::ensureFramebuffer() {
+  if (framebuffer_ && attached_ == texture_->getName() && attached_ != 0) return true;
+  GLint previousTexture = 0;
+  QD_GL(glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture));
+  if (!texture_->bind()) return false;
+  QD_GL(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture)));
+  // A frame buffer name of a lost context is not deleted: it is not ours now.
+  GLint previous = 0;
+  QD_GL(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous));
+  QD_GL(glGenFramebuffers(1, &framebuffer_));
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_));
+  QD_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->getName(), 0));
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous)));
+  attached_ = texture_->getName();
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    android_log_print(ANDROID_LOG_ERROR, kTag, "frame buffer incomplete (0x%04x)", status);
+    return false;
+  }
+  return true;
+}
+
 RenderTexture::~RenderTexture() {
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
 }
 
 void RenderTexture::begin() {
   Renderer* renderer = Renderer::current();
-  if (!renderer || drawing_) return;
+  if (!renderer || drawing_ || !ensureFramebuffer()) return;
   renderer->pushTarget(framebuffer_, width_, height_);
   drawing_ = true;
 }

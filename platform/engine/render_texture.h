@@ -6,7 +6,8 @@
 // current frame buffer, viewport and projection and binds the target; end()
 // restores them. Reading back gives rows from the top with straight alpha
 // (the target holds premultiplied colour, which is divided out). Needs the
-// current renderer (a GL context); without one create() gives null.
+// current renderer (a GL context); without one create() gives null. After a
+// lost context the target comes back empty at the next begin().
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -51,7 +52,11 @@ class RenderTexture : public Node {
 
  private:
   bool initWithSize(int width, int height);
+  // (Re)makes the frame buffer around the texture: at creation, and after a
+  // lost context made the texture upload anew (its contents are gone then).
+  bool ensureFramebuffer();
   RefPtr<Texture2D> texture_;
+  GLuint attached_ = 0;  // the texture name the frame buffer holds
   Sprite* sprite_ = nullptr;
   GLuint framebuffer_ = 0;
   int width_ = 0;

@@ -6,8 +6,6 @@
 
 #include "platform/android/log.h"
 #include "platform/engine/node.h"
-#include "platform/engine/transition.h"
-#include "platform/engine/transition_drawing.h"
 #include "platform/gl/gl_check.h"
 
 namespace engine {
@@ -71,6 +69,24 @@ void setQuadColor(Quad* quad, const Color3B& color, uint8_t opacity) {
     v.b = scale(color.b);
     v.a = opacity;
   }
+}
+
+Quad rectangleQuad(const Mat4& transform, const Rect& rect, float u0, float vBottom, float u1, float vTop,
+                   const Color3B& color, uint8_t opacity) {
+  Quad quad{};
+  const float corners[4][4] = {{rect.getMinX(), rect.getMinY(), u0, vBottom},
+                               {rect.getMaxX(), rect.getMinY(), u1, vBottom},
+                               {rect.getMinX(), rect.getMaxY(), u0, vTop},
+                               {rect.getMaxX(), rect.getMaxY(), u1, vTop}};
+  for (int i = 0; i < 4; ++i) {
+    Vec2 world = transform.transformPoint(Vec2(corners[i][0], corners[i][1]));
+    quad.corners[i].x = world.x;
+    quad.corners[i].y = world.y;
+    quad.corners[i].u = corners[i][2];
+    quad.corners[i].v = corners[i][3];
+  }
+  setQuadColor(&quad, color, opacity);
+  return quad;
 }
 
 std::unique_ptr<Renderer> Renderer::create(std::string* error) {
@@ -172,11 +188,7 @@ void Renderer::beginFrame(int surfaceWidth, int surfaceHeight, const Size& desig
 }
 
 void Renderer::drawScene(Node* scene) {
-  if (auto* transition = dynamic_cast<TransitionScene*>(scene)) {
-    drawTransition(*transition, this, Mat4(), 0);
-  } else if (scene) {
-    scene->visit(this, Mat4(), 0);
-  }
+  if (scene) scene->visit(this, Mat4(), 0);
   flush();
 }
 

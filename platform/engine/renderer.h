@@ -53,6 +53,12 @@ struct Quad {
 // The vertex colour for a tint and an opacity, premultiplied.
 void setQuadColor(Quad* quad, const Color3B& color, uint8_t opacity);
 
+// An axis-aligned rectangle of node coordinates taken through a transform,
+// with texture coordinates u0 at its left and u1 at its right edge, vBottom
+// and vTop at its bottom and top edges, tinted and faded.
+Quad rectangleQuad(const Mat4& transform, const Rect& rect, float u0, float vBottom, float u1, float vTop,
+                   const Color3B& color, uint8_t opacity);
+
 class Renderer {
  public:
   // Builds the shader and buffers in the current GL context. Null with the
@@ -69,8 +75,7 @@ class Renderer {
   // projection of the design size, cleared to the colour.
   void beginFrame(int surfaceWidth, int surfaceHeight, const Size& designSize,
                   const Color4F& clear = Color4F(0.f, 0.f, 0.f, 1.f));
-  // Visits the scene (when not null; a transition scene is blended, see
-  // transition_drawing.h) and flushes.
+  // Visits the scene (when not null) and flushes.
   void drawScene(Node* scene);
   void endFrame() { flush(); }
 

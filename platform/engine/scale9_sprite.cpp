@@ -10,12 +10,7 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, c
   SheetFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
   if (!frame) return nullptr;
   auto* sprite = new Scale9Sprite();
-  if (!sprite->initWith(frame->getTexture(), frame->getRect(), frame->isRotated(), capInsets)) {
-    delete sprite;
-    return nullptr;
-  }
-  sprite->autorelease();
-  return sprite;
+  return autoreleased(sprite, sprite->initWith(frame->getTexture(), frame->getRect(), frame->isRotated(), capInsets));
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& capInsets) {
@@ -23,12 +18,7 @@ Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& capInset
   if (!texture) return nullptr;
   auto* sprite = new Scale9Sprite();
   Size size = texture->getContentSize();
-  if (!sprite->initWith(texture, Rect(0, 0, size.width, size.height), false, capInsets)) {
-    delete sprite;
-    return nullptr;
-  }
-  sprite->autorelease();
-  return sprite;
+  return autoreleased(sprite, sprite->initWith(texture, Rect(0, 0, size.width, size.height), false, capInsets));
 }
 
 bool Scale9Sprite::initWith(Texture2D* texture, const Rect& rect, bool rotated, const Rect& insets) {
@@ -56,14 +46,9 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
   float tw = static_cast<float>(texture_->getPixelsWide()), th = static_cast<float>(texture_->getPixelsHigh());
   auto emit = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
     if (x1 <= x0 || y1 <= y0) return;
-    Quad quad{};
-    // Corners bl, br, tl, tr; v is measured down the picture.
-    const float corners[4][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x0, y1, u0, v0}, {x1, y1, u1, v0}};
-    for (int i = 0; i < 4; ++i) {
-      Vec2 world = transform.transformPoint(Vec2(corners[i][0], corners[i][1]));
-      quad.corners[i] = {world.x, world.y, corners[i][2] / tw, corners[i][3] / th, 0, 0, 0, 0};
-    }
-    setQuadColor(&quad, getColor(), getDisplayedOpacity());
+    // v is measured down the picture: v0 is the top edge.
+    Quad quad = rectangleQuad(transform, Rect(x0, y0, x1 - x0, y1 - y0), u0 / tw, v1 / th, u1 / tw, v0 / th,
+                              getColor(), getDisplayedOpacity());
     renderer->addQuad(texture_.get(), BlendFunc::premultiplied(), quad);
   };
   if (rotated_) {

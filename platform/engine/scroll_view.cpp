@@ -19,12 +19,7 @@ constexpr float kGlideStopSpeed = 30.f;      // units a second
 
 ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
   auto* view = new ScrollView();
-  if (!view->initWithViewSize(viewSize, container)) {
-    delete view;
-    return nullptr;
-  }
-  view->autorelease();
-  return view;
+  return autoreleased(view, view->initWithViewSize(viewSize, container));
 }
 
 bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {

@@ -15,12 +15,7 @@ const char kTag[] = "Sprite";
 
 Sprite* Sprite::make(const std::function<bool(Sprite*)>& init) {
   auto* sprite = new Sprite();
-  if (!init(sprite)) {
-    delete sprite;
-    return nullptr;
-  }
-  sprite->autorelease();
-  return sprite;
+  return autoreleased(sprite, init(sprite));
 }
 
 Sprite::Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }

@@ -17,13 +17,8 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned capac
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, unsigned) {
   auto* batch = new SpriteBatchNode();
-  if (!batch->init()) {
-    delete batch;
-    return nullptr;
-  }
   batch->texture_ = texture;
-  batch->autorelease();
-  return batch;
+  return autoreleased(batch, batch->init());
 }
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {

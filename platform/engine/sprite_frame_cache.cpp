@@ -76,7 +76,10 @@ bool SpriteFrameCache::load(const std::string& plist, const std::string& texture
 }
 
 void SpriteFrameCache::addSpriteFrame(SheetFrame* frame, const std::string& name) {
-  if (frame) frames_[name] = frame;
+  if (!frame) return;
+  // A frame added by hand belongs to no description.
+  for (auto& file : namesByFile_) file.second.erase(name);
+  frames_[name] = frame;
 }
 
 SheetFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
@@ -119,6 +122,11 @@ void SpriteFrameCache::removeSpriteFrames() {
 
 SpriteFrame* resolveSpriteFrame(const std::string& name) {
   return SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+void purgeCachedData() {
+  SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+  TextureCache::getInstance()->removeUnusedTextures();
 }
 
 }  // namespace engine

@@ -65,4 +65,8 @@ class SpriteFrameCache {
 // Frame name -> frame, for frame animations (null when unknown).
 SpriteFrame* resolveSpriteFrame(const std::string& name);
 
+// Drops cached data nobody uses: frames only the frame cache holds, then
+// textures only the texture cache holds.
+void purgeCachedData();
+
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/engine/transition.h"
 
+#include "platform/engine/transition_drawing.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -38,6 +40,10 @@ Scene* TransitionScene::finish() {
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform,
                             uint32_t parentFlags) {
+  if (renderer) {
+    drawTransition(*this, renderer, parentTransform, parentFlags);
+    return;
+  }
   if (outScene_) outScene_->visit(renderer, parentTransform, parentFlags);
   inScene_->visit(renderer, parentTransform, parentFlags);
 }

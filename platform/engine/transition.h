@@ -10,8 +10,9 @@
 // onEnterTransitionDidFinish() and becomes the running scene, and touches
 // flow again. The running scene during the fade is the transition itself.
 //
-// visit() shows the outgoing scene under the incoming one; drawing code
-// blends them by getProgress() (cross-fade) or tileProgress() (tile fade).
+// visit() with a renderer draws the two scenes blended by getProgress()
+// (cross-fade) or tileProgress() (tile fade), see transition_drawing.h;
+// without one it visits the outgoing scene, then the incoming one.
 #pragma once
 
 #include "platform/engine/ref.h"

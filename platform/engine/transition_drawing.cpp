@@ -28,17 +28,9 @@ RefPtr<RenderTexture> drawOffscreen(Scene* scene, Renderer* renderer, const Mat4
 void addTile(Renderer* renderer, Texture2D* texture, const Mat4& transform, float x0, float y0, float x1,
              float y1, uint8_t opacity) {
   float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
-  Quad quad{};
   // GL rows of a target start at the bottom, so v grows with y here.
-  const float corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-  for (int i = 0; i < 4; ++i) {
-    Vec2 world = transform.transformPoint(Vec2(corners[i][0], corners[i][1]));
-    quad.corners[i].x = world.x;
-    quad.corners[i].y = world.y;
-    quad.corners[i].u = corners[i][0] / w;
-    quad.corners[i].v = corners[i][1] / h;
-  }
-  setQuadColor(&quad, Color3B::white(), opacity);
+  Quad quad = rectangleQuad(transform, Rect(x0, y0, x1 - x0, y1 - y0), x0 / w, y0 / h, x1 / w, y1 / h,
+                            Color3B::white(), opacity);
   renderer->addQuad(texture, BlendFunc::premultiplied(), quad);
 }
 

@@ -984,7 +984,7 @@ def make_opening():
     ctx = bg.ctx
     paint.vertical_gradient(ctx, 640, 1400, rgb("#fff3e0"), rgb("#ffe0b2"))
     for i in range(7):
-        characters.mub_body(ctx, 60 + i * 88, 1300 - (i % 2) * 30, 34, face_r=26, expr="happy" if i % 2 else "smile")
+        characters.mub_body(ctx, 60 + i * 88, 960 - (i % 2) * 30, 34, face_r=26, expr="happy" if i % 2 else "smile")
     sh.add("bg_opening.png", bg)
     for k, line in enumerate(("あなたの顔（DNA）を", "MUBに組み込みます", "カメラで顔を撮ろう！")):
         t = Canvas(600, 140)
@@ -998,19 +998,22 @@ def make_opening():
 # ------------------------------------------------------------------ plain pictures
 
 def splash():
-    w, h = 640, 1136
+    """The splash picture: 1400 units tall so that tall screens are covered;
+    a 16:9 screen shows its middle 1136 (the texts stay inside that)."""
+    w, h = 640, 1400
+    top = (h - 1136) // 2
     c = Canvas(w, h)
     ctx = c.ctx
     paint.vertical_gradient(ctx, w, h, rgb("#ffe082"), rgb("#ffab91"))
+    fx, fy, s, rot = 382, h - 603, 2.2, 20
     for i in range(16):
         a = math.radians(i * 22.5)
-        ctx.move_to(382, 533)
-        ctx.line_to(382 + 900 * math.cos(a - 0.08), 533 + 900 * math.sin(a - 0.08))
-        ctx.line_to(382 + 900 * math.cos(a + 0.08), 533 + 900 * math.sin(a + 0.08))
+        ctx.move_to(fx, fy)
+        ctx.line_to(fx + 1000 * math.cos(a - 0.08), fy + 1000 * math.sin(a - 0.08))
+        ctx.line_to(fx + 1000 * math.cos(a + 0.08), fy + 1000 * math.sin(a + 0.08))
         ctx.close_path()
         ctx.set_source_rgba(1, 1, 1, 0.25)
         ctx.fill()
-    fx, fy, s, rot = 382, h - 603, 2.2, 20
     r = characters.radius(s)
     ctx.save()
     ctx.translate(fx, fy)
@@ -1018,10 +1021,10 @@ def splash():
     characters.mub_body(ctx, 0, 10, r * 1.2, face_r=r, expr="happy", rot=0)
     ctx.restore()
     for (x, y, rr) in ((90, 860, 44), (180, 960, 34), (560, 930, 38)):
-        characters.mub_body(ctx, x, y, rr, face_r=rr * 0.78, expr="smile")
-    paint.text(ctx, "Quindle", 320, 130, 96, ORANGE, WHITE, outline_w=16)
-    paint.text(ctx, "〜MUBを育てよう〜", 320, 230, 36, WHITE, rgb("#e65100"), outline_w=8)
-    paint.text(ctx, "通信中…", 320, 1070, 30, WHITE, rgb("#e65100"), outline_w=6)
+        characters.mub_body(ctx, x, y + top, rr, face_r=rr * 0.78, expr="smile")
+    paint.text(ctx, "Quindle", 320, 130 + top, 96, ORANGE, WHITE, outline_w=16)
+    paint.text(ctx, "〜MUBを育てよう〜", 320, 230 + top, 36, WHITE, rgb("#e65100"), outline_w=8)
+    paint.text(ctx, "通信中…", 320, 1070 + top, 30, WHITE, rgb("#e65100"), outline_w=6)
     return c, (fx, fy, s)
 
 

@@ -5,7 +5,10 @@ Notes are made one by one with sox's synth, then placed on a sample grid
 here. The music loops wrap every note's tail round to the loop's start and
 take their echo from the second pass of a doubled loop, so that the end
 runs into the start without a seam. sox runs in repeatable mode (-R), so
-the noise it draws is the same on every run.
+the noise it draws is the same on every run. The mp3 files are encoded with lame, which records
+the encoder delay and padding in the file's info frame; a gapless decoder
+(libmpg123, which the desktop host's mixer uses) trims them, so a loop
+repeats without a gap.
 """
 import array
 import os
@@ -18,6 +21,10 @@ RATE = 22050
 
 def sox(*args):
     subprocess.run(["sox", "-R", "-q"] + [str(a) for a in args], check=True)
+
+
+def encode_mp3(wav, mp3, kbps):
+    subprocess.run(["lame", "--quiet", "-m", "m", "-b", str(kbps), wav, mp3], check=True)
 
 
 def read_wav(path):
@@ -104,7 +111,7 @@ def loop(path, synth, bpm, bars, melody, bass, chords, drums, lead="pluck", tmp=
     write_wav(raw, buf)
     sox(raw, raw, twice)
     sox(twice, wet, "gain", -4, "reverb", 30, 50, 60, "trim", "%ds" % total, "%ds" % total)
-    sox(wet, "-C", 96, path)
+    encode_mp3(wet, path, 96)
 
 
 def bgm_mouse(path, synth, tmp):
@@ -157,7 +164,9 @@ def effect(path, parts, tmp, gain=-2):
         place(buf, read_wav(p), int(at * RATE), wrap=False)
     raw = os.path.join(tmp, "fx.wav")
     write_wav(raw, buf)
-    sox(raw, "-C", 64, path, "gain", gain)
+    quiet = os.path.join(tmp, "fx_gain.wav")
+    sox(raw, quiet, "gain", gain)
+    encode_mp3(quiet, path, 64)
 
 
 def write_all(out_dir):

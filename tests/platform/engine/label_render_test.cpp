@@ -100,6 +100,16 @@ TEST_F(LabelRender, RenderTextureSavesAPngThatDecodesToWhatWasDrawn) {
   EXPECT_TRUE(same(at(9, 6), kBlue)) << at(9, 6);
   EXPECT_TRUE(same(at(14, 6), kWhite)) << at(14, 6);
 
+  // After a lost context the target is made anew and draws again.
+  engine::Texture2D::invalidateAll();
+  target->beginWithClear(0, 1, 0, 1);
+  target->end();
+  ASSERT_TRUE(target->readImage(&image));
+  EXPECT_TRUE(same(at(9, 1), kGreen)) << at(9, 1);
+  target->beginWithClear(0, 0, 1, 0.5f);
+  target->drawNode(sprite);
+  target->end();
+
   // The target shows as a sprite the right way up.
   engine::Scene* scene = runScene();
   target->setPosition(Vec2(0, 0));
@@ -120,9 +130,13 @@ TEST_F(LabelRender, CrossFadeHalfWayBlendsBothScenes) {
   director()->runWithScene(colourScene(engine::Color4B(255, 0, 0, 255)));
   tick(0.f);
   director()->replaceScene(engine::TransitionCrossFade::create(1.f, colourScene(engine::Color4B(0, 0, 255, 255))));
+  // Drawn by the director's tick, as the runner draws.
+  renderer_->beginFrame(kSize, kSize, engine::Size(kSize, kSize));
+  director()->setRenderer(renderer_);
   tick(0.5f);
+  director()->setRenderer(nullptr);
+  renderer_->endFrame();
   ASSERT_TRUE(director()->isInTransition());
-  drawFrame(director()->getRunningScene());
   EXPECT_TRUE(near(pixel(64, 64), Rgba{128, 0, 128, 255}, 3)) << pixel(64, 64);
   tick(0.5f);
   tick(0.f);

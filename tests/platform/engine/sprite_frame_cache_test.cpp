@@ -78,10 +78,16 @@ TEST_F(CacheTest, UnusedTexturesGoButFramesAndSpritesHoldTheirs) {
   EXPECT_NE(textures->textureForKey("sheet.png"), nullptr);   // held by the frame cache
   EXPECT_NE(textures->textureForKey("quadrants.png"), nullptr);  // held by the sprite
   EXPECT_EQ(textures->textureForKey("rgb3.png"), nullptr);
-  SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("sheet_format2.plist");
+  // Purging drops frames nobody shows, then their textures.
+  engine::RefPtr<engine::Sprite> framed(engine::Sprite::createWithSpriteFrameName("plain.png"));
+  engine::purgeCachedData();
+  EXPECT_EQ(SpriteFrameCache::getInstance()->size(), 1u);
+  EXPECT_NE(textures->textureForKey("sheet.png"), nullptr);
+  framed.reset();
   sprite.reset();
   engine::AutoreleasePool::getInstance()->clear();
-  textures->removeUnusedTextures();
+  engine::purgeCachedData();
+  EXPECT_EQ(SpriteFrameCache::getInstance()->size(), 0u);
   EXPECT_EQ(textures->size(), 0u);
 }
 

@@ -1,0 +1,232 @@
+// Line-pair warp. Line weight (|d| / (distance + 0.03))^2; a point on a
+// line takes that line's displacement alone. Positions normalised 0..1, y up.
+#include "facekit/synth/line_warp.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "facekit/synth/synth_assert.h"
+#include "facekit/synth/vlm_image.h"
+
+namespace velmora {
+namespace {
+
+constexpr float kWeightConstant = 0.03f;
+constexpr float kFaceGapFactor = 1.2f;
+
+// One line with what every point evaluation needs.
+struct WarpLine {
+  float ax, ay, bx, by;  // p segment A -> B
+  float dx, dy;          // B - A
+  float length, invLength2;
+  float q0x, q0y, ex, ey;  // q segment start and Q1 - Q0
+};
+
+// Makes the lines of set; a zero-length p segment is left out. Returns the count.
+int buildLines(const MLSD* set, WarpLine* lines) {
+  int n = 0;
+  for (int i = 0; 2 * i + 1 < set->count; ++i) {
+    const float* A = set->p[2 * i];
+    const float* B = set->p[2 * i + 1];
+    WarpLine& l = lines[n];
+    l.ax = A[0], l.ay = A[1], l.bx = B[0], l.by = B[1];
+    l.dx = B[0] - A[0], l.dy = B[1] - A[1];
+    const float len2 = sqr2df(l.dx, l.dy);
+    if (!(len2 > 0.0f)) continue;
+    l.length = std::sqrt(len2);
+    l.invLength2 = 1.0f / len2;
+    l.q0x = set->q[2 * i][0], l.q0y = set->q[2 * i][1];
+    l.ex = set->q[2 * i + 1][0] - l.q0x, l.ey = set->q[2 * i + 1][1] - l.q0y;
+    ++n;
+  }
+  return n;
+}
+
+void morphPoint(const WarpLine* lines, int n, float* x, float* y) {
+  const float X = *x, Y = *y;
+  float sumX = 0.0f, sumY = 0.0f, sumW = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const WarpLine& l = lines[i];
+    const float rx = X - l.ax, ry = Y - l.ay;
+    const float u = (rx * l.dx + ry * l.dy) * l.invLength2;
+    const float v = (rx * l.dy - ry * l.dx) * l.invLength2;
+    float distance;
+    if (u < 0.0f)
+      distance = len2df(rx, ry);
+    else if (u > 1.0f)
+      distance = len2df(X - l.bx, Y - l.by);
+    else
+      distance = std::fabs(v) * l.length;
+    const float sx = l.q0x + u * l.ex + v * l.ey;
+    const float sy = l.q0y + u * l.ey - v * l.ex;
+    if (distance <= 0.0f) {
+      *x = sx;
+      *y = sy;
+      return;
+    }
+    const float w0 = l.length / (distance + kWeightConstant);
+    const float w = w0 * w0;
+    sumX += w * (sx - X);
+    sumY += w * (sy - Y);
+    sumW += w;
+  }
+  if (sumW > 0.0f) {
+    *x = X + sumX / sumW;
+    *y = Y + sumY / sumW;
+  }
+}
+
+// Adds the target -> source lines of the edges and, with EYEFIT, of the two
+// closed eye outlines (groups 4 and 5). 0 when a line is refused.
+int addWarpLines(MLSD* set, const vlmfeature_st* source, const vlmfeature_st* target,
+                 bool eyeFit) {
+  for (int k = 0; k < target->edgeCount; ++k) {
+    if (!MLSDaddline(set, target->edgeFirst[k][0], target->edgeFirst[k][1],
+                     target->edgeSecond[k][0], target->edgeSecond[k][1], source->edgeFirst[k][0],
+                     source->edgeFirst[k][1], source->edgeSecond[k][0], source->edgeSecond[k][1]))
+      return 0;
+  }
+  if (!eyeFit) return 1;
+  for (int g = 4; g <= 5; ++g)
+    for (int i = 0; i < kFeatGroupPoints; ++i) {
+      const int j = (i + 1) % kFeatGroupPoints;
+      if (!MLSDaddline(set, target->points[g][i][0], target->points[g][i][1],
+                       target->points[g][j][0], target->points[g][j][1], source->points[g][i][0],
+                       source->points[g][i][1], source->points[g][j][0], source->points[g][j][1]))
+        return 0;
+    }
+  return 1;
+}
+
+struct FaceCircle {
+  bool present;
+  float cx, cy, r;
+};
+
+// The circle about the first n group-0 points of both sets, n = the source's count.
+FaceCircle faceCircle(const vlmfeature_st* source, const vlmfeature_st* target) {
+  const int n = source->count[0];
+  if (n <= 0) return {false, 0, 0, 0};
+  float cx = 0, cy = 0;
+  for (int k = 0; k < n; ++k) {
+    cx += source->points[0][k][0] + target->points[0][k][0];
+    cy += source->points[0][k][1] + target->points[0][k][1];
+  }
+  cx /= float(2 * n);
+  cy /= float(2 * n);
+  float r = 0;
+  for (int k = 0; k < n; ++k) {
+    r = std::fmax(r, len2df(source->points[0][k][0] - cx, source->points[0][k][1] - cy));
+    r = std::fmax(r, len2df(target->points[0][k][0] - cx, target->points[0][k][1] - cy));
+  }
+  return {true, cx, cy, r};
+}
+
+}  // namespace
+
+void MLSDinit(MLSD* set) { set->count = 0; }
+
+int MLSDaddcp(MLSD* set, float px, float py, float qx, float qy) {
+  if (set->count >= kMaxControlPoints) return 0;
+  set->p[set->count][0] = px;
+  set->p[set->count][1] = py;
+  set->q[set->count][0] = qx;
+  set->q[set->count][1] = qy;
+  ++set->count;
+  return 1;
+}
+
+int MLSDaddline(MLSD* set, float p1x, float p1y, float p2x, float p2y, float q1x, float q1y,
+                float q2x, float q2y) {
+  if (set->count + 2 > kMaxControlPoints) return 0;
+  if (!(len2df(p2x - p1x, p2y - p1y) >= kMinWarpLineLength)) return 0;
+  MLSDaddcp(set, p1x, p1y, q1x, q1y);
+  MLSDaddcp(set, p2x, p2y, q2x, q2y);
+  return 1;
+}
+
+int FBmorph(const MLSD* set, float* x, float* y) {
+  WarpLine lines[kMaxWarpLines];
+  morphPoint(lines, buildLines(set, lines), x, y);
+  return 0;
+}
+
+float RadialFaceWeight(float cx, float cy, float r0, float r1, float x, float y) {
+  const float d = len2df(x - cx, y - cy);
+  if (d <= r0) return 0.0f;
+  if (d >= r1) return 1.0f;
+  return (d - r0) / (r1 - r0);
+}
+
+int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* source,
+                 const vlmfeature_st* target, const bool flags[kTemplateFlagCount]) {
+  VLM_REQUIRE(width >= 1 && height >= 1, "map %dx%d", width, height);
+  VLM_REQUIRE(target->edgeCount >= 0 && target->edgeCount <= source->edgeCount &&
+                  source->edgeCount <= kMaxFeatEdges,
+              "edge counts target %d source %d", target->edgeCount, source->edgeCount);
+  VLM_REQUIRE(source->count[0] >= 0 && source->count[0] <= kFeatGroupPoints, "group 0 count %d",
+              source->count[0]);
+  map->width = 0;
+  map->height = 0;
+  map->cells = nullptr;
+  MLSD* set = static_cast<MLSD*>(std::malloc(sizeof(MLSD)));
+  WarpLine* lines = static_cast<WarpLine*>(std::malloc(sizeof(WarpLine) * kMaxWarpLines));
+  float* cells = static_cast<float*>(std::malloc(sizeof(float) * 2 * size_t(width) * size_t(height)));
+  int ok = set && lines && cells;
+  if (ok) {
+    MLSDinit(set);
+    ok = addWarpLines(set, source, target, flags[kFlagEyeFit]);
+  }
+  if (ok) {
+    const int n = buildLines(set, lines);
+    const FaceCircle circle = faceCircle(source, target);
+    const bool noGap = flags[kFlagNoFaceGap] || !circle.present;
+    for (int i = 0; i < height; ++i) {
+      for (int j = 0; j < width; ++j) {
+        const float x = float(j) / float(width), y = float(i) / float(height);
+        const float weight =
+            noGap ? 1.0f
+                  : 1.0f - RadialFaceWeight(circle.cx, circle.cy, circle.r,
+                                            kFaceGapFactor * circle.r, x, y);
+        float* cell = cells + 2 * (int64_t(i) * width + j);
+        cell[0] = x;
+        cell[1] = y;
+        if (weight <= 0.0f) continue;
+        float mx = x, my = y;
+        morphPoint(lines, n, &mx, &my);
+        cell[0] = weight * mx + (1.0f - weight) * x;
+        cell[1] = weight * my + (1.0f - weight) * y;
+      }
+    }
+    map->width = width;
+    map->height = height;
+    map->cells = cells;
+    cells = nullptr;
+  }
+  std::free(set);
+  std::free(lines);
+  std::free(cells);
+  return ok;
+}
+
+void VLMDefMapFree(vlmdefmap_st* map) {
+  std::free(map->cells);
+  map->cells = nullptr;
+}
+
+int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map) {
+  if (!map->cells) return 1;
+  VLM_REQUIRE( map->width == image->width && map->height == image->height,
+              "map %dx%d for image %dx%d", map->width, map->height, image->width, image->height);
+  vlmimg_st copy;
+  if (!VLMImgInit(&copy, image->width, image->height, image->data)) return 0;
+  const float w = float(image->width), h = float(image->height);
+  const int64_t n = int64_t(image->width) * image->height;
+  for (int64_t k = 0; k < n; ++k)
+    image->data[k] = VLMSampleBilinear(&copy, map->cells[2 * k] * w, map->cells[2 * k + 1] * h);
+  VLMImgFree(&copy);
+  return 1;
+}
+
+}  // namespace velmora

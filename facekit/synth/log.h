@@ -1,0 +1,15 @@
+// The face kit's error log: one error-priority line to the Android log under
+// the tag "VLI" per reported failure. Keeps no state; callable from any thread.
+#pragma once
+
+namespace velmora {
+
+constexpr const char* kLogTag = "VLI";
+
+class Log {
+ public:
+  // printf-style; the callers' messages end with "\n" themselves.
+  static void e(const char* format, ...) __attribute__((format(printf, 1, 2)));
+};
+
+}  // namespace velmora

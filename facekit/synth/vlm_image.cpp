@@ -1,0 +1,145 @@
+// Image operations of the make-over. Words hold red in byte 0, green in 1,
+// blue in 2, alpha in 3; rows bottom-up; positions normalised 0..1, y up.
+#include "facekit/synth/vlm_image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "facekit/synth/synth_assert.h"
+
+namespace velmora {
+namespace {
+
+// One axis of the sampler: the lower index, the upper index and the weight
+// of the upper one.
+struct SampleAxis {
+  int lo, hi;
+  float f;
+};
+
+SampleAxis sampleAxis(float s, int size) {
+  if (size <= 1 || !(s >= 0.0f)) return {0, size > 1 ? 1 : 0, 0.0f};
+  if (s >= float(size - 1)) s = float(size) - 1.0001f;
+  const int lo = int(s);
+  return {lo, lo + 1, s - float(lo)};
+}
+
+bool sizeAccepted(int width, int height) {
+  return width >= 1 && height >= 1 && int64_t(width) * int64_t(height) <= kMaxImagePixels;
+}
+
+}  // namespace
+
+int VLMImgInit(vlmimg_st* image, int width, int height, const uint32_t* source) {
+  image->width = 0;
+  image->height = 0;
+  image->data = nullptr;
+  if (!sizeAccepted(width, height)) return 0;
+  const size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
+  uint32_t* data = static_cast<uint32_t*>(std::malloc(bytes));
+  if (!data) return 0;
+  if (source) std::memcpy(data, source, bytes);
+  image->width = width;
+  image->height = height;
+  image->data = data;
+  return 1;
+}
+
+void VLMImgFree(vlmimg_st* image) {
+  if (!image->data) return;
+  std::free(image->data);
+  image->data = nullptr;
+}
+
+int VLMImgInitRGBA(vlmimg_st* image, int width, int height, const uint8_t* red,
+                   const uint8_t* green, const uint8_t* blue, const uint8_t* alpha) {
+  VLM_REQUIRE(red && green && blue, "planes %p %p %p", (const void*)red, (const void*)green,
+              (const void*)blue);
+  if (!VLMImgInit(image, width, height, nullptr)) return 0;
+  const int64_t n = int64_t(width) * height;
+  for (int64_t k = 0; k < n; ++k)
+    image->data[k] = packRGBA(red[k], green[k], blue[k], alpha ? alpha[k] : 255u);
+  return 1;
+}
+
+uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
+  VLM_REQUIRE(image->data && image->width > 0 && image->height > 0, "image %dx%d", image->width,
+              image->height);
+  const SampleAxis ax = sampleAxis(sx, image->width);
+  const SampleAxis ay = sampleAxis(sy, image->height);
+  const uint32_t* row0 = image->data + int64_t(ay.lo) * image->width;
+  const uint32_t* row1 = image->data + int64_t(ay.hi) * image->width;
+  const uint32_t p00 = row0[ax.lo], p10 = row0[ax.hi], p01 = row1[ax.lo], p11 = row1[ax.hi];
+  uint32_t out = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float upper = float(texelByte(p11, k)) * ax.f + float(texelByte(p01, k)) * (1.0f - ax.f);
+    const float lower = float(texelByte(p10, k)) * ax.f + float(texelByte(p00, k)) * (1.0f - ax.f);
+    const float v = upper * ay.f + lower * (1.0f - ay.f);
+    out |= uint32_t(int(v)) << (8 * k);
+  }
+  return out;
+}
+
+int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* source,
+                   const float ltrb[4]) {
+  VLM_REQUIRE(source->data, "crop of an image without pixels");
+  if (!VLMImgInit(image, width, height, nullptr)) return 0;
+  const float left = ltrb[0], top = ltrb[1], right = ltrb[2], bottom = ltrb[3];
+  for (int i = 0; i < height; ++i) {
+    const float sy = (bottom + (top - bottom) * float(i) / float(height)) * float(source->height);
+    for (int j = 0; j < width; ++j) {
+      const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
+      image->data[int64_t(i) * width + j] = VLMSampleBilinear(source, sx, sy);
+    }
+  }
+  return 1;
+}
+
+vlmimg_st* VLMImgGrayscale(vlmimg_st* image) {
+  const int64_t n = int64_t(image->width) * image->height;
+  for (int64_t k = 0; k < n; ++k) {
+    const uint32_t w = image->data[k];
+    const unsigned grey = (texelByte(w, 0) + texelByte(w, 1) + texelByte(w, 2)) / 3;
+    image->data[k] = packRGBA(grey, grey, grey, texelByte(w, 3));
+  }
+  return image;
+}
+
+void VLMImgADD(vlmimg_st* a, const vlmimg_st* b) {
+  VLM_REQUIRE(int64_t(b->width) * b->height >= int64_t(a->width) * a->height,
+              "a %dx%d, b %dx%d", a->width, a->height, b->width, b->height);
+  const int64_t n = int64_t(a->width) * a->height;
+  for (int64_t k = 0; k < n; ++k) a->data[k] &= b->data[k];
+}
+
+void VLMImgTransform(vlmimg_st* destination, const vlmimg_st* source, Mat3f M) {
+  VLM_REQUIRE(destination->data && source->data && destination->data != source->data,
+              "transform needs two distinct images with pixels");
+  const float dw = float(destination->width), dh = float(destination->height);
+  const float sw = float(source->width), sh = float(source->height);
+  for (int i = 0; i < destination->height; ++i) {
+    for (int j = 0; j < destination->width; ++j) {
+      float x, y;
+      applyMat3f(M, float(j) / dw, float(i) / dh, &x, &y);
+      destination->data[int64_t(i) * destination->width + j] =
+          VLMSampleBilinear(source, x * sw, y * sh);
+    }
+  }
+}
+
+void VLMOverlay(vlmimg_st* destination, const vlmimg_st* top, const vlmimg_st* alpha, int shift) {
+  VLM_REQUIRE(shift >= 0 && shift <= 24, "shift %d", shift);
+  const int64_t n = int64_t(destination->width) * destination->height;
+  VLM_REQUIRE(int64_t(top->width) * top->height >= n && int64_t(alpha->width) * alpha->height >= n,
+              "overlay of %dx%d needs top %dx%d and alpha %dx%d as large", destination->width,
+              destination->height, top->width, top->height, alpha->width, alpha->height);
+  for (int64_t k = 0; k < n; ++k) {
+    const unsigned c = (alpha->data[k] >> shift) & 255u;
+    const uint32_t d = destination->data[k], t = top->data[k];
+    unsigned rgb[3];
+    for (int b = 0; b < 3; ++b) rgb[b] = (texelByte(t, b) * c + texelByte(d, b) * (255u - c)) / 255u;
+    destination->data[k] = packRGBA(rgb[0], rgb[1], rgb[2], 0);
+  }
+}
+
+}  // namespace velmora

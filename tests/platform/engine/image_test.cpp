@@ -1,0 +1,68 @@
+#include "platform/engine/image.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "platform/engine/file_utils.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+engine::Image picture(int width, int height, int channels) {
+  engine::Image image;
+  image.width = width;
+  image.height = height;
+  image.channels = channels;
+  for (int i = 0; i < width * height * channels; ++i) image.pixels.push_back(static_cast<uint8_t>(i * 37 + 11));
+  return image;
+}
+
+TEST(Png, RoundTripKeepsChannelsRowsAndAlpha) {
+  testing_support::TempDir dir;
+  for (int channels : {3, 4}) {
+    engine::Image written = picture(5, 3, channels);  // odd rows: 15 and 20 bytes
+    if (channels == 4) written.pixels[3] = 0;         // a transparent pixel keeps its colour
+    std::string path = dir.path() + "p" + std::to_string(channels) + ".png";
+    std::string error;
+    ASSERT_TRUE(engine::writePngFile(path, written, &error)) << error;
+    engine::Image read;
+    ASSERT_TRUE(engine::readPngFile(path, &read, &error)) << error;
+    EXPECT_EQ(read.width, 5);
+    EXPECT_EQ(read.height, 3);
+    EXPECT_EQ(read.channels, channels);
+    EXPECT_EQ(read.pixels, written.pixels);
+  }
+}
+
+// A PNG whose header claims the given size, with a valid checksum.
+std::string headerOnly(uint32_t width, uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  unsigned char ihdr[17] = {'I', 'H', 'D', 'R', static_cast<unsigned char>(width >> 24),
+                            static_cast<unsigned char>(width >> 16), static_cast<unsigned char>(width >> 8),
+                            static_cast<unsigned char>(width), static_cast<unsigned char>(height >> 24),
+                            static_cast<unsigned char>(height >> 16), static_cast<unsigned char>(height >> 8),
+                            static_cast<unsigned char>(height), 8, 6, 0, 0, 0};
+  png += std::string("\0\0\0\x0d", 4) + std::string(reinterpret_cast<char*>(ihdr), 17);
+  uLong crc = crc32(0, ihdr, 17);
+  for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((crc >> shift) & 0xff);
+  return png;
+}
+
+TEST(Png, BrokenOrOversizedPicturesAreRefusedBeforeDecoding) {
+  const std::string cases[] = {"", "not a png at all", headerOnly(100000, 100000), headerOnly(8193, 1),
+                               headerOnly(4, 4)};
+  for (const std::string& bytes : cases) {
+    engine::Image image = picture(1, 1, 3);
+    std::string error;
+    EXPECT_FALSE(engine::decodePng(bytes, &image, &error)) << bytes.size();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(image.width, 1);  // untouched
+  }
+  engine::Image inconsistent = picture(2, 2, 3);
+  inconsistent.pixels.pop_back();
+  std::string error;
+  EXPECT_FALSE(engine::writePngFile("/tmp/never.png", inconsistent, &error));
+}
+
+}  // namespace
