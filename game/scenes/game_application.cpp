@@ -1,0 +1,70 @@
+#include "game/scenes/game_application.h"
+
+#include "game/scenes/hello_world.h"
+#include "game/scenes/splash_scene.h"
+#include "game/state/game_data.h"
+#include "platform/engine/audio_engine.h"
+#include "platform/engine/director.h"
+#include "platform/engine/file_utils.h"
+#include "platform/engine/notification_center.h"
+#include "platform/engine/scene.h"
+
+namespace {
+
+GameApplication* instance = nullptr;
+
+constexpr double kFrameInterval = 1.0 / 60.0;
+
+}  // namespace
+
+GameApplication* GameApplication::getInstance() { return instance; }
+
+GameApplication* GameApplication::create() {
+  if (!instance) instance = new GameApplication();
+  return instance;
+}
+
+void GameApplication::destroyInstance() {
+  delete instance;
+  instance = nullptr;
+}
+
+void GameApplication::run() { applicationDidFinishLaunching(); }
+
+bool GameApplication::applicationDidFinishLaunching() {
+  engine::Director* director = engine::Director::getInstance();
+  // The director draws into the frame the surface initialisation gave it;
+  // the design height follows the frame's aspect, so nothing is cut off.
+  director->setDesignResolutionSize(engine::Director::designSizeForFrame(director->getFrameSize()));
+  director->setDisplayStats(false);
+  director->setAnimationInterval(kFrameInterval);
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  files->setSearchPaths({files->getWritablePath()});
+  director->runWithScene(SplashScene::create());
+  return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+  engine::AudioEngine::getInstance()->pauseBackgroundMusic();
+  engine::NotificationCenter::getInstance()->postNotification(kAppSuspend);
+  GameData* game = GameData::getInstance();
+  game->getCatInfo()->makeSchedule();
+  game->save();
+  game->scheduleNotification();
+  engine::Director::getInstance()->stopAnimation();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+  GameData* game = GameData::getInstance();
+  game->cancelNotification();
+  game->elapseBg();
+  engine::Director* director = engine::Director::getInstance();
+  if (engine::Scene* scene = director->getRunningScene()) {
+    const auto& children = scene->getChildren();
+    if (!children.empty()) {
+      if (auto* main = dynamic_cast<HelloWorld*>(children.back())) main->update();
+    }
+  }
+  engine::AudioEngine::getInstance()->resumeBackgroundMusic();
+  director->startAnimation();
+}

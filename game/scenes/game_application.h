@@ -1,0 +1,40 @@
+// The game's application object: the launch settings and first scene, and
+// the steps run when the app goes to the background and comes back. Made
+// once, by the first surface initialisation (entry_points.h), and kept
+// until the process ends. Main (GL) thread only.
+//
+// Named notifications of the game (all posted without an object):
+//   "item_unlocked"            FacilityInfo::purchase, the gate tap -> main scene
+//   "clear_tutorial_step"      TutorialInfo::nextStep -> main scene, status tab
+//   "app_suspend"              the background step -> home playfield
+//   "event_come_to_foreground" every surface initialisation after the first
+#pragma once
+
+class GameApplication {
+ public:
+  static constexpr const char* kAppSuspend = "app_suspend";
+  static constexpr const char* kComeToForeground = "event_come_to_foreground";
+
+  // The one instance; null until create().
+  static GameApplication* getInstance();
+  // Makes the instance (once; later calls return the same one).
+  static GameApplication* create();
+  // Drops the instance (tests).
+  static void destroyInstance();
+
+  // Runs the launch step.
+  void run();
+
+  // Launch: design resolution 640 wide, no statistics, 1/60 s frames, the
+  // writable directory first in the search paths, the splash scene.
+  bool applicationDidFinishLaunching();
+  // Music paused in the engine, "app_suspend", the visit plan written, the
+  // state saved, notifications scheduled, the frame loop stopped.
+  void applicationDidEnterBackground();
+  // Notifications cancelled, the time away applied, the main scene's tabs
+  // refreshed when it is on top, the music resumed, the frame loop started.
+  void applicationWillEnterForeground();
+
+ private:
+  GameApplication() = default;
+};
