@@ -4,7 +4,7 @@
 
 #include "game/state/game_data.h"
 #include "game/ui/sprites.h"
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
@@ -109,11 +109,11 @@ void FacilityPurchaseDialog::updateView(bool animate) {
 void FacilityPurchaseDialog::buy() {
   FacilityInfo* info = facilityInfo(facility_);
   if (!info->purchase()) {
-    ui_sound::playRefusal();
+    SoundManager::getInstance()->playSeNg();
     notEnoughMouse();
     return;
   }
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   cancelled = 0;
   if (info->getCount() == 1) {
     close();

@@ -1,6 +1,6 @@
 #include "game/ui/item_purchase_dialog.h"
 
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 
 ItemPurchaseDialog* ItemPurchaseDialog::createWithAdapter(DialogItemAdapter* adapter) {
   auto* dialog = new ItemPurchaseDialog();
@@ -27,11 +27,11 @@ engine::Node* ItemPurchaseDialog::createView() {
 
 void ItemPurchaseDialog::buy() {
   if (!adapter_->purchase()) {
-    ui_sound::playRefusal();
+    SoundManager::getInstance()->playSeNg();
     notEnoughMouse();
     return;
   }
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   cancelled = 0;
   close();
 }

@@ -4,7 +4,6 @@
 #include <jni.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,11 +11,10 @@
 #include "game/state/text_util.h"
 #include "game/ui/share_dialog.h"
 #include "game/ui/status_layer.h"
-#include "platform/android/host_class.h"
-#include "platform/android/jni_helper.h"
 #include "platform/engine/main_queue.h"
 #include "platform/engine/user_default.h"
 #include "tests/game/ui/ui_test_fixture.h"
+#include "tests/support/host_thread.h"
 #include "tests/support/jvm_harness.h"
 
 namespace {
@@ -51,20 +49,7 @@ class ShareDialogTest : public ui_test::UiTest {
   }
 
   // The host's UI thread reports the app the player picked.
-  static void hostPicksApp() {
-    std::thread host([] {
-      JavaVM* vm = android_host::JniHelper::getJavaVM();
-      JNIEnv* env = nullptr;
-      ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
-      jclass cls = env->FindClass(android_host::kHostActivityClass);
-      env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "onClickShareApp", "()V"));
-      EXPECT_FALSE(env->ExceptionCheck());
-      env->ExceptionClear();
-      env->DeleteLocalRef(cls);
-      vm->DetachCurrentThread();
-    });
-    host.join();
-  }
+  static void hostPicksApp() { testing_support::callHostFromOwnThread("onClickShareApp", "()V", nullptr); }
 
   ShareDialog* open(ShareDialog::DialogType type) {
     ShareDialog* dialog = ShareDialog::create(type);

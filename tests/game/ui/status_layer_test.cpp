@@ -39,11 +39,6 @@ class StatusLayerTest : public ui_test::UiTest {
     tick();
     return status;
   }
-  template <typename T>
-  T* openDialog() const {
-    std::vector<T*> dialogs = childrenOf<T>(scene);
-    return dialogs.empty() ? nullptr : dialogs.back();
-  }
 
   engine::Scene* scene = nullptr;
   ScrollMenuView* view = nullptr;
@@ -114,7 +109,7 @@ TEST_F(StatusLayerTest, TheHistoryShowsEachStoredVisitWithItsResult) {
 
   // Tapping a visit opens its picture-book entry.
   tap(status->getHistoryButton(1));
-  ASSERT_NE(openDialog<CatPictureBookDialog>(), nullptr);
+  ASSERT_NE(shownDialog<CatPictureBookDialog>(), nullptr);
 }
 
 TEST_F(StatusLayerTest, BoughtItemsFillRowsOfFourFromTheTopLeft) {
@@ -136,7 +131,7 @@ TEST_F(StatusLayerTest, BoughtItemsFillRowsOfFourFromTheTopLeft) {
   for (int k = 1; k < 4; ++k) EXPECT_EQ(shown[k]->getPositionY(), shown[0]->getPositionY());
 
   status->onItemButtonClick(shown[3]);  // the case
-  ItemInfoDialog* info = openDialog<ItemInfoDialog>();
+  ItemInfoDialog* info = shownDialog<ItemInfoDialog>();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->getTag(), 500);
   EXPECT_EQ(info->getNameLabel()->getString(), game()->getNekojarashiCaseInfo(0)->getName());
@@ -189,7 +184,7 @@ TEST_F(StatusLayerTest, TheRetakeButtonLeavesWhenARetakeIsDueElseOffersThePhotoS
   takeEffects();
   status->onPhotoRetakeClick(retake);
   EXPECT_EQ(takeEffects(), std::vector<std::string>{"sounds/ok.mp3"});
-  ShareDialog* share = openDialog<ShareDialog>();
+  ShareDialog* share = shownDialog<ShareDialog>();
   ASSERT_NE(share, nullptr);
   EXPECT_EQ(share->getType(), ShareDialog::kPhotoShare);
   EXPECT_TRUE(share->hasCloseListener());

@@ -3,24 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/tutorial_popup.h"
-#include "platform/engine/layer.h"
 #include "tests/game/ui/ui_test_fixture.h"
 
 namespace {
-
-class Below : public engine::Layer {
- public:
-  static Below* create() {
-    auto* layer = new Below();
-    layer->init();
-    layer->setTouchPriority(-138);
-    layer->setTouchEnabled(true);
-    layer->autorelease();
-    return layer;
-  }
-  bool onTouchBegan(engine::Touch*) override { return ++touches > 0; }
-  int touches = 0;
-};
 
 struct Closed {
   int count = 0;
@@ -40,7 +25,7 @@ TEST_F(TutorialPopupTest, OnlySixStepsHaveAPicture) {
 
 TEST_F(TutorialPopupTest, TheEntranceTakesNoTouchesThenOkSendsItDownAndCloses) {
   engine::Scene* scene = runScene();
-  Below* below = Below::create();
+  ui_test::CountingLayer* below = ui_test::CountingLayer::create(-138);
   scene->addChild(below);
   Closed closed;
   TutorialPopup* popup = TutorialPopup::createWithTutorialStep(7);
@@ -50,14 +35,14 @@ TEST_F(TutorialPopupTest, TheEntranceTakesNoTouchesThenOkSendsItDownAndCloses) {
   tick();
   EXPECT_FLOAT_EQ(popup->getChildren().front()->getRotation(), 3.f);
   tapAt(engine::Vec2(320, 568));
-  EXPECT_EQ(below->touches, 1);
+  EXPECT_EQ(below->began, 1);
   EXPECT_FALSE(popup->getOkButton()->isEnabled());
 
   tick(0.1f, 10);  // 0.5 + 0.3 + 0.1 s
   ASSERT_TRUE(popup->isReady());
   EXPECT_FLOAT_EQ(popup->getChildren().front()->getRotation(), 0.f);
   tapAt(engine::Vec2(320, 100));
-  EXPECT_EQ(below->touches, 1);  // swallowed now
+  EXPECT_EQ(below->began, 1);  // swallowed now
 
   takeEffects();
   tap(popup->getOkButton());
