@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/cat_picture_book_dialog.h"
+#include "game/ui/facility_purchase_dialog.h"
 #include "game/ui/item_purchase_dialog.h"
 #include "game/ui/shop_item_adapters.h"
 #include "game/ui/shop_layer.h"
@@ -155,6 +156,17 @@ TEST_F(ScreenshotTest, PurchaseDialog) {
   EXPECT_LT(corner.r, 200);
   EXPECT_FALSE(isBackground(at(image, centreOf(dialog->getBuyButton()))));
   scene->removeChild(dialog);
+}
+
+TEST_F(ScreenshotTest, FacilityPurchaseDialog) {
+  buySome();
+  FacilityPurchaseDialog* dialog = FacilityPurchaseDialog::createWithItemId(1);
+  ASSERT_NE(dialog, nullptr);
+  dialog->show(scene);
+  settle();
+  const engine::Image image = shoot("facility_purchase_dialog");
+  EXPECT_FALSE(isBackground(at(image, centreOf(dialog->getFacilityPicture()))));
+  EXPECT_FALSE(isBackground(at(image, centreOf(dialog->getCloseButton()))));
 }
 
 TEST_F(ScreenshotTest, PictureBook) {
