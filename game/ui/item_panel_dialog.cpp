@@ -180,6 +180,17 @@ void ItemPanelDialog::blinkRed(engine::Node* label) {
   label->runAction(engine::Repeat::create(engine::Sequence::create({toRed, back}), kBlinks));
 }
 
+bool ItemPanelDialog::settlePurchase(bool bought) {
+  if (!bought) {
+    SoundManager::getInstance()->playSeNg();
+    notEnoughMouse();
+    return false;
+  }
+  SoundManager::getInstance()->playSeTap();
+  cancelled = 0;
+  return true;
+}
+
 void ItemPanelDialog::notEnoughMouse() {
   flashCountIcon();
   blinkRed(priceLabel_);

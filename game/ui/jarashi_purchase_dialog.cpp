@@ -47,12 +47,5 @@ void JarashiPurchaseDialog::buy() {
     insufficientCapacity();
     return;
   }
-  if (!toy()->purchase()) {
-    SoundManager::getInstance()->playSeNg();
-    notEnoughMouse();
-    return;
-  }
-  SoundManager::getInstance()->playSeTap();
-  cancelled = 0;
-  updateView(true);
+  if (settlePurchase(toy()->purchase())) updateView(true);
 }
