@@ -12,6 +12,7 @@
 namespace {
 
 GameApplication* instance = nullptr;
+bool gameStateLoaded = false;
 
 constexpr double kFrameInterval = 1.0 / 60.0;
 
@@ -27,7 +28,12 @@ GameApplication* GameApplication::create() {
 void GameApplication::destroyInstance() {
   delete instance;
   instance = nullptr;
+  gameStateLoaded = false;
 }
+
+void GameApplication::setGameStateLoaded(bool loaded) { gameStateLoaded = loaded; }
+
+bool GameApplication::isGameStateLoaded() { return gameStateLoaded; }
 
 void GameApplication::run() { applicationDidFinishLaunching(); }
 
@@ -47,17 +53,21 @@ bool GameApplication::applicationDidFinishLaunching() {
 void GameApplication::applicationDidEnterBackground() {
   engine::AudioEngine::getInstance()->pauseBackgroundMusic();
   engine::NotificationCenter::getInstance()->postNotification(kAppSuspend);
-  GameData* game = GameData::getInstance();
-  game->getCatInfo()->makeSchedule();
-  game->save();
-  game->scheduleNotification();
+  if (gameStateLoaded) {
+    GameData* game = GameData::getInstance();
+    game->getCatInfo()->makeSchedule();
+    game->save();
+    game->scheduleNotification();
+  }
   engine::Director::getInstance()->stopAnimation();
 }
 
 void GameApplication::applicationWillEnterForeground() {
-  GameData* game = GameData::getInstance();
-  game->cancelNotification();
-  game->elapseBg();
+  if (gameStateLoaded) {
+    GameData* game = GameData::getInstance();
+    game->cancelNotification();
+    game->elapseBg();
+  }
   engine::Director* director = engine::Director::getInstance();
   if (engine::Scene* scene = director->getRunningScene()) {
     const auto& children = scene->getChildren();

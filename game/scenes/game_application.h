@@ -25,14 +25,24 @@ class GameApplication {
   // Runs the launch step.
   void run();
 
+  // Set by the splash once the configuration and the player state are
+  // loaded. Until then the background and foreground steps leave the game
+  // state alone: building it early would read a configuration the running
+  // download is about to replace, and the start would end on the error
+  // dialog.
+  static void setGameStateLoaded(bool loaded);
+  static bool isGameStateLoaded();
+
   // Launch: design resolution 640 wide, no statistics, 1/60 s frames, the
   // writable directory first in the search paths, the splash scene.
   bool applicationDidFinishLaunching();
   // Music paused in the engine, "app_suspend", the visit plan written, the
-  // state saved, notifications scheduled, the frame loop stopped.
+  // state saved, notifications scheduled, the frame loop stopped (the state
+  // steps only once the state is loaded).
   void applicationDidEnterBackground();
-  // Notifications cancelled, the time away applied, the main scene's tabs
-  // refreshed when it is on top, the music resumed, the frame loop started.
+  // Notifications cancelled and the time away applied (once the state is
+  // loaded), the main scene's tabs refreshed when it is on top, the music
+  // resumed, the frame loop started.
   void applicationWillEnterForeground();
 
  private:

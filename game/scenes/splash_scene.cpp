@@ -4,6 +4,7 @@
 
 #include "game/host/ad_util.h"
 #include "game/host/platform_utils.h"
+#include "game/scenes/game_application.h"
 #include "game/scenes/config_source.h"
 #include "game/scenes/hello_world.h"
 #include "game/scenes/prologue_scene.h"
@@ -102,6 +103,7 @@ void SplashScene::startGame() {
   game->cancelNotification();
   game->elapseBg();
   game->save();
+  GameApplication::setGameStateLoaded(true);
 
   engine::Scene* next =
       game->getTutorialInfo()->getStep() == 0 ? PrologueScene::scene() : HelloWorld::scene();

@@ -2,10 +2,15 @@
 // from a fresh writable directory through the splash and the prologue to
 // the main scene, with the packaged configuration served on loopback and
 // a screenshot of each scene under the build's screenshots/scenes folder.
+#include <GLES2/gl2.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/scenes/game_application.h"
 #include "game/scenes/game_host_application.h"
 #include "game/scenes/hello_world.h"
 #include "game/scenes/prologue_scene.h"
@@ -17,6 +22,7 @@
 #include "platform/engine/control_button.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
+#include "platform/engine/notification_center.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/user_default.h"
 #include "platform/gl/headless_context.h"
@@ -32,6 +38,12 @@ constexpr int kMaxFrames = 60 * 20;
 std::string fromEnv(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : ".";
+}
+
+std::vector<uint8_t> framePixels() {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
 }
 
 template <typename T>
@@ -87,6 +99,19 @@ TEST(HeadlessRunTest, FreshStartReachesTheMainSceneThroughThePrologue) {
   EXPECT_TRUE(mainShot);
   EXPECT_EQ(GameData::getInstance()->getTutorialInfo()->getStep(), 1) << "the prologue started the tutorial";
   EXPECT_TRUE(engine::FileUtils::getInstance()->isFileExist(writable.path() + "init.json"));
+
+  // The surface made anew: the GL state is reloaded and the frame looks the
+  // same as before.
+  const std::vector<uint8_t> before = framePixels();
+  int foregroundPosts = 0;
+  engine::NotificationCenter::getInstance()->addObserver(&foregroundPosts, GameApplication::kComeToForeground,
+                                                         [&foregroundPosts] { ++foregroundPosts; });
+  app.surfaceCreated(kWidth, kHeight, false);
+  app.frame(1.f / 60);
+  app.frame(1.f / 60);
+  engine::NotificationCenter::getInstance()->removeAllObservers(&foregroundPosts);
+  EXPECT_EQ(foregroundPosts, 1);
+  EXPECT_TRUE(framePixels() == before) << "the frame changed after the GL reload";
   app.end();
   EXPECT_TRUE(app.finished());
   EXPECT_TRUE(engine::Director::getInstance()->isEnded());

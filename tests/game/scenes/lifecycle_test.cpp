@@ -147,13 +147,18 @@ TEST_F(LifecycleTest, ForegroundStepInItsOrder) {
 }
 
 TEST_F(LifecycleTest, ForegroundUnderADialogRefreshesNothing) {
+  main_tabs::setTabFactory(0, [] { return CountingTab::create(); });
   HelloWorld* main = startOnMainScene();
   ASSERT_NE(main, nullptr);
+  auto* tab = dynamic_cast<CountingTab*>(main->getTabLayer(0));
+  ASSERT_NE(tab, nullptr);
   director()->getRunningScene()->addChild(engine::Layer::create());  // a dialog on top
   GameApplication::getInstance()->applicationDidEnterBackground();
+  const int setsBefore = tab->visibilitySets;
   const unsigned long long before = GameData::getInstance()->getNumberOfMouse();
   setNow(state_test::kStartSeconds + 600);
   GameApplication::getInstance()->applicationWillEnterForeground();
+  EXPECT_EQ(tab->visibilitySets, setsBefore) << "the dialog, not the main scene, is on top";
   EXPECT_GT(GameData::getInstance()->getNumberOfMouse(), before) << "the time away counts all the same";
 }
 
@@ -171,6 +176,21 @@ TEST_F(LifecycleTest, EndRunsTheBackgroundStepThenEndsTheDirector) {
   EXPECT_FALSE(callsNamed(hostCalls(), "showLocalNotification").empty());
   EXPECT_TRUE(director()->isEnded());
   EXPECT_EQ(director()->getRunningScene(), nullptr);
+}
+
+TEST_F(LifecycleTest, BackgroundDuringTheFirstDownloadDoesNotSpoilIt) {
+  engine::FileUtils::removeFile(initPath());
+  server_.hold(true);
+  hostInitialisesSurface(720, 1280);
+  tickUntil([] { return runningSceneAs<SplashScene>() != nullptr; });
+  GameApplication::getInstance()->applicationDidEnterBackground();
+  GameApplication::getInstance()->applicationWillEnterForeground();
+  EXPECT_EQ(suspendPosts_, 1);
+  server_.hold(false);
+  tickUntil([] { return runningLayer<SplashScene>() == nullptr && runningSceneAs<SplashScene>() == nullptr; });
+  EXPECT_TRUE(callsNamed(hostCalls(), "showFinishDialog").empty());
+  EXPECT_TRUE(InitData::exists());
+  EXPECT_FALSE(InitData::getInstance()->hasError());
 }
 
 TEST_F(LifecycleTest, EndBeforeTheConfigurationLoadedEndsQuietly) {

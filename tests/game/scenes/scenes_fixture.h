@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,7 +44,8 @@ class ConfigServerStub {
  public:
   ConfigServerStub() {
     server_.Get(config_source::kDocumentPath, [this](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
       res.status = status_;
       res.set_content(body_, "application/json");
       ++served_;
@@ -53,6 +55,7 @@ class ConfigServerStub {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~ConfigServerStub() {
+    hold(false);
     server_.stop();
     thread_.join();
   }
@@ -60,6 +63,14 @@ class ConfigServerStub {
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = status;
     body_ = body;
+  }
+  // While held, requests wait for the release (ten seconds at most).
+  void hold(bool held) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_ = held;
+    }
+    released_.notify_all();
   }
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int served() {
@@ -72,6 +83,8 @@ class ConfigServerStub {
   int port_ = 0;
   std::thread thread_;
   std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
   int status_ = 200;
   std::string body_;
   int served_ = 0;
