@@ -15,6 +15,8 @@ void setTabFactory(int tab, TabFactory factory) {
   if (tab >= 0 && tab < kTabCount) factories[tab] = std::move(factory);
 }
 
+bool hasTabFactory(int tab) { return tab >= 0 && tab < kTabCount && static_cast<bool>(factories[tab]); }
+
 engine::Layer* createTab(int tab) {
   if (tab < 0 || tab >= kTabCount) return nullptr;
   if (factories[tab]) return factories[tab]();

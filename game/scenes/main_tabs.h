@@ -18,6 +18,7 @@ constexpr int kTabCount = 3;
 using TabFactory = std::function<engine::Layer*()>;
 // tab: 0 home, 1 shop, 2 status. A null factory brings the placeholder back.
 void setTabFactory(int tab, TabFactory factory);
+bool hasTabFactory(int tab);
 // A new autoreleased layer for the tab; null only when it cannot be made.
 engine::Layer* createTab(int tab);
 
