@@ -3,6 +3,11 @@
 #include "game/scenes/hello_world.h"
 #include "game/scenes/home_layer.h"
 #include "game/scenes/main_tabs.h"
+#include "game/scenes/prologue_scene.h"
+#include "game/ui/modal_layer.h"
+#include "game/ui/scene_routes.h"
+#include "game/ui/shop_layer.h"
+#include "game/ui/status_layer.h"
 #include "game/scenes/splash_scene.h"
 #include "game/state/game_data.h"
 #include "platform/engine/audio_engine.h"
@@ -37,6 +42,23 @@ void GameApplication::setGameStateLoaded(bool loaded) { gameStateLoaded = loaded
 
 bool GameApplication::isGameStateLoaded() { return gameStateLoaded; }
 
+// The tabs (the home playfield, and those that live in game/ui) and the
+// routes, registered once at launch; a stand-in registered earlier (tests)
+// is kept.
+void GameApplication::registerTabsAndRoutes() {
+  if (!main_tabs::hasTabFactory(GameData::TAB_HOME)) {
+    main_tabs::setTabFactory(GameData::TAB_HOME, [] { return static_cast<engine::Layer*>(HomeLayer::create()); });
+  }
+  if (!main_tabs::hasTabFactory(GameData::TAB_SHOP)) {
+    main_tabs::setTabFactory(GameData::TAB_SHOP, [] { return static_cast<engine::Layer*>(ShopLayer::create()); });
+  }
+  if (!main_tabs::hasTabFactory(GameData::TAB_STATUS)) {
+    main_tabs::setTabFactory(GameData::TAB_STATUS, [] { return static_cast<engine::Layer*>(StatusLayer::create()); });
+  }
+  main_tabs::setDialogShownQuery([] { return ModalLayer::isVisibled(); });
+  SceneRoutes::setPrologueScene([] { return PrologueScene::scene(); });
+}
+
 void GameApplication::run() { applicationDidFinishLaunching(); }
 
 bool GameApplication::applicationDidFinishLaunching() {
@@ -48,10 +70,7 @@ bool GameApplication::applicationDidFinishLaunching() {
   director->setAnimationInterval(kFrameInterval);
   engine::FileUtils* files = engine::FileUtils::getInstance();
   files->setSearchPaths({files->getWritablePath()});
-  // The home playfield, unless a stand-in was registered for the tab.
-  if (!main_tabs::hasTabFactory(GameData::TAB_HOME)) {
-    main_tabs::setTabFactory(GameData::TAB_HOME, [] { return HomeLayer::create(); });
-  }
+  registerTabsAndRoutes();
   director->runWithScene(SplashScene::create());
   return true;
 }

@@ -46,5 +46,6 @@ class GameApplication {
   void applicationWillEnterForeground();
 
  private:
+  static void registerTabsAndRoutes();
   GameApplication() = default;
 };

@@ -8,6 +8,9 @@
 #include "game/scenes/main_tabs.h"
 #include "game/state/game_data.h"
 #include "game/state/text_util.h"
+#include "game/ui/menu_accessor.h"
+#include "game/ui/scroll_menu.h"
+#include "game/ui/scroll_menu_view.h"
 #include "game/ui/sound_manager.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_interval.h"
@@ -222,8 +225,8 @@ void HelloWorld::addTabLayers(const engine::Size& visible) {
   background_->setPosition(engine::Vec2(visible.width * 0.5f, footer_->getContentSize().height +
                                                                   background_->getContentSize().height * 0.5f));
   const float headerHeight = std::trunc(header_->getContentSize().height);
-  scrollView_ = engine::ScrollView::create(
-      engine::Size(visible.width, visible.height - band_ - headerHeight - kTabBarHeight));
+  scrollView_ = ScrollMenuView::create();
+  scrollView_->setViewSize(engine::Size(visible.width, visible.height - band_ - headerHeight - kTabBarHeight));
   scrollView_->setDirection(engine::ScrollView::Direction::Vertical);
   scrollView_->setBounceable(false);
   scrollView_->setPosition(engine::Vec2(0, band_ + kTabBarHeight));
@@ -343,6 +346,8 @@ void HelloWorld::stopBonusAnimation() {
   rateLabel_->setColor(kWhite);
 }
 
+engine::ScrollView* HelloWorld::getScrollView() const { return scrollView_; }
+
 void HelloWorld::changeTab(int tab) {
   game()->setTab(static_cast<GameData::TAB>(tab));
   AdUtil::setIconAdVisibility(game()->isWallAdVisibile() && tab == GameData::TAB_HOME);
@@ -354,6 +359,8 @@ void HelloWorld::changeTab(int tab) {
       const engine::Size size = tabLayers_[i]->getContentSize();
       scrollView_->setContentSize(size);
       scrollView_->setContentOffset(engine::Vec2(0, -size.height), false);
+      // A tab that is no MenuAccessor leaves the forwarded menu as it was.
+      if (auto* accessor = dynamic_cast<MenuAccessor*>(tabLayers_[i])) scrollView_->setMenu(accessor->getMenu());
       if (i == GameData::TAB_SHOP) shopBadgeFlag_ = false;
     } else {
       tabLayers_[i]->setVisible(false);

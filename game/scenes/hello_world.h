@@ -19,6 +19,8 @@ class ScrollView;
 class Sprite;
 }  // namespace engine
 
+class ScrollMenuView;
+
 class HelloWorld : public engine::Layer {
  public:
   enum MusicState { kMusicNone = 0, kMusicMouse = 1, kMusicCat = 2 };
@@ -58,7 +60,7 @@ class HelloWorld : public engine::Layer {
   engine::MenuItemToggle* getTabToggle(int tab) const { return tab >= 0 && tab < kTabs ? tabToggles_[tab] : nullptr; }
   engine::Sprite* getHomeBadge() const { return homeBadge_; }
   engine::Sprite* getShopBadge() const { return shopBadge_; }
-  engine::ScrollView* getScrollView() const { return scrollView_; }
+  engine::ScrollView* getScrollView() const;
   int getCurrentTab() const { return currentTab_; }
   bool getShopBadgeFlag() const { return shopBadgeFlag_; }
   int getMusicState() const { return musicState_; }
@@ -85,7 +87,7 @@ class HelloWorld : public engine::Layer {
   double currentRate_ = 0.0;
   double shownRate_ = -1.0;
   engine::Layer* tabLayers_[kTabs] = {};
-  engine::ScrollView* scrollView_ = nullptr;
+  ScrollMenuView* scrollView_ = nullptr;
   engine::Sprite* homeBadge_ = nullptr;
   engine::Sprite* shopBadge_ = nullptr;
   engine::MenuItemToggle* tabToggles_[kTabs] = {};

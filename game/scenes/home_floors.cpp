@@ -7,7 +7,7 @@
 
 #include "game/host/analytics_helper.h"
 #include "game/scenes/home_layer.h"
-#include "game/scenes/playfield_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/ui/facility_purchase_dialog.h"
 #include "game/ui/sprites.h"
 #include "game/state/text_util.h"
@@ -208,7 +208,7 @@ void HomeLayer::updateLabels(int id) {
 void HomeLayer::onBuyButtonClick(engine::Ref* sender) {
   auto* button = dynamic_cast<engine::Node*>(sender);
   if (!button) return;
-  playfield_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   button->runAction(engine::EaseIn::create(engine::MoveBy::create(kButtonSlideSeconds, engine::Vec2(kButtonSlide, 0.f)),
                                            kButtonEaseRate));
   if (FacilityPurchaseDialog* dialog = FacilityPurchaseDialog::createWithItemId(button->getTag())) {
@@ -260,7 +260,7 @@ void HomeLayer::hideMist(int id) {
   engine::RefPtr<engine::Sprite> keep(mist);
   runAction(engine::Sequence::create(
       {engine::DelayTime::create(kMistDelay), engine::CallFunc::create([this, keep] { onHideAnimation(keep.get()); })}));
-  playfield_sound::playGogogo();
+  SoundManager::getInstance()->playSeGogogo();
   roomManager_->surpriseAllMice();
   for (auto& manager : facilityManagers_) {
     if (manager) manager->surpriseAllMice();
@@ -272,7 +272,7 @@ void HomeLayer::onHideAnimation(engine::Sprite* mist) {
   float mistY = mist->getPositionY();
   mist->runAction(engine::Sequence::create(
       {engine::FadeOut::create(kMistFadeSeconds), engine::CallFunc::create([this, mist] { onHidMist(mist); })}));
-  playfield_sound::pauseMusic();
+  SoundManager::getInstance()->pauseBgm();
   if (engine::Sprite* bar = engine::Sprite::createWithSpriteFrameName("color_bar_0.png")) {
     bar->setPosition(w / 2.f, mistY);
     addChild(bar, 0);
@@ -299,7 +299,7 @@ void HomeLayer::onHideAnimation(engine::Sprite* mist) {
 }
 
 void HomeLayer::onHidMist(engine::Sprite* mist) {
-  playfield_sound::resumeMusic();
+  SoundManager::getInstance()->resumeBgm();
   mist->stopAllActions();
   mist->removeFromParentAndCleanup(true);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/scenes/playfield_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/scenes/scene_random.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
@@ -334,7 +334,7 @@ void HomeLayer::onGateClick(Gate*) {
   GameData* game = GameData::getInstance();
   game->countTap();
   showTapLabels();
-  playfield_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   runAction(engine::Sequence::create({engine::DelayTime::create(kVoiceDelay), engine::CallFunc::create([this] { voice(); })}));
   if (GateInfo* next = game->getGateInfo(game->getCurrentGateLevel() + 1)) {
     if (static_cast<unsigned long long>(next->getUnlockTap()) == game->getTapCount()) {
@@ -345,7 +345,7 @@ void HomeLayer::onGateClick(Gate*) {
 }
 
 void HomeLayer::voice() {
-  if (GameData::getInstance()->isVoiceEnable()) playfield_sound::playVoice();
+  if (GameData::getInstance()->isVoiceEnable()) SoundManager::getInstance()->playSeVoice();
 }
 
 // ---- the cat ----
@@ -411,11 +411,11 @@ void HomeLayer::onCatEvent(CatActionEvent* event) {
       // A tap mid-meal stops the meal before its bite.
       releaseUnservedMeal();
       if (tutorialStep() == 10) checkTutorial();
-      playfield_sound::playCatPlay();
+      SoundManager::getInstance()->playSeCatPlay();
       if (currentCat_) currentCat_->play();
       break;
     case CatActionEvent::kAte:
-      playfield_sound::playCatEat();
+      SoundManager::getInstance()->playSeCatEat();
       roomManager_->killMouse(event->getTargetMouse());
       break;
     case CatActionEvent::kEatDone:

@@ -4,7 +4,7 @@
 // and a cleared step advances the tutorial. Step 1 leads to the capture
 // scene.
 #include "game/scenes/home_layer.h"
-#include "game/scenes/playfield_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/ui/modal_layer.h"
 #include "game/ui/sprites.h"
 #include "game/ui/tutorial_popup.h"
@@ -212,7 +212,7 @@ void HomeLayer::startStepOneTransition() {
     tutorialArrow_->stopAllActions();
     tutorialArrow_->setVisible(false);
   }
-  playfield_sound::playVoice();
+  SoundManager::getInstance()->playSeVoice();
   engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bar_2.plist");
   if (engine::Sprite* word = engine::Sprite::createWithSpriteFrameName("word_0.png")) {
     engine::Vec2 origin = roomNode_->getPosition();

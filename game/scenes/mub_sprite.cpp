@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/scenes/playfield_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/scenes/scene_random.h"
 #include "game/state/game_data.h"
 #include "platform/engine/actions_ease.h"
@@ -281,6 +281,6 @@ void Mouse::voiceSchedule(float dt) {
   if (voiceNext_ < voiceAccumulated_) {
     voiceAccumulated_ = 0.f;
     voiceNext_ = scene_random::uniform(voiceMin_, voiceMax_);
-    playfield_sound::playVoice();
+    SoundManager::getInstance()->playSeVoice();
   }
 }

@@ -8,7 +8,6 @@
 #include "game/state/rand.h"
 #include "game/ui/sprites.h"
 #include "game/ui/ui_text.h"
-#include "platform/engine/director.h"
 #include "platform/engine/menu.h"
 
 namespace {
@@ -50,10 +49,7 @@ engine::Node* CatPictureBookDialog::createView() {
   engine::Menu* menu = engine::Menu::create();
   engine::MenuItemSprite* close = Sprites::createPlainButton("close_btn.png", "close_btn_pressed.png");
   if (!detail || !panel_ || !menu || !close) return nullptr;
-  engine::Director* director = engine::Director::getInstance();
-  const engine::Size visible = director->getVisibleSize();
-  const engine::Vec2 origin = director->getVisibleOrigin();
-  panel_->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+  panel_->setPosition(visibleCentre());
   const engine::Size size = panel_->getContentSize();
 
   Rand::getInstance();
@@ -77,8 +73,7 @@ engine::Node* CatPictureBookDialog::createView() {
 
   close->setTag(kCloseTag);
   close->setCallback([this](engine::Ref* sender) { menuButtonCallback(sender); });
-  close->setAnchorPoint(engine::Vec2(1, 0.5f));
-  close->setPosition(size.width, size.height);
+  placeCloseButton(close, size);
   menu->setPosition(0, 0);
   menu->addChild(close);
   panel_->addChild(menu, 1);

@@ -4,7 +4,6 @@
 
 #include "game/state/game_data.h"
 #include "game/ui/sprites.h"
-#include "game/ui/ui_sound.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
@@ -108,13 +107,7 @@ void FacilityPurchaseDialog::updateView(bool animate) {
 
 void FacilityPurchaseDialog::buy() {
   FacilityInfo* info = facilityInfo(facility_);
-  if (!info->purchase()) {
-    ui_sound::playRefusal();
-    notEnoughMouse();
-    return;
-  }
-  ui_sound::playTap();
-  cancelled = 0;
+  if (!settlePurchase(info->purchase())) return;
   if (info->getCount() == 1) {
     close();
     return;

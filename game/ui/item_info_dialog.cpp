@@ -1,6 +1,6 @@
 #include "game/ui/item_info_dialog.h"
 
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 
 ItemInfoDialog* ItemInfoDialog::createWithInfo(const char* iconFrame, const char* name, const char* desc,
                                                uint64_t price) {
@@ -27,6 +27,6 @@ engine::Node* ItemInfoDialog::createView() {
 }
 
 void ItemInfoDialog::onButton(engine::Ref* sender) {
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   if (static_cast<engine::MenuItem*>(sender)->getTag() == kInfoCloseTag) close();
 }

@@ -5,12 +5,11 @@
 #include "game/state/text_util.h"
 #include "game/ui/button_feedback.h"
 #include "game/ui/sprites.h"
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/ui/ui_text.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_interval.h"
 #include "platform/engine/animation.h"
-#include "platform/engine/director.h"
 #include "platform/engine/sprite_frame_cache.h"
 
 namespace {
@@ -40,10 +39,7 @@ bool ItemPanelDialog::buildPanel() {
   panel_ = engine::Sprite::createWithSpriteFrameName("popup_buy_status.png");
   menu_ = engine::Menu::create();
   if (!panel_ || !menu_) return false;
-  engine::Director* director = engine::Director::getInstance();
-  const engine::Size visible = director->getVisibleSize();
-  const engine::Vec2 origin = director->getVisibleOrigin();
-  panel_->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+  panel_->setPosition(visibleCentre());
   menu_->setPosition(0, 0);
   panel_->addChild(menu_, 1);
   return true;
@@ -145,8 +141,7 @@ void ItemPanelDialog::addCloseButton(int tag) {
   }
   button->setTag(tag);
   button->setCallback([this](engine::Ref* sender) { onButton(sender); });
-  button->setAnchorPoint(engine::Vec2(1, 0.5f));
-  button->setPosition(panelSize().width, panelSize().height);
+  placeCloseButton(button, panelSize());
   menu_->addChild(button);
   closeButton_ = button;
 }
@@ -159,7 +154,7 @@ void ItemPanelDialog::onButton(engine::Ref* sender) {
       buy();
       break;
     case kCloseTag:
-      ui_sound::playTap();
+      SoundManager::getInstance()->playSeTap();
       close();
       break;
     default:
@@ -183,6 +178,17 @@ void ItemPanelDialog::blinkRed(engine::Node* label) {
   auto* back = engine::Spawn::create(
       {engine::TintTo::create(kBlinkSeconds, 0, 0, 0), engine::ScaleTo::create(kBlinkSeconds, 1.f)});
   label->runAction(engine::Repeat::create(engine::Sequence::create({toRed, back}), kBlinks));
+}
+
+bool ItemPanelDialog::settlePurchase(bool bought) {
+  if (!bought) {
+    SoundManager::getInstance()->playSeNg();
+    notEnoughMouse();
+    return false;
+  }
+  SoundManager::getInstance()->playSeTap();
+  cancelled = 0;
+  return true;
 }
 
 void ItemPanelDialog::notEnoughMouse() {

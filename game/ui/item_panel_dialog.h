@@ -56,6 +56,10 @@ class ItemPanelDialog : public ModalLayer {
   virtual void onButton(engine::Ref* sender);
   virtual void buy() {}
 
+  // After a purchase attempt: the refusal sound and notEnoughMouse(), or the
+  // tap sound and cancelled := 0. Returns bought.
+  bool settlePurchase(bool bought);
+
   // The creature-count icon flashes its error picture and the labels blink red.
   void notEnoughMouse();
   void insufficientCapacity();

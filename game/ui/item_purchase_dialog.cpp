@@ -1,6 +1,5 @@
 #include "game/ui/item_purchase_dialog.h"
 
-#include "game/ui/ui_sound.h"
 
 ItemPurchaseDialog* ItemPurchaseDialog::createWithAdapter(DialogItemAdapter* adapter) {
   auto* dialog = new ItemPurchaseDialog();
@@ -26,12 +25,5 @@ engine::Node* ItemPurchaseDialog::createView() {
 }
 
 void ItemPurchaseDialog::buy() {
-  if (!adapter_->purchase()) {
-    ui_sound::playRefusal();
-    notEnoughMouse();
-    return;
-  }
-  ui_sound::playTap();
-  cancelled = 0;
-  close();
+  if (settlePurchase(adapter_->purchase())) close();
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "game/state/game_data.h"
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 
 namespace {
 
@@ -43,16 +43,9 @@ void JarashiPurchaseDialog::updateView(bool animate) {
 
 void JarashiPurchaseDialog::buy() {
   if (toy()->getCount() >= toy()->getMax()) {
-    ui_sound::playRefusal();
+    SoundManager::getInstance()->playSeNg();
     insufficientCapacity();
     return;
   }
-  if (!toy()->purchase()) {
-    ui_sound::playRefusal();
-    notEnoughMouse();
-    return;
-  }
-  ui_sound::playTap();
-  cancelled = 0;
-  updateView(true);
+  if (settlePurchase(toy()->purchase())) updateView(true);
 }

@@ -33,6 +33,18 @@ engine::Action* ModalLayer::createEnterAction(engine::Node* view) {
   return engine::EaseBackOut::create(engine::MoveTo::create(kEnterSeconds, laidOut));
 }
 
+engine::Vec2 ModalLayer::visibleCentre() {
+  engine::Director* director = engine::Director::getInstance();
+  const engine::Size visible = director->getVisibleSize();
+  const engine::Vec2 origin = director->getVisibleOrigin();
+  return engine::Vec2(origin.x + visible.width / 2, origin.y + visible.height / 2);
+}
+
+void ModalLayer::placeCloseButton(engine::Node* button, const engine::Size& panel) {
+  button->setAnchorPoint(engine::Vec2(1, 0.5f));
+  button->setPosition(panel.width, panel.height);
+}
+
 void ModalLayer::setTouchPriorityRecursive(engine::Node* node, int priority) {
   if (auto* layer = dynamic_cast<engine::Layer*>(node)) layer->setTouchPriority(priority);
   for (engine::Node* child : node->getChildren()) setTouchPriorityRecursive(child, priority - 1);

@@ -73,6 +73,11 @@ class ModalLayer : public engine::LayerColor {
   // above the visible area back to its place with a back-out easing.
   virtual engine::Action* createEnterAction(engine::Node* view);
 
+  // The centre of the visible area, where the dialogs' panels sit.
+  static engine::Vec2 visibleCentre();
+  // Anchors a close button at its right middle on the panel's upper-right corner.
+  static void placeCloseButton(engine::Node* button, const engine::Size& panel);
+
   // The subclass's factory tail: autoreleased when initialised, else
   // destroyed and null.
   template <typename T>

@@ -7,9 +7,8 @@
 #include "game/state/text_util.h"
 #include "game/ui/share_content.h"
 #include "game/ui/sprites.h"
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/ui/ui_text.h"
-#include "platform/engine/director.h"
 #include "platform/engine/menu.h"
 
 namespace {
@@ -61,17 +60,13 @@ engine::Node* ShareDialog::createView() {
   engine::Menu* menu = engine::Menu::create();
   engine::MenuItemSprite* close = createMenuItem("close_btn.png", "close_btn_pressed.png");
   if (!panel_ || !menu || !close) return nullptr;
-  engine::Director* director = engine::Director::getInstance();
-  const engine::Size visible = director->getVisibleSize();
-  const engine::Vec2 origin = director->getVisibleOrigin();
-  panel_->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+  panel_->setPosition(visibleCentre());
   const engine::Size size = panel_->getContentSize();
 
   menu->setPosition(0, 0);
   panel_->addChild(menu, 1);
   close->setTag(kCloseTag);
-  close->setAnchorPoint(engine::Vec2(1, 0.5f));
-  close->setPosition(size.width, size.height);
+  placeCloseButton(close, size);
   menu->addChild(close);
   closeButton_ = close;
 
@@ -98,7 +93,7 @@ engine::Node* ShareDialog::createView() {
 }
 
 void ShareDialog::menuButtonCallback(engine::Ref* sender) {
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   switch (static_cast<engine::MenuItem*>(sender)->getTag()) {
     case kCloseTag:
       close();

@@ -21,8 +21,8 @@ std::string caseIconFrame(int level) {
 }
 
 FacilityItemAdapter::FacilityItemAdapter(ItemInfo* info)
-    : info_(info), icon_(facilityItemIconFrame(info->getType(), info->getLevel())) {}
+    : InfoItemAdapter(info, facilityItemIconFrame(info->getType(), info->getLevel())) {}
 
-GateItemAdapter::GateItemAdapter(GateInfo* info) : info_(info), icon_(gateIconFrame(info->getLevel())) {}
+GateItemAdapter::GateItemAdapter(GateInfo* info) : InfoItemAdapter(info, gateIconFrame(info->getLevel())) {}
 
 CaseItemAdapter::CaseItemAdapter(CaseInfo* info) : info_(info), icon_(caseIconFrame(info->getLevel())) {}

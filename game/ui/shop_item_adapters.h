@@ -4,15 +4,17 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "game/state/case_info.h"
 #include "game/state/gate_info.h"
 #include "game/state/item_info.h"
 #include "game/ui/dialog_item_adapter.h"
 
-class FacilityItemAdapter : public DialogItemAdapter {
+// The adapter over an info object that answers every question itself.
+template <typename Info>
+class InfoItemAdapter : public DialogItemAdapter {
  public:
-  explicit FacilityItemAdapter(ItemInfo* info);
   std::string getIconFrameName() const override { return icon_; }
   std::string getName() const override { return info_->getName(); }
   std::string getDesc() const override { return info_->getDesc(); }
@@ -21,25 +23,22 @@ class FacilityItemAdapter : public DialogItemAdapter {
   unsigned long long getPrice() const override { return info_->getPrice(); }
   bool purchase() override { return info_->purchase(); }
 
+ protected:
+  InfoItemAdapter(Info* info, std::string icon) : info_(info), icon_(std::move(icon)) {}
+
  private:
-  ItemInfo* info_;
+  Info* info_;
   std::string icon_;
 };
 
-class GateItemAdapter : public DialogItemAdapter {
+class FacilityItemAdapter : public InfoItemAdapter<ItemInfo> {
+ public:
+  explicit FacilityItemAdapter(ItemInfo* info);
+};
+
+class GateItemAdapter : public InfoItemAdapter<GateInfo> {
  public:
   explicit GateItemAdapter(GateInfo* info);
-  std::string getIconFrameName() const override { return icon_; }
-  std::string getName() const override { return info_->getName(); }
-  std::string getDesc() const override { return info_->getDesc(); }
-  std::string getLockDesc() const override { return info_->getLockDesc(); }
-  bool isLocked() const override { return info_->isLocked(); }
-  unsigned long long getPrice() const override { return info_->getPrice(); }
-  bool purchase() override { return info_->purchase(); }
-
- private:
-  GateInfo* info_;
-  std::string icon_;
 };
 
 // A case is never locked and has no lock description.

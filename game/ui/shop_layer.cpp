@@ -12,7 +12,7 @@
 #include "game/ui/jarashi_purchase_dialog.h"
 #include "game/ui/share_dialog.h"
 #include "game/ui/sprites.h"
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/ui/ui_text.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_interval.h"
@@ -227,7 +227,7 @@ void ShopLayer::gameLogic(float) {
 
 void ShopLayer::onItemButtonClick(engine::Ref* sender) {
   auto* button = static_cast<engine::MenuItem*>(sender);
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   button_feedback::bounce(button);
   const int tag = button->getTag();
   ModalLayer* dialog = nullptr;
@@ -272,6 +272,6 @@ void ShopLayer::onCloseDialog(engine::Node* dialog) {
 }
 
 void ShopLayer::onShareButtonClick(engine::Ref*) {
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   if (ShareDialog* dialog = ShareDialog::create(ShareDialog::kIncentiveShare)) dialog->show(this);
 }

@@ -18,7 +18,7 @@
 #include "game/ui/share_content.h"
 #include "game/ui/share_dialog.h"
 #include "game/ui/sprites.h"
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 #include "game/ui/ui_text.h"
 #include "platform/engine/director.h"
 #include "platform/engine/notification_center.h"
@@ -434,7 +434,7 @@ void StatusLayer::gameLogic(float) {
 
 void StatusLayer::onItemButtonClick(engine::Ref* item) {
   auto* button = static_cast<engine::MenuItem*>(item);
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   button_feedback::bounce(button);
   item_catalog::ItemDetails details;
   if (!item_catalog::detailsForTag(button->getTag(), &details)) return;
@@ -446,7 +446,7 @@ void StatusLayer::onItemButtonClick(engine::Ref* item) {
 }
 
 void StatusLayer::onHistoryClick(engine::Ref* item) {
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   const int k = static_cast<engine::MenuItem*>(item)->getTag() - kHistoryTagBase;
   if (k < 0 || k >= kHistorySlots || !visitExists(k)) return;
   if (CatPictureBookDialog* dialog = CatPictureBookDialog::createWithCatLevel(game()->getCatHistory(k)->getLevel())) {
@@ -466,7 +466,7 @@ void StatusLayer::onPhotoRetakeClick(engine::Ref*) {
     SceneRoutes::goToRetake();
     return;
   }
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   if (ShareDialog* dialog = ShareDialog::create(ShareDialog::kPhotoShare)) {
     dialog->setOnCloseListener(this, &StatusLayer::onPhotoCloseDialog);
     dialog->show(this);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "game/ui/ui_sound.h"
+#include "game/ui/sound_manager.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
@@ -21,13 +21,6 @@ struct StepPicture {
   int picture;
 };
 constexpr StepPicture kPictures[] = {{2, 1}, {4, 2}, {7, 3}, {9, 4}, {11, 5}, {13, 6}};
-
-engine::Vec2 visibleCentre() {
-  engine::Director* director = engine::Director::getInstance();
-  const engine::Size visible = director->getVisibleSize();
-  const engine::Vec2 origin = director->getVisibleOrigin();
-  return engine::Vec2(origin.x + visible.width / 2, origin.y + visible.height / 2);
-}
 
 }  // namespace
 
@@ -95,7 +88,7 @@ void TutorialPopup::cbEnterActionDone() {
 
 void TutorialPopup::onTapOK(engine::Ref*, engine::ControlButton::ControlEvent) {
   okButton_->setEnabled(false);
-  ui_sound::playTap();
+  SoundManager::getInstance()->playSeTap();
   picture_->setScale(kPressedScale);
   picture_->runAction(engine::Sequence::create(
       {engine::EaseBounceOut::create(engine::ScaleTo::create(kSettleSeconds, 1.f)),

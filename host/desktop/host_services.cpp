@@ -64,6 +64,14 @@ bool HostServices::handle(JNIEnv* env, const HostCall& call) {
     callNative(env, "onCloseMessageDialog", "(I)V", &result);
     return false;
   }
+  if (name == "showShareAppList") {
+    // The chooser: in a window the player says whether an app was picked;
+    // headless one always is.
+    bool picked = ask("共有", arg(1) + "\n" + arg(2), true) || !answers_.showDialogs;
+    std::printf("host: share chooser %s\n", picked ? "picked an app" : "closed");
+    if (picked) callNative(env, "onClickShareApp", "()V", nullptr);
+    return false;
+  }
   if (name == "showFinishDialog") {
     ask(arg(1), arg(2), false);
     std::printf("host: finish dialog closed, ending\n");

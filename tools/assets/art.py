@@ -510,7 +510,8 @@ def make_shop():
     sh.add("btn_item_blank.png", blank)
     blank_on, _ = item_frame(136, rgb("#ffe0b2"), True)
     sh.add("btn_item_blank_on.png", blank_on)
-    scope, _ = item_frame(136, rgb("#fff3e0"))
+    # Drawn over the history slot's frame and cat picture: only the glass.
+    scope = Canvas(136, 136)
     ctx = scope.ctx
     ctx.set_source_rgba(*rgb("#8d6e63"), 0.9)
     ctx.set_line_width(5)

@@ -68,23 +68,7 @@ class TestDialog : public ModalLayer {
 };
 int TestDialog::destroyed = 0;
 
-// A swallowing layer that counts the touches it is offered.
-class CountingLayer : public engine::Layer {
- public:
-  static CountingLayer* create(int priority) {
-    auto* layer = new CountingLayer();
-    layer->init();
-    layer->setTouchPriority(priority);
-    layer->setTouchEnabled(true);
-    layer->autorelease();
-    return layer;
-  }
-  bool onTouchBegan(engine::Touch*) override {
-    ++began;
-    return true;
-  }
-  int began = 0;
-};
+using ui_test::CountingLayer;
 
 struct Listener {
   std::vector<engine::Node*> closed;

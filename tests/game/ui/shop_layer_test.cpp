@@ -35,11 +35,6 @@ class ShopLayerTest : public ui_test::UiTest {
     shop->setPositionY(shop->getPositionY() + ui_test::kDesignHeight / 2 - centreOf(item).y);
     tap(item);
   }
-  template <typename T>
-  T* openDialog() const {
-    std::vector<T*> dialogs = childrenOf<T>(scene);
-    return dialogs.empty() ? nullptr : dialogs.back();
-  }
 
   engine::Scene* scene = nullptr;
   ShopLayer* shop = nullptr;
@@ -80,7 +75,7 @@ TEST_F(ShopLayerTest, AGatePurchaseByTapsSavesAtOnceAndPopsTheMarkWhenTheDialogC
   giveCreatures(600);
   shop->updateItemButtons();
   tapButton(11);
-  ItemPurchaseDialog* dialog = openDialog<ItemPurchaseDialog>();
+  ItemPurchaseDialog* dialog = shownDialog<ItemPurchaseDialog>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->getTag(), 11);
   EXPECT_EQ(shop->openAdapterCount(), 1u);
@@ -111,7 +106,7 @@ TEST_F(ShopLayerTest, AGatePurchaseByTapsSavesAtOnceAndPopsTheMarkWhenTheDialogC
 
 TEST_F(ShopLayerTest, ARefusedPurchaseShowsTheRefusalAndChangesNothing) {
   tapButton(Sprites::generateNekojarashiCaseTag(0));
-  ItemPurchaseDialog* dialog = openDialog<ItemPurchaseDialog>();
+  ItemPurchaseDialog* dialog = shownDialog<ItemPurchaseDialog>();
   ASSERT_NE(dialog, nullptr);
   settle();
   takeEffects();
@@ -129,7 +124,7 @@ TEST_F(ShopLayerTest, ARefusedPurchaseShowsTheRefusalAndChangesNothing) {
 TEST_F(ShopLayerTest, ALockedItemShowsItsLockTextAndItsBuyButtonDoesNothing) {
   giveCreatures(10000);
   tapButton(11);
-  ItemPurchaseDialog* dialog = openDialog<ItemPurchaseDialog>();
+  ItemPurchaseDialog* dialog = shownDialog<ItemPurchaseDialog>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->getDescriptionLabel()->getString(), game()->getGateInfo(1)->getLockDesc());
   settle();
@@ -145,16 +140,16 @@ TEST_F(ShopLayerTest, TappingABoughtOrSecretItemOnlyBounces) {
   tapButton(10);  // level 0, always bought
   EXPECT_EQ(takeEffects(), std::vector<std::string>{"sounds/ok.mp3"});
   EXPECT_FLOAT_EQ(button(10)->getScale(), 0.95f);
-  EXPECT_EQ(openDialog<ModalLayer>(), nullptr);
+  EXPECT_EQ(shownDialog<ModalLayer>(), nullptr);
   shop->onItemButtonClick(button(12));  // secret, called directly since it is disabled
-  EXPECT_EQ(openDialog<ModalLayer>(), nullptr);
+  EXPECT_EQ(shownDialog<ModalLayer>(), nullptr);
 }
 
 TEST_F(ShopLayerTest, ToysAreBoughtOneAtATimeUntilTheCapacityIsReached) {
   giveCreatures(300 + 200);
   ASSERT_TRUE(game()->getNekojarashiCaseInfo(0)->purchase());  // room for one toy
   tapButton(Sprites::generateNekojarashiTag());
-  JarashiPurchaseDialog* dialog = openDialog<JarashiPurchaseDialog>();
+  JarashiPurchaseDialog* dialog = shownDialog<JarashiPurchaseDialog>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->getOwnedCountLabel()->getString(), "0 (最大:1個)");
   settle();
@@ -183,7 +178,7 @@ TEST_F(ShopLayerTest, ADialogThatCannotBeMadeShowsNothingAndKeepsNoAdapter) {
   engine::SpriteFrameCache::getInstance()->removeSpriteFrameByName("popup_buy_status.png");
   tapButton(Sprites::generateNekojarashiCaseTag(0));
   tapButton(Sprites::generateNekojarashiTag());
-  EXPECT_EQ(openDialog<ModalLayer>(), nullptr);
+  EXPECT_EQ(shownDialog<ModalLayer>(), nullptr);
   EXPECT_EQ(shop->openAdapterCount(), 0u);
   EXPECT_FALSE(ModalLayer::isVisibled());
   tick();

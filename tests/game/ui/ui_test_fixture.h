@@ -16,6 +16,7 @@
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/keypad_dispatcher.h"
+#include "platform/engine/layer.h"
 #include "platform/engine/recording_audio_backend.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/sprite_frame_cache.h"
@@ -25,6 +26,25 @@
 namespace ui_test {
 
 constexpr float kDesignWidth = 640, kDesignHeight = 1136;
+
+// A swallowing layer at a priority that counts the touches it is offered:
+// what lies beneath a dialog.
+class CountingLayer : public engine::Layer {
+ public:
+  static CountingLayer* create(int priority) {
+    auto* layer = new CountingLayer();
+    layer->init();
+    layer->setTouchPriority(priority);
+    layer->setTouchEnabled(true);
+    layer->autorelease();
+    return layer;
+  }
+  bool onTouchBegan(engine::Touch*) override {
+    ++began;
+    return true;
+  }
+  int began = 0;
+};
 
 class UiTest : public state_test::StateTest {
  protected:
@@ -99,6 +119,13 @@ class UiTest : public state_test::StateTest {
     u->setMouseCountByTap(u->getMouseCountByTap() + n);
   }
   static unsigned long long creatures() { return game()->getNumberOfMouse(); }
+
+  // The dialog of type T shown last over the running scene; null when none.
+  template <typename T>
+  static T* shownDialog() {
+    std::vector<T*> dialogs = childrenOf<T>(director()->getRunningScene());
+    return dialogs.empty() ? nullptr : dialogs.back();
+  }
 
   // Children of node that are of type T, in drawing order.
   template <typename T>
