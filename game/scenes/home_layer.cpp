@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/scenes/hello_world.h"
+#include "game/state/game_data.h"
+#include "game/state/tutorial_info.h"
 #include "game/ui/sound_manager.h"
 #include "game/scenes/scene_random.h"
 #include "platform/engine/actions_instant.h"
@@ -452,5 +455,13 @@ void HomeLayer::setCameraSceneFactory(SceneFactory factory) { cameraSceneFactory
 void HomeLayer::transitionCamera() {
   const SceneFactory& factory = cameraSceneFactory();
   engine::Scene* scene = factory ? factory() : nullptr;
+  if (!scene) {
+    // A build without the capture scene: the registration step counts as
+    // done and a fresh main scene takes over, so the tutorial goes on
+    // instead of stopping on the black fade.
+    TutorialInfo* tutorial = GameData::getInstance()->getTutorialInfo();
+    if (tutorial->getStep() == 1) tutorial->nextStep();
+    scene = HelloWorld::scene();
+  }
   if (scene) engine::Director::getInstance()->replaceScene(scene);
 }
