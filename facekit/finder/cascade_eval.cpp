@@ -1,0 +1,77 @@
+// Stage logic of the two cascade kinds on one window.
+#include "facekit/finder/cascade_eval.h"
+
+#include "facekit/finder/finder_assert.h"
+#include "facekit/finder/pixdif_feature.h"
+
+namespace velmora {
+
+float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
+  const int* c = m->scaledCoord + j * m->nCoord;
+  int a;
+  int b;
+  if (w->boxSums) {
+    const int* base = w->boxSums + w->y * w->stride + w->x;
+    a = base[c[1] * w->stride + c[0]];
+    b = base[c[3] * w->stride + c[2]];
+  } else {
+    a = boxSumAt(w->integral, w->stride, w->x + c[0], w->y + c[1], w->side);
+    b = boxSumAt(w->integral, w->stride, w->x + c[2], w->y + c[3], w->side);
+  }
+  return pixdifValue(a, b, w->reciprocal);
+}
+
+float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prevVotes,
+                         int hasParent, float parentSum, float* finalSum) {
+  int j = 0;
+  float prevSum = 0.0f;
+  float sum = 0.0f;
+  float margin = 0.0f;
+  for (int k = 0; k < m->nStages; ++k) {
+    sum = 0.0f;
+    if (k == 0 && hasParent) {
+      sum += parentSum - m->parentThr >= 0.0f ? m->parentWeight : -m->parentWeight;
+    }
+    if (k > 0 && prevVotes) {
+      sum += prevSum >= m->prevThr[k - 1] ? m->prevWeight[k - 1] : -m->prevWeight[k - 1];
+    }
+    for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
+      sum += discreteWeakVote(m, j, weakFeatureValue(m, j, w));
+    }
+    margin = sum - m->stageThr[k];
+    if (sum < m->stageThr[k]) break;
+    prevSum = sum;
+  }
+  *finalSum = sum;
+  return margin;
+}
+
+float evalRealStages(const machineParam* m, const featureWindow* w, float startTotal,
+                     float* finalTotal) {
+  int j = 0;
+  float total = startTotal;
+  float margin = 0.0f;
+  for (int k = 0; k < m->nStages; ++k) {
+    for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
+      total += realWeakOutput(m, j, weakFeatureValue(m, j, w));
+    }
+    margin = total - m->stageThr[k];
+    if (total < m->stageThr[k]) break;
+    if (k + 1 < m->nStages) total -= m->prevThr[k];
+  }
+  *finalTotal = total;
+  return margin;
+}
+
+void fillBoxSums(const int* integral, int width, int height, int side, int* out) {
+  VL_REQUIRE(integral && out && width >= 1 && height >= 1 && side >= 1, "%dx%d side %d", width,
+             height, side);
+  for (int i = 0; i < width * height; ++i) out[i] = 0;
+  for (int py = 1; py + side - 1 < height; ++py) {
+    for (int px = 1; px + side - 1 < width; ++px) {
+      out[py * width + px] = boxSumAt(integral, width, px, py, side);
+    }
+  }
+}
+
+}  // namespace velmora

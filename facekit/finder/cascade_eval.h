@@ -1,0 +1,51 @@
+// Evaluation of one cascade on one window: the stage logic of both kinds,
+// with the previous-stage and parent votes of the tree. Shared by the
+// search and the cascade trainer. Feature values follow pixdif_feature.h.
+#pragma once
+
+#include "facekit/finder/machine_param.h"
+
+namespace velmora {
+
+// One window of one scale over an integral image. The cascade's scaled
+// coordinates (scaleMachineFeatures) give the squares relative to (x, y).
+struct featureWindow {
+  const int* integral;  // integral image, stride columns per row
+  int stride;
+  int x, y;             // top-left pixel of the window, both >= 1
+  int side;             // square side d of the scale
+  float reciprocal;     // pixdifReciprocal(side)
+  // Optional: boxSums[py * stride + px] = the square sum at (px, py) for this
+  // side (fillBoxSums). When set the squares are read from it instead of
+  // from the integral image; the values are the same ints.
+  const int* boxSums;
+};
+
+// requires: every square of m's scaled coordinates lies inside the image.
+// ensures:  the feature value of weak classifier j (pixdif_feature.h).
+float weakFeatureValue(const machineParam* m, int j, const featureWindow* w);
+
+// Stages of a kind-0 cascade. Stage k sums its weak votes; with prevVotes
+// set, stages k >= 1 add +prevWeight[k - 1] when the previous stage's sum
+// >= prevThr[k - 1], else -prevWeight[k - 1]; with hasParent set, stage 0
+// adds +parentWeight when parentSum - parentThr >= 0, else -parentWeight.
+// The first stage whose sum is below its threshold rejects the window.
+// Returns the margin: the last computed sum minus its stage threshold
+// (negative exactly when rejected); *finalSum := that last sum.
+float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prevVotes,
+                         int hasParent, float parentSum, float* finalSum);
+
+// Stages of a kind-1 cascade: total starts at startTotal (0 for a cascade of
+// its own, the parent's final total minus parentThr for a tree child);
+// stage k adds its outputs, rejects when total < stageThr[k] and otherwise
+// subtracts prevThr[k] before the next stage. Returns the margin (final
+// total minus the last compared threshold); *finalTotal := the final total.
+float evalRealStages(const machineParam* m, const featureWindow* w, float startTotal,
+                     float* finalTotal);
+
+// requires: integral and out have width x height ints; side >= 1.
+// ensures:  out[py * width + px] := boxSumAt(integral, width, px, py, side)
+//           wherever that square fits (px, py >= 1); other entries 0.
+void fillBoxSums(const int* integral, int width, int height, int side, int* out);
+
+}  // namespace velmora

@@ -1,0 +1,57 @@
+// The pixel-difference feature of the cascades and its weak classifiers:
+// shared by the search and the cascade trainer, which must compute feature
+// values exactly as given here.
+//
+// At a window scale s (pixels per window unit) the square side is
+// d = cal4s5n(s) and a weak classifier's two squares have their top-left
+// corners at the scaled coordinates (scalePixdifFeatures). With S(px, py)
+// the sum of the grey values over the d x d square whose top-left pixel is
+// (px, py), the feature value of a window at (x, y) is
+//
+//     v = (float)(int)((float)(S(x + cx0, y + cy0) - S(x + cx1, y + cy1)) * r)
+//
+// PRECISION: r = pixdifReciprocal(d) = 1.0f / (float)(d * d), computed in
+// single precision; the difference is converted to float and multiplied by
+// r in single precision, then truncated toward zero. The result can thus
+// differ by one from the exact quotient (for d = 11 a difference of
+// 121 x 3 gives 2, not 3); a trainer must use pixdifValue, not a division.
+#pragma once
+
+#include "facekit/finder/machine_param.h"
+
+namespace velmora {
+
+// The feature normaliser 1 / (d x d) in single precision (see above).
+float pixdifReciprocal(int side);
+
+// requires: integral has stride columns; px, py >= 1 and the square
+//           (px .. px + side - 1, py .. py + side - 1) inside the image.
+// ensures:  the sum of the grey values of that square (four reads).
+int boxSumAt(const int* integral, int stride, int px, int py, int side);
+
+// The feature value of two square sums (see above).
+float pixdifValue(int sumA, int sumB, float reciprocal);
+
+// A window point (x, y) turned by the rotation mode with the cascade's
+// winW, winH: 1: (winH - y - 1, x); 2: (y, winW - x - 1); 3: (winW - x - 1,
+// winH - y - 1); 0 and others: unchanged.
+void rotbxy(int* p, int mode, const machineParam* m);
+void rotbxyf(float* p, int mode, const machineParam* m);
+
+// requires: m is a sound record.
+// ensures:  m->scaledKey and m->scaledCoord hold the key point and corner
+//           points for scale s: mirrored (x := winW - x - 1) when mirror is
+//           set, turned by mode, then x := (int)(x * stretch * s) (when
+//           stretch < 0: (int)(x * s)) and y := (int)(y * s); the key point
+//           is only mirrored, turned and (stretch > 0) stretched.
+void scaleMachineFeatures(machineParam* m, float s, float stretch, int mirror, int mode);
+
+// Kind 0 vote of weak classifier j for value v: polarity 0 gives +alpha when
+// v >= thr, polarity 1 when v <= thr, else -alpha; other polarities 0.
+float discreteWeakVote(const machineParam* m, int j, float v);
+
+// Kind 1 output of weak classifier j for value v: v clamped to 1 - R .. R - 1,
+// bin = (c + R) >> realBinShift(shift), table[j x nbins + bin].
+float realWeakOutput(const machineParam* m, int j, float v);
+
+}  // namespace velmora

@@ -1,0 +1,227 @@
+// Pixel helpers of the finder's image record: channel packing, halving,
+// bilinear sampling, resizing, grey values, point rotation and the small
+// numeric helpers the search uses. Images are row by row, row 0 first;
+// colour words hold channel 0 in the low byte (see st_image.h).
+#include "facekit/finder/st_image.h"
+
+#include <cstdint>
+#include <new>
+
+#include "facekit/finder/finder_assert.h"
+
+namespace velmora {
+
+namespace {
+
+// Largest pixel count the helpers allocate (4096 x 4096): far above any photo
+// the kit is handed, low enough that width x height words fit an int index.
+constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
+
+int channel(int c, int k) { return (c >> (8 * k)) & 255; }
+
+int* newPixels(int width, int height) {
+  if (width < 1 || height < 1 || int64_t(width) * height > kMaxPixels) return nullptr;
+  return new (std::nothrow) int[size_t(int64_t(width) * height)];
+}
+
+}  // namespace
+
+void getrgb(int c, int* out) {
+  out[0] = channel(c, 0);
+  out[1] = channel(c, 1);
+  out[2] = channel(c, 2);
+}
+
+void plusrgb(int c, int* acc) {
+  acc[0] += channel(c, 0);
+  acc[1] += channel(c, 1);
+  acc[2] += channel(c, 2);
+}
+
+int setrgb(const int* v) {
+  uint32_t word = 0xFF000000u | uint32_t(v[2] & 255) << 16 | uint32_t(v[1] & 255) << 8 |
+                  uint32_t(v[0] & 255);
+  return int(word);
+}
+
+void releaseImagePixels(st_image* img) {
+  delete[] img->pixels;
+  img->pixels = nullptr;
+}
+
+void contract_2_image(st_image* img) {
+  VL_REQUIRE(img && img->pixels && img->width >= 1 && img->height >= 1, "image %dx%d",
+             img ? img->width : -1, img ? img->height : -1);
+  const int oldW = img->width;
+  const int w = oldW >> 1;
+  const int h = img->height >> 1;
+  int* p = img->pixels;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int acc[3] = {0, 0, 0};
+      const int top = 2 * y * oldW + 2 * x;
+      plusrgb(p[top], acc);
+      plusrgb(p[top + 1], acc);
+      plusrgb(p[top + oldW + 1], acc);
+      plusrgb(p[top + oldW], acc);
+      int v[3] = {acc[0] >> 2, acc[1] >> 2, acc[2] >> 2};
+      // Every output index is at most the first index it reads.
+      p[y * w + x] = setrgb(v);
+    }
+  }
+  img->width = w;
+  img->height = h;
+}
+
+void interporgb(int* out, float x, float y, const st_image* img) {
+  VL_REQUIRE(img && img->pixels, "image missing");
+  out[0] = out[1] = out[2] = 0;
+  const int width = img->width;
+  const int height = img->height;
+  // Written so that NaN also lands outside.
+  if (!(x > -2.0f && y > -2.0f && x < float(width) && y < float(height))) return;
+  // The fringe within reach of the image is clamped onto it: a negative
+  // fraction would extrapolate (weights above 1 and below 0).
+  if (x < 0.0f) x = 0.0f;
+  if (y < 0.0f) y = 0.0f;
+  if (x > float(width - 1)) x = float(width - 1);
+  if (y > float(height - 1)) y = float(height - 1);
+  const int r = int(y);
+  const float fy = y - float(r);
+  const int c = int(x);
+  const float fx = x - float(c);
+  const double wx[2] = {1.0 - double(fx), double(fx)};
+  const double wy[2] = {1.0 - double(fy), double(fy)};
+  int used = 0;
+  double weightSum = 0.0;
+  for (int dy = 0; dy < 2; ++dy) {
+    for (int dx = 0; dx < 2; ++dx) {
+      const int col = c + dx;
+      const int row = r + dy;
+      if (col < 0 || col >= width || row < 0 || row >= height) continue;
+      const double w = wx[dx] * wy[dy];
+      int ch[3];
+      getrgb(img->pixels[row * width + col], ch);
+      for (int k = 0; k < 3; ++k) out[k] += int(ch[k] * w);
+      weightSum += w;
+      ++used;
+    }
+  }
+  if (used > 0 && used < 4) {
+    // The clamped (c, r) tap always has a weight above 0.
+    const double norm = 1.0 / weightSum;
+    for (int k = 0; k < 3; ++k) out[k] = int(out[k] * norm);
+  }
+}
+
+void interporate_image(const st_image* src, st_image* dst) {
+  VL_REQUIRE(src && dst && src->pixels && dst->pixels && dst->width >= 1 && dst->height >= 1,
+             "dst %dx%d", dst ? dst->width : -1, dst ? dst->height : -1);
+  // A side of 1 samples column or row 0 (the mapping would divide by 0).
+  const float xDen = dst->width > 1 ? float(dst->width - 1) : 0.0f;
+  const float yDen = dst->height > 1 ? float(dst->height - 1) : 0.0f;
+  for (int i = 0; i < dst->height; ++i) {
+    const float y = yDen > 0.0f ? float(i) / yDen * float(src->height - 1) : 0.0f;
+    for (int j = 0; j < dst->width; ++j) {
+      const float x = xDen > 0.0f ? float(j) / xDen * float(src->width - 1) : 0.0f;
+      int v[3];
+      interporgb(v, x, y, src);
+      dst->pixels[i * dst->width + j] = setrgb(v);
+    }
+  }
+}
+
+int copyImage(const st_image* src, st_image* dst, int keep) {
+  VL_REQUIRE(src && dst && src->pixels, "source missing");
+  if (keep == 0) {
+    int* pixels = newPixels(src->width, src->height);
+    if (!pixels) return 1;
+    dst->width = src->width;
+    dst->height = src->height;
+    dst->pixels = pixels;
+  }
+  VL_REQUIRE(dst->width <= src->width && dst->height <= src->height,
+             "copy %dx%d from %dx%d", dst->width, dst->height, src->width, src->height);
+  const int64_t n = int64_t(dst->width) * dst->height;
+  for (int64_t i = 0; i < n; ++i) dst->pixels[i] = src->pixels[i];
+  return 0;
+}
+
+int contractImage_if_ac(const st_image* src, st_image* dst, float factor) {
+  VL_REQUIRE(src && dst && src->pixels, "source missing");
+  if (!(factor > 0.0f)) return 1;
+  const double w = double(src->width) / factor;
+  const double h = double(src->height) / factor;
+  if (!(w >= 1.0 && h >= 1.0 && w * h <= double(kMaxPixels))) return 1;
+  st_image target{int(float(src->width) / factor), int(float(src->height) / factor), nullptr};
+  target.pixels = newPixels(target.width, target.height);
+  if (!target.pixels) return 1;
+  st_image temp{0, 0, nullptr};
+  if (copyImage(src, &temp, 0) != 0) {
+    releaseImagePixels(&target);
+    return 1;
+  }
+  while (temp.width / 2 >= target.width && temp.height >= 2) contract_2_image(&temp);
+  // A straight copy only when both sides match: the halved height can fall
+  // short of the target's when the factor is just under a power of two.
+  if (temp.width == target.width && temp.height == target.height) {
+    copyImage(&temp, &target, 1);
+  } else {
+    interporate_image(&temp, &target);
+  }
+  releaseImagePixels(&temp);
+  *dst = target;
+  return 0;
+}
+
+void getBrightness(const st_image* img, int* out) {
+  VL_REQUIRE(img && img->pixels && out && out != img->pixels, "buffers");
+  const int64_t n = int64_t(img->width) * img->height;
+  for (int64_t i = 0; i < n; ++i) {
+    const int c = img->pixels[i];
+    out[i] = int(float(channel(c, 1)) * 0.587f + float(channel(c, 0)) * 0.299f +
+                 float(channel(c, 2)) * 0.114f);
+  }
+}
+
+void rotpts(float* pts, int n, float c, float s, float cx, float cy) {
+  VL_REQUIRE(n >= 0 && (n == 0 || pts), "n %d", n);
+  for (int i = 0; i < n; ++i) {
+    const float dx = pts[2 * i] - cx;
+    const float dy = pts[2 * i + 1] - cy;
+    pts[2 * i] = cx + dx * c - dy * s;
+    pts[2 * i + 1] = cy + dx * s + dy * c;
+  }
+}
+
+void getMinMax(const float* v, int n, float* out) {
+  VL_REQUIRE(v && n >= 1 && out, "n %d", n);
+  out[0] = out[1] = v[0];
+  for (int i = 1; i < n; ++i) {
+    if (v[i] < out[0]) out[0] = v[i];
+    if (v[i] > out[1]) out[1] = v[i];
+  }
+}
+
+int cal4s5n(float x) {
+  const int t = int(x);
+  return x - float(t) > 0.5f ? t + 1 : t;
+}
+
+void simpleSort_des(int n, float* v, int* idx) {
+  VL_REQUIRE(n >= 0 && (n == 0 || (v && idx)), "n %d", n);
+  for (int i = 1; i < n; ++i) {
+    const float value = v[i];
+    const int index = idx[i];
+    int j = i - 1;
+    while (j >= 0 && value > v[j]) {
+      v[j + 1] = v[j];
+      idx[j + 1] = idx[j];
+      --j;
+    }
+    v[j + 1] = value;
+    idx[j + 1] = index;
+  }
+}
+
+}  // namespace velmora

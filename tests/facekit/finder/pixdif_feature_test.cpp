@@ -1,0 +1,140 @@
+#include "facekit/finder/pixdif_feature.h"
+
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "facekit/finder/cascade_eval.h"
+#include "facekit/finder/integral_image.h"
+#include "tests/facekit/finder/cascade_fixtures.h"
+
+namespace velmora {
+namespace {
+
+using finder_test::Cascade;
+using finder_test::makeRandomCascade;
+
+struct GreyImage {
+  int width, height;
+  std::vector<int> grey, integral;
+  GreyImage(int w, int h, uint32_t seed) : width(w), height(h), grey(size_t(w) * h), integral(grey.size()) {
+    std::mt19937 rng(seed);
+    for (int& g : grey) g = int(rng() % 256);
+    st_image img{w, h, nullptr};
+    makeIntegralImage_np(grey.data(), integral.data(), &img);
+  }
+  int bruteSquare(int px, int py, int d) const {
+    int sum = 0;
+    for (int y = py; y < py + d; ++y)
+      for (int x = px; x < px + d; ++x) sum += grey[size_t(y) * width + x];
+    return sum;
+  }
+};
+
+TEST(IntegralImage, MatchesBruteSums) {
+  GreyImage img(37, 23, 1);
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      int sum = 0;
+      for (int yy = 0; yy <= y; ++yy)
+        for (int xx = 0; xx <= x; ++xx) sum += img.grey[size_t(yy) * img.width + xx];
+      ASSERT_EQ(img.integral[size_t(y) * img.width + x], sum) << x << "," << y;
+    }
+  }
+}
+
+// The face search on a 200 x 200 copy with a 20-unit window uses the
+// square sides 1 to 8; the eye search in 288-pixel crops stays within them.
+TEST(PixdifFeature, MatchesBruteForceAtEverySquareSideOfTheSearch) {
+  GreyImage img(200, 200, 2);
+  Cascade c;
+  makeRandomCascade(&c.m, kCascadeDiscrete, {40}, 20, 20, 3);
+  std::mt19937 rng(4);
+  for (int d = 1; d <= 8; ++d) {
+    const float s = float(d);
+    scaleMachineFeatures(&c.m, s, 1.0f, 0, 0);
+    const int window = 20 * d;
+    std::vector<int> box(img.grey.size());
+    fillBoxSums(img.integral.data(), img.width, img.height, d, box.data());
+    for (int trial = 0; trial < 50; ++trial) {
+      const int x = 1 + int(rng() % uint32_t(img.width - window - 1));
+      const int y = 1 + int(rng() % uint32_t(img.height - window - 1));
+      featureWindow w{img.integral.data(), img.width, x, y, d, pixdifReciprocal(d), nullptr};
+      featureWindow fast = w;
+      fast.boxSums = box.data();
+      for (int j = 0; j < c.m.nWeak; ++j) {
+        const int* sc = c.m.scaledCoord + 4 * j;
+        const int a = img.bruteSquare(x + sc[0], y + sc[1], d);
+        const int b = img.bruteSquare(x + sc[2], y + sc[3], d);
+        const float want = float(int(float(a - b) * (1.0f / float(d * d))));
+        ASSERT_EQ(weakFeatureValue(&c.m, j, &w), want) << "d " << d << " weak " << j;
+        ASSERT_EQ(weakFeatureValue(&c.m, j, &fast), want) << "d " << d << " weak " << j;
+      }
+    }
+  }
+}
+
+// The reciprocal is single precision and the product too: a trainer that
+// divides exactly, or in double precision, would disagree on these.
+TEST(PixdifFeature, ReciprocalPrecisionIsSingle) {
+  EXPECT_EQ(pixdifReciprocal(11), 1.0f / 121.0f);
+  EXPECT_EQ(pixdifValue(363, 0, pixdifReciprocal(11)), 2.0f);    // exact: 3
+  EXPECT_EQ(pixdifValue(0, 12495, pixdifReciprocal(7)), -255.0f);  // double: -254
+  EXPECT_EQ(pixdifValue(24, 0, pixdifReciprocal(5)), 0.0f);      // truncated toward zero
+  EXPECT_EQ(pixdifValue(0, 26, pixdifReciprocal(5)), -1.0f);
+}
+
+TEST(PixdifFeature, ScalingMirrorsTurnsAndStretches) {
+  Cascade c;
+  makeRandomCascade(&c.m, kCascadeDiscrete, {1}, 20, 20, 5);
+  int* coord = c.m.coord;
+  coord[0] = 2, coord[1] = 5, coord[2] = 17, coord[3] = 0;
+  c.m.keyX = 3, c.m.keyY = 4;
+  const struct {
+    int mirror, mode;
+    float s;
+    std::vector<int> want;  // x0, y0, x1, y1, key x, key y
+  } cases[] = {
+      {0, 0, 2.5f, {5, 12, 42, 0, 3, 4}},
+      {1, 0, 1.0f, {17, 5, 2, 0, 16, 4}},
+      {0, 1, 1.0f, {14, 2, 19, 17, 15, 3}},
+      {0, 2, 1.0f, {5, 17, 0, 2, 4, 16}},
+      {0, 3, 1.0f, {17, 14, 2, 19, 16, 15}},
+      {1, 1, 2.0f, {28, 34, 38, 4, 15, 16}},
+  };
+  for (const auto& t : cases) {
+    scaleMachineFeatures(&c.m, t.s, 1.0f, t.mirror, t.mode);
+    const std::vector<int> got = {c.m.scaledCoord[0], c.m.scaledCoord[1], c.m.scaledCoord[2],
+                                  c.m.scaledCoord[3], c.m.scaledKey[0], c.m.scaledKey[1]};
+    EXPECT_EQ(got, t.want) << "mirror " << t.mirror << " mode " << t.mode;
+  }
+}
+
+TEST(WeakClassifiers, VotesAndBins) {
+  Cascade d;
+  makeRandomCascade(&d.m, kCascadeDiscrete, {3}, 20, 20, 6);
+  d.m.alpha[0] = d.m.alpha[1] = d.m.alpha[2] = 0.5f;
+  d.m.thr[0] = d.m.thr[1] = d.m.thr[2] = 10.0f;
+  d.m.polarity[0] = 0, d.m.polarity[1] = 1, d.m.polarity[2] = 7;
+  EXPECT_EQ(discreteWeakVote(&d.m, 0, 10.0f), 0.5f);
+  EXPECT_EQ(discreteWeakVote(&d.m, 0, 9.0f), -0.5f);
+  EXPECT_EQ(discreteWeakVote(&d.m, 1, 10.0f), 0.5f);
+  EXPECT_EQ(discreteWeakVote(&d.m, 1, 11.0f), -0.5f);
+  EXPECT_EQ(discreteWeakVote(&d.m, 2, 11.0f), 0.0f);
+
+  Cascade r;
+  makeRandomCascade(&r.m, kCascadeReal, {1}, 20, 20, 7, 16);
+  r.m.range = 64, r.m.shift = 3;
+  for (int b = 0; b < 16; ++b) r.m.table[b] = float(b);
+  const struct {
+    float v;
+    float bin;
+  } bins[] = {{-64, 0}, {-300, 0}, {-63, 0}, {-57, 0}, {-56, 1}, {0, 8}, {63, 15}, {64, 15}, {255, 15}};
+  for (const auto& b : bins) EXPECT_EQ(realWeakOutput(&r.m, 0, b.v), b.bin) << b.v;
+  r.m.shift = 256 + 3;  // only the low 8 bits count
+  EXPECT_EQ(realWeakOutput(&r.m, 0, 0.0f), 8.0f);
+}
+
+}  // namespace
+}  // namespace velmora

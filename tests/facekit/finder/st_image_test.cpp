@@ -1,0 +1,193 @@
+#include "facekit/finder/st_image.h"
+
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+int pack(int c0, int c1, int c2) {
+  const int v[3] = {c0, c1, c2};
+  return setrgb(v);
+}
+
+// A small image with distinct channels: channel 0 follows x, channel 1
+// follows y, channel 2 is constant, so a swapped axis shows.
+struct Fixture {
+  std::vector<int> pixels;
+  st_image img{};
+  Fixture(int w, int h) : pixels(size_t(w) * h) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = pack(12 + 20 * x, 4 + 32 * y, 7);
+    }
+    img = {w, h, pixels.data()};
+  }
+};
+
+TEST(PixelWords, PackAndUnpackKeepChannelOrder) {
+  const int c = pack(0x12, 0x34, 0x56);
+  EXPECT_EQ(unsigned(c), 0xFF563412u);
+  int out[3];
+  getrgb(c, out);
+  EXPECT_EQ(out[0], 0x12);
+  EXPECT_EQ(out[1], 0x34);
+  EXPECT_EQ(out[2], 0x56);
+  int acc[3] = {1, 1, 1};
+  plusrgb(c, acc);
+  EXPECT_EQ(acc[2], 0x57);
+  const int wide[3] = {0x112, -1, 256};
+  EXPECT_EQ(unsigned(setrgb(wide)), 0xFF00FF12u);
+  const int red = pack(255, 0, 0);
+  st_image one{1, 1, const_cast<int*>(&red)};
+  int grey = 0;
+  getBrightness(&one, &grey);
+  EXPECT_EQ(grey, 76);
+}
+
+TEST(Bilinear, SamplesOnTheImageAndAtItsEdges) {
+  Fixture f(4, 3);
+  int out[3];
+  interporgb(out, 1.0f, 1.0f, &f.img);  // inner pixel centre
+  EXPECT_EQ(out[0], 32);
+  EXPECT_EQ(out[1], 36);
+  EXPECT_EQ(out[2], 7);
+  interporgb(out, 3.0f, 2.0f, &f.img);  // last column and row: renormalised
+  EXPECT_EQ(out[0], 72);
+  EXPECT_EQ(out[1], 68);
+  interporgb(out, 1.5f, 0.5f, &f.img);  // between four pixels
+  EXPECT_EQ(out[0], 42);
+  EXPECT_EQ(out[1], 20);
+  interporgb(out, 2.0f, -1.5f, &f.img);  // row 0 only
+  EXPECT_EQ(out[0], 52);
+  EXPECT_EQ(out[1], 4);
+  for (float far : {-2.0f, -7.0f}) {
+    interporgb(out, 1.0f, far, &f.img);
+    EXPECT_EQ(out[0] | out[1] | out[2], 0) << far;
+    interporgb(out, far, 1.0f, &f.img);
+    EXPECT_EQ(out[0] | out[1] | out[2], 0) << far;
+  }
+  interporgb(out, 4.0f, 1.0f, &f.img);
+  EXPECT_EQ(out[0] | out[1] | out[2], 0);
+}
+
+// Between -1 and 0 the sample used to extrapolate (weights 1.5 and -0.5)
+// and the stored colour wrapped; at exactly -1 it divided by a zero weight.
+TEST(Bilinear, ClampsTheFringeInsteadOfExtrapolating) {
+  const int pixels[4] = {pack(255, 0, 255), pack(255, 0, 255), pack(0, 255, 0), pack(0, 255, 0)};
+  st_image img{2, 2, const_cast<int*>(pixels)};
+  int edge[3];
+  interporgb(edge, 0.5f, 0.0f, &img);
+  for (float y : {-0.5f, -0.01f, -1.0f, -1.99f}) {
+    int out[3];
+    interporgb(out, 0.5f, y, &img);
+    EXPECT_EQ(out[0], edge[0]) << y;
+    EXPECT_EQ(out[1], edge[1]) << y;
+    EXPECT_EQ(out[2], edge[2]) << y;
+  }
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> coord(-1.99f, 1.99f);
+  for (int i = 0; i < 2000; ++i) {
+    int out[3];
+    interporgb(out, coord(rng), coord(rng), &img);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(out[k], 0);
+      EXPECT_LE(out[k], 255);
+    }
+  }
+}
+
+TEST(Resize, HalvesThenSamples512To200) {
+  std::vector<int> pixels(512 * 512);
+  std::mt19937 rng(7);
+  for (int& p : pixels) p = int(rng() | 0xFF000000u);
+  st_image src{512, 512, pixels.data()};
+  st_image dst{};
+  ASSERT_EQ(contractImage_if_ac(&src, &dst, 2.56f), 0);
+  EXPECT_EQ(dst.width, 200);
+  EXPECT_EQ(dst.height, 200);
+  st_image half{};
+  ASSERT_EQ(copyImage(&src, &half, 0), 0);
+  contract_2_image(&half);
+  EXPECT_EQ(half.width, 256);
+  std::vector<int> expected(200 * 200);
+  st_image want{200, 200, expected.data()};
+  interporate_image(&half, &want);
+  EXPECT_EQ(std::vector<int>(dst.pixels, dst.pixels + 200 * 200), expected);
+  releaseImagePixels(&half);
+  releaseImagePixels(&dst);
+}
+
+TEST(Resize, ExactHalvingCopiesAndOddEdgesDrop) {
+  Fixture f(5, 3);
+  st_image copy{};
+  ASSERT_EQ(copyImage(&f.img, &copy, 0), 0);
+  contract_2_image(&copy);
+  ASSERT_EQ(copy.width, 2);
+  ASSERT_EQ(copy.height, 1);
+  int out[3];
+  getrgb(copy.pixels[1], out);
+  EXPECT_EQ(out[0], (52 + 72 + 72 + 52) >> 2);
+  EXPECT_EQ(out[1], (4 + 4 + 36 + 36) >> 2);
+  EXPECT_EQ(unsigned(copy.pixels[1]) >> 24, 255u);
+  releaseImagePixels(&copy);
+
+  Fixture g(8, 8);
+  st_image quarter{};
+  ASSERT_EQ(contractImage_if_ac(&g.img, &quarter, 4.0f), 0);
+  st_image manual{};
+  ASSERT_EQ(copyImage(&g.img, &manual, 0), 0);
+  contract_2_image(&manual);
+  contract_2_image(&manual);
+  EXPECT_EQ(std::vector<int>(quarter.pixels, quarter.pixels + 4),
+            std::vector<int>(manual.pixels, manual.pixels + 4));
+  releaseImagePixels(&quarter);
+  releaseImagePixels(&manual);
+
+  // A factor just under 2 halves a 400-wide image to its target width but
+  // leaves the height short of the target's: sampled, never over-read.
+  std::vector<int> tall(400 * 1000, pack(9, 9, 9));
+  st_image src{400, 1000, tall.data()};
+  st_image dst{};
+  ASSERT_EQ(contractImage_if_ac(&src, &dst, 1.991f), 0);
+  EXPECT_EQ(dst.width, 200);
+  EXPECT_EQ(dst.height, 502);
+  EXPECT_EQ(dst.pixels[200 * 502 - 1], pack(9, 9, 9));
+  releaseImagePixels(&dst);
+
+  st_image none{};
+  EXPECT_EQ(contractImage_if_ac(&f.img, &none, 0.0f), 1);
+  EXPECT_EQ(contractImage_if_ac(&f.img, &none, 100.0f), 1);
+  EXPECT_EQ(none.pixels, nullptr);
+}
+
+TEST(SmallHelpers, RoundSortRotateAndBounds) {
+  const struct {
+    float x;
+    int want;
+  } rounding[] = {{2.5f, 2}, {2.51f, 3}, {-2.7f, -2}, {0.5f, 0}, {0.6f, 1}, {3.0f, 3}};
+  for (const auto& c : rounding) EXPECT_EQ(cal4s5n(c.x), c.want) << c.x;
+
+  float v[4] = {1, 3, 3, 2};
+  int idx[4] = {0, 1, 2, 3};
+  simpleSort_des(4, v, idx);
+  EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{3, 3, 2, 1}));
+  EXPECT_EQ(std::vector<int>(idx, idx + 4), (std::vector<int>{1, 2, 3, 0}));
+
+  float pts[4] = {2, 1, 1, 3};
+  rotpts(pts, 2, 0.0f, 1.0f, 1.0f, 1.0f);  // a quarter turn about (1, 1)
+  EXPECT_FLOAT_EQ(pts[0], 1);
+  EXPECT_FLOAT_EQ(pts[1], 2);
+  EXPECT_FLOAT_EQ(pts[2], -1);
+  EXPECT_FLOAT_EQ(pts[3], 1);
+
+  const float values[5] = {4, -2, 9, 0, 9};
+  float mm[2];
+  getMinMax(values, 5, mm);
+  EXPECT_EQ(mm[0], -2);
+  EXPECT_EQ(mm[1], 9);
+}
+
+}  // namespace
+}  // namespace velmora
