@@ -65,3 +65,25 @@ inline void makeRandomCascade(velmora::machineParam* m, int kind, const std::vec
 }
 
 }  // namespace finder_test
+
+namespace finder_test {
+
+// A cascade without weak classifiers: every stage sum is the votes alone,
+// so with zero vote weights the margin of a kind-0 cascade is -stageThr of
+// its last stage (one stage here), and of a kind-1 cascade startTotal - stageThr.
+inline void makeConstantCascade(velmora::machineParam* m, int kind, float stageThr, int winW = 20,
+                                int winH = 20) {
+  ASSERT_EQ(velmora::allocMachineParam(m, kind, 1, 0, 4), 0);
+  m->winW = winW;
+  m->winH = winH;
+  m->winArea = winW * winH;
+  m->keyX = winW / 2;
+  m->keyY = winH / 2;
+  m->stageThr[0] = stageThr;
+  if (kind == velmora::kCascadeReal) {
+    m->range = 2;
+    m->shift = 0;
+  }
+}
+
+}  // namespace finder_test

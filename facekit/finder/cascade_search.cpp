@@ -1,0 +1,202 @@
+// The cascade searches over an integral image (rows from row 0). One scan
+// loop serves every variant; the variants differ in how a window is
+// evaluated (windowOutcome).
+#include "facekit/finder/cascade_search.h"
+
+#include "facekit/finder/cascade_eval.h"
+#include "facekit/finder/finder_assert.h"
+#include "facekit/finder/pixdif_feature.h"
+
+namespace velmora {
+
+namespace {
+
+enum class Variant { kIndependent, kInherit, kReal, kTree, kRealTree };
+
+// What one window gave: up to three accepting children with their scores,
+// or (single cascades and direct trees) one score.
+struct windowOutcome {
+  int accepted;            // number of candidates to store
+  float score[3];
+  int angleIndex[3];       // child index for the angle, -1 for none
+  const machineParam* keyFrom;
+};
+
+// Extent of the reads of m's scaled squares, relative to the window.
+void growExtent(const machineParam* m, int side, int* maxX, int* maxY) {
+  for (int j = 0; j < m->nWeak; ++j) {
+    const int* c = m->scaledCoord + j * m->nCoord;
+    for (int p = 0; p < 2; ++p) {
+      if (c[2 * p] + side > *maxX) *maxX = c[2 * p] + side;
+      if (c[2 * p + 1] + side > *maxY) *maxY = c[2 * p + 1] + side;
+    }
+  }
+}
+
+bool isTree(Variant v) { return v == Variant::kTree || v == Variant::kRealTree; }
+
+// The cascades a variant uses, in evaluation order: for trees the parent,
+// child 0, child 1 and (treeCount >= 3) child 2.
+int cascadesOf(const scanParam* r, Variant v, machineParam** out) {
+  if (!isTree(v)) {
+    out[0] = r->machine[0];
+    return out[0] ? 1 : 0;
+  }
+  int n = 0;
+  out[n++] = r->machine[1];
+  out[n++] = r->machine[0];
+  out[n++] = r->machine[2];
+  if (r->treeCount >= 3) out[n++] = r->machine[3];
+  for (int i = 0; i < n; ++i) {
+    if (!out[i]) return 0;
+  }
+  return n;
+}
+
+float singleMargin(const machineParam* m, const featureWindow* w, Variant v, float* finalSum) {
+  switch (v) {
+    case Variant::kIndependent: return evalDiscreteStages(m, w, 0, 0, 0.0f, finalSum);
+    case Variant::kReal:
+    case Variant::kRealTree: return evalRealStages(m, w, 0.0f, finalSum);
+    default: return evalDiscreteStages(m, w, 1, 0, 0.0f, finalSum);
+  }
+}
+
+windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, int nCascades,
+                             Variant v, int direct, const featureWindow* w) {
+  windowOutcome out{};
+  out.keyFrom = cascades[0];
+  float finalSum = 0.0f;
+  const float margin = singleMargin(cascades[0], w, v, &finalSum);
+  if (!isTree(v) || direct) {
+    if (margin > 0.0f) {
+      out.accepted = 1;
+      out.score[0] = margin;
+      out.angleIndex[0] = -1;
+    }
+    return out;
+  }
+  if (margin < 0.0f) return out;
+  const float parentSum = finalSum;
+  float childScore[3] = {-1.0f, -1.0f, -1.0f};
+  for (int c = 0; c + 1 < nCascades; ++c) {
+    const machineParam* child = cascades[c + 1];
+    float childSum = 0.0f;
+    const float childMargin =
+        v == Variant::kRealTree
+            ? evalRealStages(child, w, parentSum - child->parentThr, &childSum)
+            : evalDiscreteStages(child, w, 1, 1, parentSum, &childSum);
+    childScore[c] = childMargin > 0.0f ? childMargin : -1.0f;
+    out.keyFrom = child;
+  }
+  for (int c = 0; c < r->treeCount && c < 3; ++c) {
+    if (childScore[c] > 0.0f) {
+      out.score[out.accepted] = childScore[c];
+      out.angleIndex[out.accepted] = c;
+      ++out.accepted;
+    }
+  }
+  return out;
+}
+
+void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score, int angle,
+                    const machineParam* keyFrom) {
+  if (r->count >= kMaxCandidates) return;
+  const int i = r->count++;
+  r->score[i] = score;
+  r->angle[i] = angle;
+  int width = int(float(p.winWidth) * p.stretch);
+  int height = p.winHeight;
+  if (r->rotMode == 1 || r->rotMode == 2) {
+    const int t = width;
+    width = height;
+    height = t;
+  }
+  r->rect[i][0] = x;
+  r->rect[i][1] = y;
+  r->rect[i][2] = width;
+  r->rect[i][3] = height;
+  r->centre[i][0] = float(x) + p.halfScale + float(keyFrom->scaledKey[0]) * p.scale;
+  r->centre[i][1] = float(y) + p.halfScale + float(keyFrom->scaledKey[1]) * p.scale;
+}
+
+void prepareScale(scanParam* r, machineParam* const* cascades, int n, Variant v, float s,
+                  float stretch) {
+  for (int i = 0; i < n; ++i) {
+    // The tree's third child is the +20-degree cascade turned into -20.
+    const int mirror = isTree(v) && i == 3 ? 1 : r->mirror;
+    scaleMachineFeatures(cascades[i], s, stretch, mirror, r->rotMode);
+  }
+}
+
+int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int direct, Variant v) {
+  VL_REQUIRE(img && img->integral && img->width >= 1 && img->height >= 1 && r && (n == 0 || t),
+             "image %dx%d n %d", img ? img->width : -1, img ? img->height : -1, n);
+  machineParam* cascades[4] = {nullptr, nullptr, nullptr, nullptr};
+  const int nCascades = cascadesOf(r, v, cascades);
+  if (nCascades == 0) return r->count;
+  const int usedCascades = isTree(v) && direct ? 1 : nCascades;
+  for (int i = 0; i < n; ++i) {
+    const scaleParam& p = t[i];
+    if (p.side == 0 || !(p.stretch > 0.0f)) continue;
+    prepareScale(r, cascades, usedCascades, v, p.scale, p.stretch);
+    int maxX = 0;
+    int maxY = 0;
+    for (int c = 0; c < usedCascades; ++c) growExtent(cascades[c], p.side, &maxX, &maxY);
+    featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
+    if (img->boxSums) {
+      fillBoxSums(img->integral, img->width, img->height, p.side, img->boxSums);
+      w.boxSums = img->boxSums;
+    }
+    const int y0 = p.y > 1 ? p.y : 1;
+    const int x0 = p.x > 1 ? p.x : 1;
+    for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
+      for (int x = x0; x <= x0 + p.xRange && x + maxX <= img->width; x += p.step) {
+        w.x = x;
+        w.y = y;
+        const windowOutcome o = evaluateWindow(r, cascades, usedCascades, v, direct, &w);
+        for (int k = 0; k < o.accepted; ++k) {
+          const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
+          storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
+        }
+      }
+    }
+  }
+  return r->count;
+}
+
+}  // namespace
+
+void scalePixdifFeatures(scanParam* r, float s, float stretch) {
+  scaleMachineFeatures(r->machine[0], s, stretch, r->mirror, r->rotMode);
+}
+
+void scalePixdifFeaturesTree(scanParam* r, machineParam* m, float s, float stretch, int mirror) {
+  scaleMachineFeatures(m, s, stretch, mirror, r->rotMode);
+}
+
+int searchByCascade(const searchImage* img, scanParam* r, const scaleParam* t, int n, int direct) {
+  return scan(img, r, t, n, direct, Variant::kIndependent);
+}
+
+int searchByCascadeInherit(const searchImage* img, scanParam* r, const scaleParam* t, int n,
+                           int direct) {
+  return scan(img, r, t, n, direct, Variant::kInherit);
+}
+
+int searchByCascadeReal(const searchImage* img, scanParam* r, const scaleParam* t, int n,
+                        int direct) {
+  return scan(img, r, t, n, direct, Variant::kReal);
+}
+
+int searchByCascadeTree(const searchImage* img, scanParam* r, const scaleParam* t, int n,
+                        int direct) {
+  return scan(img, r, t, n, direct, Variant::kTree);
+}
+
+int searchByCascadeRealTree(const searchImage* img, scanParam* r, const scaleParam* t, int n,
+                            int direct) {
+  return scan(img, r, t, n, direct, Variant::kRealTree);
+}
+
+}  // namespace velmora

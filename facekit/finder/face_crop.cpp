@@ -1,0 +1,219 @@
+// Upright face crops and the mapping back to input pixels (see face_crop.h
+// for the transform). Images are row by row from row 0, x to the right.
+#include "facekit/finder/face_crop.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "facekit/finder/finder_assert.h"
+#include "facekit/finder/integral_image.h"
+#include "facekit/finder/scan_grouping.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+int passAngle(int foundPass) {
+  switch (foundPass) {
+    case 1: return 90;
+    case 2: return 270;
+    case 3: return 180;
+    default: return 0;
+  }
+}
+
+// Crop size from the turned rectangle's bounding box (steps 3 and 4).
+void cropSize(const int* rect, float t, float u, float cosT, float sinT, int* n, int* a) {
+  const float x = float(rect[0]);
+  const float y = float(rect[1]);
+  const float w = float(rect[2]);
+  const float h = float(rect[3]);
+  float corners[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+  rotpts(corners, 4, cosT, sinT, t, u);
+  float xs[4], ys[4], mm[2];
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = corners[2 * i];
+    ys[i] = corners[2 * i + 1];
+  }
+  getMinMax(xs, 4, mm);
+  *n = int(mm[1] - mm[0]);
+  getMinMax(ys, 4, mm);
+  *a = int(mm[1] - mm[0]);
+  if (std::fabs(float(*n) - w) < 1.2f * w) *n = int(w * 2.2f);
+  if (std::fabs(float(*a) - h) < 1.4f * h) *a = int(h * 2.4f);
+}
+
+// Cuts the n x a crop turned back by -theta about the reference point.
+void cutCrop(const st_image* input, const faceCrop_st& f, st_image* crop) {
+  const float e = float(f.ref[0]);
+  const float g = float(f.ref[1]);
+  for (int l = 0; l < crop->height; ++l) {
+    for (int m = 0; m < crop->width; ++m) {
+      float p[2] = {float(m), float(l)};
+      rotpts(p, 1, f.cosT, f.negSinT, e, g);
+      int v[3];
+      interporgb(v, p[0] - e + f.centre[0], p[1] - g + f.centre[1], input);
+      crop->pixels[l * crop->width + m] = setrgb(v);
+    }
+  }
+}
+
+// Steps 1 to 7 for one face; returns false when refused.
+bool makeCrop(faceCrop_st& f, const int* rect, float faceAngle, int foundPass, int reuse,
+              const st_image* input) {
+  f.centre[0] = float(rect[0]) + float(rect[2]) / 2.0f;
+  f.centre[1] = float(rect[1]) + float(rect[3]) / 2.0f;
+  if (!reuse) {
+    f.angle = faceAngle + float(passAngle(foundPass));
+    const float theta = -f.angle * kPi / 180.0f;
+    f.cosT = std::cos(theta);
+    f.negSinT = -std::sin(theta);
+  }
+  if (rect[2] < 1 || rect[3] < 1) return false;
+  int n = 0;
+  int a = 0;
+  cropSize(rect, f.centre[0], f.centre[1], f.cosT, -f.negSinT, &n, &a);
+  if (n < 2 || a < 2 || int64_t(n) * a > int64_t(4096) * 4096) return false;
+  f.ref[0] = n / 2;
+  f.ref[1] = a / 2 + a / -12;
+  st_image crop{n, a, new (std::nothrow) int[size_t(int64_t(n) * a)]};
+  if (!crop.pixels) return false;
+  cutCrop(input, f, &crop);
+  const int k = n < a ? n : a;
+  const int failed = contractImage_if_ac(&crop, &f.image, float(k) / kCropShortSide);
+  releaseImagePixels(&crop);
+  if (failed) return false;
+  f.zoom = kCropShortSide / float(k);
+  f.unzoom = float(k) / kCropShortSide;
+  const int64_t pixels = int64_t(f.image.width) * f.image.height;
+  if (pixels > kMaxIntegralPixels) return false;
+  f.grey = new (std::nothrow) int[size_t(pixels)];
+  f.integral = new (std::nothrow) int[size_t(pixels)];
+  if (!f.grey || !f.integral) return false;
+  getBrightness(&f.image, f.grey);
+  makeIntegralImage_np(f.grey, f.integral, &f.image);
+  return true;
+}
+
+void releaseCrop(faceCrop_st& f) {
+  releaseImagePixels(&f.image);
+  delete[] f.grey;
+  delete[] f.integral;
+  f.grey = nullptr;
+  f.integral = nullptr;
+}
+
+}  // namespace
+
+int rotTextureByFaceRot(faceCropSet* set, const scanParam* faces) {
+  releaseFaceCrops(set);
+  std::memcpy(&set->work, faces, sizeof set->work);
+  if (faces->count <= 0) return 0;
+  set->crops = static_cast<faceCrop_st*>(std::calloc(size_t(faces->count), sizeof(faceCrop_st)));
+  if (!set->crops) return 1;
+  set->count = faces->count;
+  return 0;
+}
+
+int rotTextureSetFace(faceCropSet* set, const scanParam* faces, int i, const st_image* input,
+                      int foundPass, int reuse) {
+  VL_REQUIRE(set && faces && input && input->pixels && i >= 0 && i < set->count &&
+                 set->count <= faces->count,
+             "face %d crops %d faces %d", i, set ? set->count : -1, faces ? faces->count : -1);
+  faceCrop_st& f = set->crops[i];
+  releaseCrop(f);
+  if (!makeCrop(f, faces->rect[i], float(faces->angle[i]), foundPass, reuse, input)) {
+    releaseCrop(f);
+    return 1;
+  }
+  // Step 8: the working copy in resized crop pixels.
+  const float t = f.centre[0];
+  const float u = f.centre[1];
+  const float e = float(f.ref[0]);
+  const float g = float(f.ref[1]);
+  float* c = set->work.centre[i];
+  rotTextureSetPts(c, 1, t, u, e, g, f.cosT, -f.negSinT);
+  c[0] *= f.zoom;
+  c[1] *= f.zoom;
+  int* r = set->work.rect[i];
+  r[0] += int(e - t);
+  r[1] += int(g - u);
+  for (int k = 0; k < 4; ++k) r[k] = int(float(r[k]) * f.zoom);
+  return 0;
+}
+
+int rotTextureSet(faceCropSet* set, const scanParam* faces, const st_image* input, int foundPass,
+                  int reuse) {
+  int result = 0;
+  for (int i = 0; i < set->count; ++i) {
+    if (rotTextureSetFace(set, faces, i, input, foundPass, reuse) != 0) result = 1;
+  }
+  return result;
+}
+
+void rotTextureSetPts(float* pts, int n, float ax, float ay, float bx, float by, float c, float s) {
+  rotpts(pts, n, c, s, ax, ay);
+  for (int i = 0; i < n; ++i) {
+    pts[2 * i] += bx - ax;
+    pts[2 * i + 1] += by - ay;
+  }
+}
+
+void rotTextureSetRev(const faceCropSet* set, scanParam* results, int two) {
+  const int perFace = two ? 2 : 1;
+  for (int i = 0; i < set->count; ++i) {
+    const faceCrop_st& f = set->crops[i];
+    const float e = float(f.ref[0]);
+    const float g = float(f.ref[1]);
+    const float t = f.centre[0];
+    const float u = f.centre[1];
+    for (int k = 0; k < perFace; ++k) {
+      scanParam& r = results[i * perFace + k];
+      for (int j = 0; j < r.count; ++j) {
+        float* c = r.centre[j];
+        c[0] *= f.unzoom;
+        c[1] *= f.unzoom;
+        for (int q = 0; q < 4; ++q) r.rect[j][q] = int(float(r.rect[j][q]) * f.unzoom);
+        rotTextureSetPts(c, 1, e, g, t, u, f.cosT, f.negSinT);
+        r.rect[j][0] += int(t - e);
+        r.rect[j][1] += int(u - g);
+      }
+      for (int q = 0; q < 4; ++q) r.searchRect[q] = int(float(r.searchRect[q]) * f.unzoom);
+      r.searchRect[0] += int(t - e);
+      r.searchRect[1] += int(u - g);
+    }
+  }
+}
+
+void rotTextureDelete(faceCropSet* set) {
+  for (int i = 0; i < set->count; ++i) releaseCrop(set->crops[i]);
+}
+
+void releaseFaceCrops(faceCropSet* set) {
+  if (set->crops) {
+    rotTextureDelete(set);
+    std::free(set->crops);
+  }
+  set->crops = nullptr;
+  set->count = 0;
+}
+
+void afterDetectEyes(scanParam* faces, scanParam* eyes) {
+  int kept = 0;
+  for (int i = 0; i < faces->count; ++i) {
+    if (eyes[2 * i].count <= 0 || eyes[2 * i + 1].count <= 0) continue;
+    if (kept != i) {
+      copyScanParamElemEachOtherTree(faces, faces, kept, i);
+      std::memcpy(&eyes[2 * kept], &eyes[2 * i], 2 * sizeof(scanParam));
+    }
+    ++kept;
+  }
+  faces->count = kept;
+}
+
+}  // namespace velmora

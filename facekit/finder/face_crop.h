@@ -1,0 +1,82 @@
+// Upright crops of the found faces, in which the eyes are searched, and the
+// mapping of results from crop pixels back to input pixels.
+//
+// A face at angle A (degrees, plus 90, 270 or 180 for the passes 1, 2, 3)
+// with centre (t, u) in input pixels is cut turned by theta = -A pi / 180
+// into an n x a crop whose reference point (E, G) is the face centre, then
+// resized so its short side K becomes kCropShortSide: crop point
+// q = R(theta) (p - (t, u)) + (E, G), scaled by z = kCropShortSide / K.
+#pragma once
+
+#include "facekit/finder/scan_param.h"
+#include "facekit/finder/st_image.h"
+
+namespace velmora {
+
+constexpr float kCropShortSide = 288.0f;
+
+// One face's crop and its transform.
+struct faceCrop_st {
+  float centre[2];  // (t, u): face rectangle centre, input pixels
+  int ref[2];       // (E, G): crop reference point, crop pixels before resizing
+  float angle;      // crop angle A in degrees
+  float cosT;       // cos theta
+  float negSinT;    // -sin theta
+  float zoom;       // z = kCropShortSide / K
+  float unzoom;     // K / kCropShortSide
+  st_image image;   // the resized crop (pixels owned)
+  int* grey;        // its grey values (owned)
+  int* integral;    // its integral image (owned)
+};
+
+// The crops of one pass, and the working copy of its face record whose
+// rectangles and centres are in (resized) crop pixels.
+struct faceCropSet {
+  int count;
+  faceCrop_st* crops;  // [count], owned
+  scanParam work;
+};
+
+// requires: set zeroed or used before; faces holds faces->count faces.
+// ensures:  set->work := copy of faces; set->crops holds faces->count
+//           zeroed entries (earlier crops released). Returns 0, or 1 when
+//           allocation failed (set then empty).
+int rotTextureByFaceRot(faceCropSet* set, const scanParam* faces);
+
+// requires: rotTextureByFaceRot(set, faces) done; input holds its pixels;
+//           foundPass 0-3.
+// ensures:  each face's crop, grey values, integral image and transform are
+//           made, and the working copy's centres and rectangles are in crop
+//           pixels. Returns 0, or 1 when a crop was refused (degenerate or
+//           too large) or allocation failed; that face then has no crop
+//           (image.pixels null). reuse != 0 keeps the stored angles.
+int rotTextureSet(faceCropSet* set, const scanParam* faces, const st_image* input, int foundPass,
+                  int reuse);
+
+// The same for face i alone (crops are independent of each other).
+int rotTextureSetFace(faceCropSet* set, const scanParam* faces, int i, const st_image* input,
+                      int foundPass, int reuse);
+
+// Turns n points (x, y pairs) about (ax, ay) by (c, s), then moves them by
+// (bx - ax, by - ay).
+void rotTextureSetPts(float* pts, int n, float ax, float ay, float bx, float by, float c, float s);
+
+// requires: results has set->count records per face (two when two != 0),
+//           made in the faces' crops.
+// ensures:  every candidate's centre, rectangle and the search rectangle
+//           are mapped from crop pixels back to input pixels.
+void rotTextureSetRev(const faceCropSet* set, scanParam* results, int two);
+
+// Frees every crop's pixels, grey values and integral image.
+void rotTextureDelete(faceCropSet* set);
+
+// Releases the crops and the per-face array.
+void releaseFaceCrops(faceCropSet* set);
+
+// requires: eyes holds 2 x faces->count records (first eye, second eye).
+// ensures:  only faces whose two eye records both hold a candidate remain,
+//           moved forward in their order with their eye records;
+//           faces->count := their number.
+void afterDetectEyes(scanParam* faces, scanParam* eyes);
+
+}  // namespace velmora

@@ -1,0 +1,69 @@
+// The state of one testRecognition, and the pipeline steps that work on it
+// (face passes in test_recognition.cpp, eye search in eye_search.cpp).
+#pragma once
+
+#include "facekit/finder/face_crop.h"
+#include "facekit/finder/machine_param.h"
+#include "facekit/finder/scan_param.h"
+#include "facekit/finder/st_image.h"
+
+namespace velmora {
+
+constexpr int kPasses = 4;
+constexpr int kFaceScales = 12;
+constexpr int kEyeScales = 4;
+
+// The five cascades of the finder.
+enum {
+  kCascadeTreeParent = 0,  // "pbface020machineparam"
+  kCascadeFace0 = 1,       // "pbface0machineparam"
+  kCascadeFacePlus20 = 2,  // "pbface20machineparam"
+  kCascadeFaceMinus20 = 3, // the same file, used mirrored
+  kCascadeEye = 4,         // "pbeyemachineparam"
+  kCascadeCount = 5,
+};
+
+struct recognitionState {
+  int initialised;   // init was called
+  int ready;         // every cascade read and checked
+  int passes;
+  int stopRule;      // 0-2
+  int parts;
+  int found;
+  int foundPass;     // -1 when none
+  int plainSearch;   // 1: no square-sum images, eyes for every face
+  int regionOverride, sizeOverride;  // never switched on
+
+  const st_image* input;  // the caller's image, not owned
+  st_image small;         // the shrunken copy (pixels owned while recognizing)
+  int* grey;              // grey values and integral image of the shrunken copy
+  int* integral;
+  int* boxSums;           // square-sum scratch, as large as the largest image searched
+  long long boxSumsSize;
+
+  int rootWinW;
+  scaleParam faceScales[kFaceScales];
+  int faceScaleCount;
+  scaleParam eyeScales[kEyeScales];
+
+  scanParam faces[kPasses];
+  scanParam* eyes[kPasses];  // 2 records per face of the pass, or null
+  faceCropSet crops;
+
+  machineParam cascades[kCascadeCount];
+};
+
+// Searches the eyes of the faces of pass p in their crops (crops already
+// made); fills state->eyes[p]. Returns 0, or 1 when allocation failed.
+int detectEyes(recognitionState* state, int p);
+
+// The window sizes of the face search for an image of the given short side
+// and a cascade window winW units wide: short side x (winW / 20) x factor
+// for the factors 0.8 down to 0.075, cut before the first size below winW.
+// sizes has kFaceScales entries; returns the count.
+int calcFaceWindowSizes(int shortSide, int winW, int* sizes);
+
+// Makes sure state->boxSums holds at least n ints; false when it cannot.
+bool reserveBoxSums(recognitionState* state, long long n);
+
+}  // namespace velmora

@@ -1,0 +1,145 @@
+#include "facekit/finder/face_crop.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+struct Photo {
+  std::vector<int> pixels;
+  st_image img{};
+  // Grey background of 40 with a bright round spot of radius 6 at (px, py).
+  Photo(int w, int h, float px, float py) : pixels(size_t(w) * h) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const float d = std::hypot(float(x) - px, float(y) - py);
+        const int v = d < 6.0f ? 240 : 40;
+        const int c[3] = {v, v, v};
+        pixels[size_t(y) * w + x] = setrgb(c);
+      }
+    }
+    img = {w, h, pixels.data()};
+  }
+};
+
+scanParam oneFace(int x, int y, int w, int angle) {
+  scanParam r{};
+  r.count = 1;
+  r.rect[0][0] = x, r.rect[0][1] = y, r.rect[0][2] = w, r.rect[0][3] = w;
+  r.centre[0][0] = float(x) + float(w) / 2.0f;
+  r.centre[0][1] = float(y) + float(w) / 2.0f;
+  r.angle[0] = angle;
+  r.score[0] = 1.0f;
+  return r;
+}
+
+// Centroid of the bright spot in a crop.
+void spotCentre(const st_image& img, float* out) {
+  double sx = 0, sy = 0, n = 0;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      if ((img.pixels[y * img.width + x] & 255) > 140) {
+        sx += x, sy += y, n += 1;
+      }
+    }
+  }
+  ASSERT_GT(n, 0);
+  out[0] = float(sx / n);
+  out[1] = float(sy / n);
+}
+
+TEST(FaceCrop, UprightFaceOfWidth100) {
+  Photo photo(512, 512, 0, 0);
+  scanParam faces = oneFace(150, 150, 100, 0);
+  faceCropSet set{};
+  ASSERT_EQ(rotTextureByFaceRot(&set, &faces), 0);
+  ASSERT_EQ(rotTextureSet(&set, &faces, &photo.img, 0, 0), 0);
+  const faceCrop_st& f = set.crops[0];
+  EXPECT_EQ(f.ref[0], 110);  // 220 / 2
+  EXPECT_EQ(f.ref[1], 100);  // 240 / 2 + 240 / -12
+  EXPECT_EQ(f.image.width, 288);
+  EXPECT_EQ(f.image.height, 314);
+  EXPECT_FLOAT_EQ(f.zoom, 288.0f / 220.0f);
+  EXPECT_FLOAT_EQ(f.centre[0], 200.0f);
+  // The working copy is in crop pixels: moved by (E - t, G - u), scaled.
+  EXPECT_EQ(set.work.rect[0][0], int(60 * f.zoom));
+  EXPECT_EQ(set.work.rect[0][1], int(50 * f.zoom));
+  EXPECT_EQ(set.work.rect[0][2], int(100 * f.zoom));
+  EXPECT_NEAR(set.work.centre[0][0], 110 * f.zoom, 1e-3);
+
+  // A result at the crop reference point maps back to the face centre.
+  scanParam eyes[2]{};
+  eyes[0].count = 1;
+  eyes[0].centre[0][0] = 110 * f.zoom;
+  eyes[0].centre[0][1] = 100 * f.zoom;
+  rotTextureSetRev(&set, eyes, 1);
+  EXPECT_NEAR(eyes[0].centre[0][0], 200.0f, 1e-3);
+  EXPECT_NEAR(eyes[0].centre[0][1], 200.0f, 1e-3);
+  releaseFaceCrops(&set);
+}
+
+// A spot cut into the crop lands where the transform says, and mapping it
+// back from the crop gives the spot within one pixel.
+TEST(FaceCrop, CropAndReverseMappingAgreeWithinAPixel) {
+  const float spotX = 228.0f, spotY = 176.0f;
+  Photo photo(400, 400, spotX, spotY);
+  for (int angle : {0, 20, -20}) {
+    for (int pass : {0, 1}) {
+      scanParam faces = oneFace(150, 150, 100, angle);
+      faceCropSet set{};
+      ASSERT_EQ(rotTextureByFaceRot(&set, &faces), 0);
+      ASSERT_EQ(rotTextureSet(&set, &faces, &photo.img, pass, 0), 0);
+      const faceCrop_st& f = set.crops[0];
+      EXPECT_FLOAT_EQ(f.angle, float(angle + (pass == 1 ? 90 : 0)));
+      // Where the documented transform puts the spot.
+      float want[2] = {spotX, spotY};
+      rotTextureSetPts(want, 1, 200, 200, float(f.ref[0]), float(f.ref[1]), f.cosT, -f.negSinT);
+      float got[2] = {0, 0};
+      spotCentre(f.image, got);
+      EXPECT_NEAR(got[0], want[0] * f.zoom, 1.5f) << angle << " pass " << pass;
+      EXPECT_NEAR(got[1], want[1] * f.zoom, 1.5f) << angle << " pass " << pass;
+      scanParam eyes[2]{};
+      eyes[0].count = 1;
+      eyes[0].centre[0][0] = got[0];
+      eyes[0].centre[0][1] = got[1];
+      rotTextureSetRev(&set, eyes, 1);
+      EXPECT_NEAR(eyes[0].centre[0][0], spotX, 1.0f) << angle << " pass " << pass;
+      EXPECT_NEAR(eyes[0].centre[0][1], spotY, 1.0f) << angle << " pass " << pass;
+      releaseFaceCrops(&set);
+    }
+  }
+}
+
+TEST(FaceCrop, DegenerateFaceGetsNoCrop) {
+  Photo photo(64, 64, 0, 0);
+  scanParam faces = oneFace(10, 10, 0, 0);
+  faceCropSet set{};
+  ASSERT_EQ(rotTextureByFaceRot(&set, &faces), 0);
+  EXPECT_EQ(rotTextureSet(&set, &faces, &photo.img, 0, 0), 1);
+  EXPECT_EQ(set.crops[0].image.pixels, nullptr);
+  releaseFaceCrops(&set);
+}
+
+TEST(FaceCrop, OnlyFacesWithBothEyesStay) {
+  scanParam faces{};
+  faces.count = 3;
+  for (int i = 0; i < 3; ++i) faces.rect[i][0] = 10 * (i + 1);
+  scanParam eyes[6]{};
+  const int eyeCounts[6] = {0, 1, 1, 1, 1, 0};  // face 0 lacks eye 1, face 2 eye 2
+  for (int i = 0; i < 6; ++i) {
+    eyes[i].count = eyeCounts[i];
+    eyes[i].centre[0][0] = float(100 + i);
+  }
+  afterDetectEyes(&faces, eyes);
+  ASSERT_EQ(faces.count, 1);
+  EXPECT_EQ(faces.rect[0][0], 20);
+  EXPECT_FLOAT_EQ(eyes[0].centre[0][0], 102);
+  EXPECT_FLOAT_EQ(eyes[1].centre[0][0], 103);
+}
+
+}  // namespace
+}  // namespace velmora
