@@ -76,17 +76,25 @@ void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
     if (velmora::contractImage_if_ac(&src, &small, float(m) / float(side))) continue;
     std::vector<int> grey(size_t(small.width) * size_t(small.height));
     velmora::getBrightness(&small, grey.data());
-    // Upright, mirrored, and both again turned a quarter (transposed): face-
-    // free pictures stay face-free, and the miner gets four times the windows.
-    for (int turn = 0; turn < 2; ++turn) {
+    // Upright, upside down, each mirrored and each transposed: face-free
+    // pictures stay face-free, and the miner gets eight times the windows.
+    for (int turn = 0; turn < 4; ++turn) {
       std::vector<int> g = grey;
+      if (turn >= 2) {
+        // Upside down: the rows in reverse order.
+        for (int r = 0; r < small.height / 2; ++r) {
+          std::swap_ranges(g.begin() + long(r) * small.width, g.begin() + long(r + 1) * small.width,
+                           g.begin() + long(small.height - 1 - r) * small.width);
+        }
+      }
+      const std::vector<int> base = g;
       velmora::st_image shape = small;
-      if (turn) {
+      if (turn & 1) {
         shape.width = small.height;
         shape.height = small.width;
         for (int r = 0; r < small.height; ++r) {
           for (int c = 0; c < small.width; ++c) {
-            g[size_t(c) * size_t(small.height) + size_t(r)] = grey[size_t(r) * size_t(small.width) + size_t(c)];
+            g[size_t(c) * size_t(small.height) + size_t(r)] = base[size_t(r) * size_t(small.width) + size_t(c)];
           }
         }
       }
@@ -107,6 +115,39 @@ void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
     velmora::releaseImagePixels(&small);
   }
 }
+
+namespace {
+
+// The accepted windows of one size over one integral image, at the search's
+// step from the given phase, added to out until found reaches wanted.
+// Returns the number of windows looked at.
+template <typename Allowed>
+long scanOneSize(WindowJudge* judge, const int* integral, int stride, int width, int height,
+                 int size, int phase, Allowed allowed, const UnitGrid& grid, long wanted,
+                 std::atomic<long>* found, std::mutex* lock, SampleSet* out) {
+  const float s = float(size) / float(grid.winW());
+  const int step = std::max(1, velmora::cal4s5n(0.5f * s));
+  judge->prepare(s, 0);
+  std::vector<int> sums(size_t(grid.units()));
+  long n = 0;
+  for (int y = 1 + phase % step; y + size + 1 < height; y += step) {
+    for (int x = 1 + phase % step; x + size + 1 < width; x += step) {
+      if (!allowed(x, y, size)) continue;
+      ++n;
+      float total = 0.0f;
+      if (!judge->accepts(integral, stride, x, y, s, &total)) continue;
+      grid.sums(integral, stride, x, y, s, sums.data());
+      std::lock_guard<std::mutex> hold(*lock);
+      if (found->load() < wanted) {
+        out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
+        ++*found;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
 
 long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, uint32_t seed,
@@ -133,26 +174,10 @@ long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam
     if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
     WindowJudge& judge = *judges[size_t(t)];
     const ScanImage& img = images[size_t(jobs[size_t(j)].image)];
-    const int size = jobs[size_t(j)].size;
-    const float s = float(size) / float(grid.winW());
-    const int step = std::max(1, velmora::cal4s5n(0.5f * s));
-    judge.prepare(s, 0);
-    std::vector<int> sums(size_t(grid.units()));
-    const int phase = int((uint32_t(j) * 2654435761u + seed) % uint32_t(step));
-    long n = 0;
-    for (int y = 1 + phase; y + size + 1 < img.height; y += step) {
-      for (int x = 1 + phase; x + size + 1 < img.width; x += step) {
-        ++n;
-        float total = 0.0f;
-        if (!judge.accepts(img.integral.data(), img.width, x, y, s, &total)) continue;
-        grid.sums(img.integral.data(), img.width, x, y, s, sums.data());
-        std::lock_guard<std::mutex> hold(lock);
-        if (found.load() < wanted) {
-          out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
-          ++found;
-        }
-      }
-    }
+    const int phase = int((uint32_t(j) * 2654435761u + seed) % 64u);
+    const long n = scanOneSize(&judge, img.integral.data(), img.width, img.width, img.height,
+                               jobs[size_t(j)].size, phase, [](int, int, int) { return true; },
+                               grid, wanted, &found, &lock, out);
     looked += n;
   });
   return looked.load();
@@ -173,27 +198,10 @@ long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
     AreaScan area;
     gen(&rng, &area);
     const WindowPatch& p = area.patch;
-    const int limit = p.stride;
-    std::vector<int> sums(size_t(grid.units()));
     long n = 0;
     for (int size : area.sizes) {
-      const float s = float(size) / float(grid.winW());
-      const int step = std::max(1, velmora::cal4s5n(0.5f * s));
-      judge.prepare(s, 0);
-      for (int y = 1; y + size + 1 < limit; y += step) {
-        for (int x = 1; x + size + 1 < limit; x += step) {
-          if (!area.allowed(x, y, size)) continue;
-          ++n;
-          float total = 0.0f;
-          if (!judge.accepts(p.integral.data(), p.stride, x, y, s, &total)) continue;
-          grid.sums(p.integral.data(), p.stride, x, y, s, sums.data());
-          std::lock_guard<std::mutex> hold(lock);
-          if (found.load() < wanted) {
-            out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
-            ++found;
-          }
-        }
-      }
+      n += scanOneSize(&judge, p.integral.data(), p.stride, p.stride, p.stride, size, 0,
+                       area.allowed, grid, wanted, &found, &lock, out);
     }
     looked += n;
   });

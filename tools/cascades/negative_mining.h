@@ -51,8 +51,8 @@ struct ScanImage {
 };
 
 // The scan images of a face-free photo: shrunk so its short side is each of
-// the given sizes (the finder's contractImage_if_ac), upright and mirrored,
-// and both transposed.
+// the given sizes (the finder's contractImage_if_ac), upright and upside
+// down, each mirrored and each transposed.
 void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
                    std::vector<ScanImage>* out);
 

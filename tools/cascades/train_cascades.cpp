@@ -5,8 +5,6 @@
 // (quick: a small set for trying changes; eyes: the eye cascade only)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
-#include <dirent.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -200,19 +198,6 @@ bool writeModel(const CascadeModel& model, const std::string& path) {
   return ok;
 }
 
-std::vector<std::string> listPpm(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ppm") == 0) names.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,12 +223,14 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<ScanImage> scans;
+  std::vector<std::unique_ptr<Pyramid>> noFacePyramids;
   int nofaces = 0;
-  for (const std::string& stem : listPpm(work + "/ppm-nofaces")) {
+  for (const std::string& stem : listPpmStems(work + "/ppm-nofaces")) {
     if (split.heldNoFace(stem)) continue;
     Photo photo;
     if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
-    addScanImages(photo, {200, 260, 340, 440}, &scans);
+    addScanImages(photo, {160, 200, 260, 340, 440, 560}, &scans);
+    noFacePyramids.push_back(std::make_unique<Pyramid>(photo));
     ++nofaces;
   }
   std::fprintf(stderr, "training on %zu faces, %d face-free photos (%zu scan images)\n",
@@ -285,7 +272,7 @@ int main(int argc, char** argv) {
     }
     const Schedule childPlan = quick ? Schedule{{12, 20, 30, 40}, 0.995f, 0.4f, negatives}
                                      : Schedule{{12, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160,
-                                                 180, 200, 200},
+                                                 180, 200, 200, 200, 200, 200, 200},
                                                 0.996f, 0.35f, negatives};
     CascadeModel child0 = faceModel();
     {
@@ -311,7 +298,28 @@ int main(int argc, char** argv) {
     // Negatives: windows of the eye search area, scanned as the search does,
     // whose key point is off the eye by 0.15 to 0.75 eye distances (brows,
     // lids, the nose, hair).
+    // A third of the areas come from face-free photos at any place and
+    // scale, so that the eyes also reject what a false face crop shows.
     const AreaGenerator offEye = [&](std::mt19937* r, AreaScan* area) {
+      if ((*r)() % 3 == 0) {
+        const Pyramid& pyr = *noFacePyramids[(*r)() % noFacePyramids.size()];
+        const Photo& photo = pyr.levels[0];
+        const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
+        const int Q = int(2.8f * ed);
+        const float k = float(std::min(photo.width, photo.height)) / float(Q) * uniform(r, 0.05f, 0.6f);
+        WindowFrame f;
+        f.centreX = uniform(r, 0.0f, float(photo.width));
+        f.centreY = uniform(r, 0.0f, float(photo.height));
+        f.scale = k;
+        f.angle = uniform(r, -0.2f, 0.2f);
+        Jitter j = lightJitter(r);
+        j.mirror = (*r)() & 1;
+        renderWindow(pyr, f, Q, j, &area->patch);
+        area->sizes.clear();
+        for (int i = 0; i < 4; ++i) area->sizes.push_back(int(ed * uniform(r, 0.45f, 1.1f)));
+        area->allowed = [](int, int, int) { return true; };
+        return;
+      }
       const FaceRef& face = faces[(*r)() % faces.size()];
       const int side = int((*r)() & 1);
       const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
@@ -335,7 +343,8 @@ int main(int argc, char** argv) {
       };
     };
     const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives}
-                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120}, 0.996f, 0.35f,
+                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180},
+                                           0.996f, 0.35f,
                                            negatives};
     trainCascade("eye", &eye, &pos, plan,
                  [&](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {

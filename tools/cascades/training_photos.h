@@ -49,4 +49,7 @@ bool isValidationIdentity(const std::string& identity, const std::vector<std::st
 
 std::vector<std::string> readLines(const std::string& path);
 
+// The stems of the PPM files in dir, sorted.
+std::vector<std::string> listPpmStems(const std::string& dir);
+
 }  // namespace cascades

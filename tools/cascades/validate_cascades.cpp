@@ -9,8 +9,6 @@
 // within a quarter eye distance of the labelled ones.
 // Each face-free photo is searched in the analysis's own centred square and
 // in the squares at both ends of its long side.
-#include <dirent.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -128,15 +126,7 @@ int main(int argc, char** argv) {
   int falseCentred = 0;
   int falseAll = 0;
   std::vector<std::string> falseNames;
-  std::vector<std::string> stems;
-  if (DIR* d = opendir((work + "/ppm-nofaces").c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ppm") == 0) stems.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-  }
-  std::sort(stems.begin(), stems.end());
+  const std::vector<std::string> stems = listPpmStems(work + "/ppm-nofaces");
   for (const std::string& stem : stems) {
     if (!split.heldNoFace(stem)) continue;
     Photo photo;
