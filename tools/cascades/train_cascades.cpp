@@ -289,6 +289,9 @@ int main(int argc, char** argv) {
     velmora::deleteCascadeMachineParamInherit(&parentRecord);
   }
 
+  // The eye cascade draws from its own seed, so "eyes" alone trains the
+  // same cascade as a full run.
+  std::mt19937 eyeRng(20261226u);
   const UnitGrid eyeGrid(kEyeWin, kEyeWin);
   CascadeModel eye;
   eye.winW = eye.winH = kEyeWin;
@@ -298,10 +301,10 @@ int main(int argc, char** argv) {
     // Negatives: windows of the eye search area, scanned as the search does,
     // whose key point is off the eye by 0.15 to 0.75 eye distances (brows,
     // lids, the nose, hair).
-    // A third of the areas come from face-free photos at any place and
+    // Half of the areas come from face-free photos at any place and
     // scale, so that the eyes also reject what a false face crop shows.
     const AreaGenerator offEye = [&](std::mt19937* r, AreaScan* area) {
-      if ((*r)() % 3 == 0) {
+      if ((*r)() % 2 == 0) {
         const Pyramid& pyr = *noFacePyramids[(*r)() % noFacePyramids.size()];
         const Photo& photo = pyr.levels[0];
         const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
@@ -343,14 +346,14 @@ int main(int argc, char** argv) {
       };
     };
     const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives}
-                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180},
+                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200},
                                            0.996f, 0.35f,
                                            negatives};
     trainCascade("eye", &eye, &pos, plan,
                  [&](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
                    return mineAreas(offEye, nullptr, model, eyeGrid, want, 400000, seed, out);
                  },
-                 &rng);
+                 &eyeRng);
   }
   ok = ok && writeModel(eye, outDir + "/pbeyemachineparam");
   std::fprintf(stderr, "training took %.0f s\n", secondsSince(t0));

@@ -178,6 +178,13 @@ int main(int argc, char** argv) {
     for (const std::string& n : falseNames) std::fprintf(out, " %s", n.c_str());
     std::fprintf(out, "\n");
   }
+  // The standing notes on what limits the figures follow the table.
+  if (FILE* notes = std::fopen((std::string(QD_CASCADES_DIR) + "/validation-notes.md").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, notes)) > 0) std::fwrite(buf, 1, n, out);
+    std::fclose(notes);
+  }
   std::fclose(out);
   std::printf("found %d/%d, eye error %.1f%%, false %d/%d (%d/%d)\n", found, faces,
               found ? 100.0 * errorSum / found : 0.0, falseCentred, centred, falseAll, squares);
