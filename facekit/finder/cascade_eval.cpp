@@ -6,7 +6,9 @@
 
 namespace velmora {
 
-float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
+namespace {
+
+inline float featureValue(const machineParam* m, int j, const featureWindow* w) {
   const int* c = m->scaledCoord + j * m->nCoord;
   int a;
   int b;
@@ -21,8 +23,16 @@ float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
   return pixdifValue(a, b, w->reciprocal);
 }
 
+}  // namespace
+
+float weakFeatureValue(const machineParam* m, int j, const featureWindow* w) {
+  return featureValue(m, j, w);
+}
+
 float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prevVotes,
                          int hasParent, float parentSum, float* finalSum) {
+  VL_REQUIRE(m && w && finalSum && m->kind == kCascadeDiscrete && w->x >= 1 && w->y >= 1,
+             "kind %d window %d,%d", m ? m->kind : -1, w ? w->x : -1, w ? w->y : -1);
   int j = 0;
   float prevSum = 0.0f;
   float sum = 0.0f;
@@ -36,7 +46,7 @@ float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prev
       sum += prevSum >= m->prevThr[k - 1] ? m->prevWeight[k - 1] : -m->prevWeight[k - 1];
     }
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
-      sum += discreteWeakVote(m, j, weakFeatureValue(m, j, w));
+      sum += discreteWeakVote(m, j, featureValue(m, j, w));
     }
     margin = sum - m->stageThr[k];
     if (sum < m->stageThr[k]) break;
@@ -48,12 +58,14 @@ float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prev
 
 float evalRealStages(const machineParam* m, const featureWindow* w, float startTotal,
                      float* finalTotal) {
+  VL_REQUIRE(m && w && finalTotal && m->kind == kCascadeReal && w->x >= 1 && w->y >= 1,
+             "kind %d window %d,%d", m ? m->kind : -1, w ? w->x : -1, w ? w->y : -1);
   int j = 0;
   float total = startTotal;
   float margin = 0.0f;
   for (int k = 0; k < m->nStages; ++k) {
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
-      total += realWeakOutput(m, j, weakFeatureValue(m, j, w));
+      total += realWeakOutput(m, j, featureValue(m, j, w));
     }
     margin = total - m->stageThr[k];
     if (total < m->stageThr[k]) break;

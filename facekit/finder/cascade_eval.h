@@ -12,7 +12,9 @@ namespace velmora {
 struct featureWindow {
   const int* integral;  // integral image, stride columns per row
   int stride;
-  int x, y;             // top-left pixel of the window, both >= 1
+  // Top-left pixel of the window, both >= 1: the integral image has no zero
+  // row or column, so a trainer pads its sample windows by one pixel.
+  int x, y;
   int side;             // square side d of the scale
   float reciprocal;     // pixdifReciprocal(side)
   // Optional: boxSums[py * stride + px] = the square sum at (px, py) for this
@@ -25,6 +27,9 @@ struct featureWindow {
 // ensures:  the feature value of weak classifier j (pixdif_feature.h).
 float weakFeatureValue(const machineParam* m, int j, const featureWindow* w);
 
+// requires: m sound and scaled for w's side (scaleMachineFeatures); every
+//           square of the window inside the image; finalSum not null.
+// ensures:  as below; nothing but *finalSum is written.
 // Stages of a kind-0 cascade. Stage k sums its weak votes; with prevVotes
 // set, stages k >= 1 add +prevWeight[k - 1] when the previous stage's sum
 // >= prevThr[k - 1], else -prevWeight[k - 1]; with hasParent set, stage 0
@@ -35,6 +40,7 @@ float weakFeatureValue(const machineParam* m, int j, const featureWindow* w);
 float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prevVotes,
                          int hasParent, float parentSum, float* finalSum);
 
+// requires and ensures: as evalDiscreteStages, for a kind-1 cascade.
 // Stages of a kind-1 cascade: total starts at startTotal (0 for a cascade of
 // its own, the parent's final total minus parentThr for a tree child);
 // stage k adds its outputs, rejects when total < stageThr[k] and otherwise

@@ -78,7 +78,7 @@ bool makeCrop(faceCrop_st& f, const int* rect, float faceAngle, int foundPass, i
   int n = 0;
   int a = 0;
   cropSize(rect, f.centre[0], f.centre[1], f.cosT, -f.negSinT, &n, &a);
-  if (n < 2 || a < 2 || int64_t(n) * a > int64_t(4096) * 4096) return false;
+  if (n < 2 || a < 2 || int64_t(n) * a > kMaxImagePixels) return false;
   f.ref[0] = n / 2;
   f.ref[1] = a / 2 + a / -12;
   st_image crop{n, a, new (std::nothrow) int[size_t(int64_t(n) * a)]};

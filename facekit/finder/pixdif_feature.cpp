@@ -3,25 +3,11 @@
 // Window points are (x, y) with x to the right and y down the rows.
 #include "facekit/finder/pixdif_feature.h"
 
-#include "facekit/finder/cascade_limits.h"
 #include "facekit/finder/finder_assert.h"
 
 namespace velmora {
 
 float pixdifReciprocal(int side) { return 1.0f / float(side * side); }
-
-int boxSumAt(const int* integral, int stride, int px, int py, int side) {
-  VL_REQUIRE(px >= 1 && py >= 1 && side >= 1, "square at %d,%d side %d", px, py, side);
-  const int* below = integral + (py + side - 1) * stride;
-  const int* above = integral + (py - 1) * stride;
-  const int right = px + side - 1;
-  const int left = px - 1;
-  return below[right] - above[right] - below[left] + above[left];
-}
-
-float pixdifValue(int sumA, int sumB, float reciprocal) {
-  return float(int(float(sumA - sumB) * reciprocal));
-}
 
 template <typename T>
 static void rotateWindowPoint(T* p, int mode, const machineParam* m) {
@@ -57,29 +43,6 @@ void scaleMachineFeatures(machineParam* m, float s, float stretch, int mirror, i
       out[2 * p + 1] = int(float(pt[1]) * s);
     }
   }
-}
-
-float discreteWeakVote(const machineParam* m, int j, float v) {
-  const float a = m->alpha[j];
-  switch (m->polarity[j]) {
-    case 0: return v >= m->thr[j] ? a : -a;
-    case 1: return v <= m->thr[j] ? a : -a;
-    default: return 0.0f;
-  }
-}
-
-float realWeakOutput(const machineParam* m, int j, float v) {
-  const int r = m->range;
-  int c;
-  if (v <= float(-r)) {
-    c = 1 - r;
-  } else if (v >= float(r)) {
-    c = r - 1;
-  } else {
-    c = int(v);
-  }
-  const int bin = (c + r) >> realBinShift(m->shift);
-  return m->table[j * m->nbins + bin];
 }
 
 }  // namespace velmora

@@ -17,6 +17,8 @@
 // 121 x 3 gives 2, not 3); a trainer must use pixdifValue, not a division.
 #pragma once
 
+#include "facekit/finder/cascade_limits.h"
+#include "facekit/finder/finder_assert.h"
 #include "facekit/finder/machine_param.h"
 
 namespace velmora {
@@ -27,10 +29,19 @@ float pixdifReciprocal(int side);
 // requires: integral has stride columns; px, py >= 1 and the square
 //           (px .. px + side - 1, py .. py + side - 1) inside the image.
 // ensures:  the sum of the grey values of that square (four reads).
-int boxSumAt(const int* integral, int stride, int px, int py, int side);
+inline int boxSumAt(const int* integral, int stride, int px, int py, int side) {
+  VL_REQUIRE(px >= 1 && py >= 1 && side >= 1, "square at %d,%d side %d", px, py, side);
+  const int* below = integral + (py + side - 1) * stride;
+  const int* above = integral + (py - 1) * stride;
+  const int right = px + side - 1;
+  const int left = px - 1;
+  return below[right] - above[right] - below[left] + above[left];
+}
 
 // The feature value of two square sums (see above).
-float pixdifValue(int sumA, int sumB, float reciprocal);
+inline float pixdifValue(int sumA, int sumB, float reciprocal) {
+  return float(int(float(sumA - sumB) * reciprocal));
+}
 
 // A window point (x, y) turned by the rotation mode with the cascade's
 // winW, winH: 1: (winH - y - 1, x); 2: (y, winW - x - 1); 3: (winW - x - 1,
@@ -48,10 +59,29 @@ void scaleMachineFeatures(machineParam* m, float s, float stretch, int mirror, i
 
 // Kind 0 vote of weak classifier j for value v: polarity 0 gives +alpha when
 // v >= thr, polarity 1 when v <= thr, else -alpha; other polarities 0.
-float discreteWeakVote(const machineParam* m, int j, float v);
+inline float discreteWeakVote(const machineParam* m, int j, float v) {
+  const float a = m->alpha[j];
+  switch (m->polarity[j]) {
+    case 0: return v >= m->thr[j] ? a : -a;
+    case 1: return v <= m->thr[j] ? a : -a;
+    default: return 0.0f;
+  }
+}
 
 // Kind 1 output of weak classifier j for value v: v clamped to 1 - R .. R - 1,
 // bin = (c + R) >> realBinShift(shift), table[j x nbins + bin].
-float realWeakOutput(const machineParam* m, int j, float v);
+inline float realWeakOutput(const machineParam* m, int j, float v) {
+  const int r = m->range;
+  int c;
+  if (v <= float(-r)) {
+    c = 1 - r;
+  } else if (v >= float(r)) {
+    c = r - 1;
+  } else {
+    c = int(v);
+  }
+  const int bin = (c + r) >> realBinShift(m->shift);
+  return m->table[j * m->nbins + bin];
+}
 
 }  // namespace velmora

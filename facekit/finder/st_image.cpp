@@ -13,14 +13,10 @@ namespace velmora {
 
 namespace {
 
-// Largest pixel count the helpers allocate (4096 x 4096): far above any photo
-// the kit is handed, low enough that width x height words fit an int index.
-constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
-
 int channel(int c, int k) { return (c >> (8 * k)) & 255; }
 
 int* newPixels(int width, int height) {
-  if (width < 1 || height < 1 || int64_t(width) * height > kMaxPixels) return nullptr;
+  if (width < 1 || height < 1 || int64_t(width) * height > kMaxImagePixels) return nullptr;
   return new (std::nothrow) int[size_t(int64_t(width) * height)];
 }
 
@@ -152,7 +148,7 @@ int contractImage_if_ac(const st_image* src, st_image* dst, float factor) {
   if (!(factor > 0.0f)) return 1;
   const double w = double(src->width) / factor;
   const double h = double(src->height) / factor;
-  if (!(w >= 1.0 && h >= 1.0 && w * h <= double(kMaxPixels))) return 1;
+  if (!(w >= 1.0 && h >= 1.0 && w * h <= double(kMaxImagePixels))) return 1;
   st_image target{int(float(src->width) / factor), int(float(src->height) / factor), nullptr};
   target.pixels = newPixels(target.width, target.height);
   if (!target.pixels) return 1;

@@ -10,6 +10,10 @@
 
 namespace velmora {
 
+// Largest pixel count the helpers allocate (8192 x 8192): above any photo
+// the kit is handed, low enough that width x height words fit an int index.
+constexpr long long kMaxImagePixels = 8192LL * 8192;
+
 struct st_image {
   int width;
   int height;

@@ -205,7 +205,11 @@ int testRecognition::initMachine(const char* dir) {
   recognitionState* s = impl_;
   releaseCascades(s);
   s->ready = 0;
-  const std::string base = dir ? dir : "";
+  if (!dir) {
+    android_log_print(ANDROID_LOG_ERROR, kLogTag, "no cascade directory");
+    return 1;
+  }
+  const std::string base = dir;
   for (int i = 0; i < kCascadeCount; ++i) {
     const std::string path = base + "/" + kCascadeFiles[i];
     if (readMachineParamInherit(&s->cascades[i], path.c_str(), nullptr) != kReadOk) {

@@ -220,6 +220,30 @@ TEST(CascadeSearch, TreeGivesOneCandidatePerAcceptingChild) {
   }
 }
 
+// Two constant stages: stage 1 passes only with the previous stage's vote
+// (+1, as stage 0's sum 0 >= prevThr -1), which the plain search lacks.
+TEST(CascadeSearch, PreviousStageVotesOnlyInTheInheritSearch) {
+  Integral img(40, 40);
+  img.build();
+  Cascade c;
+  ASSERT_EQ(allocMachineParam(&c.m, kCascadeDiscrete, 2, 0, 0), 0);
+  c.m.winW = c.m.winH = 20;
+  c.m.stageThr[0] = -1.0f, c.m.stageThr[1] = 0.5f;
+  c.m.prevThr[0] = -1.0f, c.m.prevWeight[0] = 1.0f;
+  scaleParam t{};
+  t.winWidth = t.winHeight = 20;
+  calcScaleParams(1, &t, 20, 0, 0.5f);
+  t.x = t.y = 1;
+  searchImage view = img.view();
+  machineParam* list[1] = {&c.m};
+  scanParam inherit{}, independent{};
+  setMachine(&inherit, list, 0, 0, 0);
+  setMachine(&independent, list, 0, 0, 0);
+  EXPECT_EQ(searchByCascadeInherit(&view, &inherit, &t, 1, 0), 1);
+  EXPECT_FLOAT_EQ(inherit.score[0], 0.5f);
+  EXPECT_EQ(searchByCascade(&view, &independent, &t, 1, 0), 0);
+}
+
 // Rotation modes 1 and 2 swap the rectangle's sides; the features turn.
 TEST(CascadeSearch, RotatedModesSwapTheRectangle) {
   Integral img(60, 60);

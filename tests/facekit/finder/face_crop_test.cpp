@@ -37,6 +37,20 @@ scanParam oneFace(int x, int y, int w, int angle) {
   return r;
 }
 
+// The crop of one face, released at the end.
+struct OneFaceCrop {
+  scanParam faces;
+  faceCropSet set{};
+  int result = -1;
+  OneFaceCrop(const st_image& photo, int x, int y, int w, int angle, int pass)
+      : faces(oneFace(x, y, w, angle)) {
+    EXPECT_EQ(rotTextureByFaceRot(&set, &faces), 0);
+    result = rotTextureSet(&set, &faces, &photo, pass, 0);
+  }
+  ~OneFaceCrop() { releaseFaceCrops(&set); }
+  const faceCrop_st& crop() const { return set.crops[0]; }
+};
+
 // Centroid of the bright spot in a crop.
 void spotCentre(const st_image& img, float* out) {
   double sx = 0, sy = 0, n = 0;
@@ -54,11 +68,10 @@ void spotCentre(const st_image& img, float* out) {
 
 TEST(FaceCrop, UprightFaceOfWidth100) {
   Photo photo(512, 512, 0, 0);
-  scanParam faces = oneFace(150, 150, 100, 0);
-  faceCropSet set{};
-  ASSERT_EQ(rotTextureByFaceRot(&set, &faces), 0);
-  ASSERT_EQ(rotTextureSet(&set, &faces, &photo.img, 0, 0), 0);
-  const faceCrop_st& f = set.crops[0];
+  OneFaceCrop one(photo.img, 150, 150, 100, 0, 0);
+  ASSERT_EQ(one.result, 0);
+  const faceCropSet& set = one.set;
+  const faceCrop_st& f = one.crop();
   EXPECT_EQ(f.ref[0], 110);  // 220 / 2
   EXPECT_EQ(f.ref[1], 100);  // 240 / 2 + 240 / -12
   EXPECT_EQ(f.image.width, 288);
@@ -79,7 +92,6 @@ TEST(FaceCrop, UprightFaceOfWidth100) {
   rotTextureSetRev(&set, eyes, 1);
   EXPECT_NEAR(eyes[0].centre[0][0], 200.0f, 1e-3);
   EXPECT_NEAR(eyes[0].centre[0][1], 200.0f, 1e-3);
-  releaseFaceCrops(&set);
 }
 
 // A spot cut into the crop lands where the transform says, and mapping it
@@ -89,11 +101,9 @@ TEST(FaceCrop, CropAndReverseMappingAgreeWithinAPixel) {
   Photo photo(400, 400, spotX, spotY);
   for (int angle : {0, 20, -20}) {
     for (int pass : {0, 1}) {
-      scanParam faces = oneFace(150, 150, 100, angle);
-      faceCropSet set{};
-      ASSERT_EQ(rotTextureByFaceRot(&set, &faces), 0);
-      ASSERT_EQ(rotTextureSet(&set, &faces, &photo.img, pass, 0), 0);
-      const faceCrop_st& f = set.crops[0];
+      OneFaceCrop one(photo.img, 150, 150, 100, angle, pass);
+      ASSERT_EQ(one.result, 0);
+      const faceCrop_st& f = one.crop();
       EXPECT_FLOAT_EQ(f.angle, float(angle + (pass == 1 ? 90 : 0)));
       // Where the documented transform puts the spot.
       float want[2] = {spotX, spotY};
@@ -106,22 +116,18 @@ TEST(FaceCrop, CropAndReverseMappingAgreeWithinAPixel) {
       eyes[0].count = 1;
       eyes[0].centre[0][0] = got[0];
       eyes[0].centre[0][1] = got[1];
-      rotTextureSetRev(&set, eyes, 1);
+      rotTextureSetRev(&one.set, eyes, 1);
       EXPECT_NEAR(eyes[0].centre[0][0], spotX, 1.0f) << angle << " pass " << pass;
       EXPECT_NEAR(eyes[0].centre[0][1], spotY, 1.0f) << angle << " pass " << pass;
-      releaseFaceCrops(&set);
     }
   }
 }
 
 TEST(FaceCrop, DegenerateFaceGetsNoCrop) {
   Photo photo(64, 64, 0, 0);
-  scanParam faces = oneFace(10, 10, 0, 0);
-  faceCropSet set{};
-  ASSERT_EQ(rotTextureByFaceRot(&set, &faces), 0);
-  EXPECT_EQ(rotTextureSet(&set, &faces, &photo.img, 0, 0), 1);
-  EXPECT_EQ(set.crops[0].image.pixels, nullptr);
-  releaseFaceCrops(&set);
+  OneFaceCrop one(photo.img, 10, 10, 0, 0, 0);
+  EXPECT_EQ(one.result, 1);
+  EXPECT_EQ(one.crop().image.pixels, nullptr);
 }
 
 TEST(FaceCrop, OnlyFacesWithBothEyesStay) {

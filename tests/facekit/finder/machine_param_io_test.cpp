@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "facekit/finder/machine_param_reader.h"
 #include "facekit/finder/machine_param_writer.h"
+#include "platform/android/log.h"
 #include "tests/facekit/finder/cascade_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -174,6 +176,34 @@ TEST(CascadeFile, RefusesBadCountsCoordinatesBinsAndWindows) {
         << c.what;
     EXPECT_EQ(bad.m.coord, nullptr) << c.what;
   }
+}
+
+// Random words overwritten: every file is either refused or read into a
+// record the search can use (under the sanitizers: never read past).
+TEST(CascadeFile, MutatedFilesAreRefusedOrSound) {
+  android_log_set_quiet(1);
+  std::mt19937 rng(17);
+  for (int kind : {kCascadeDiscrete, kCascadeReal}) {
+    Cascade good;
+    makeRandomCascade(&good.m, kind, {2, 3}, 20, 20, 9, 8);
+    const std::vector<unsigned char> original = encode(good.m);
+    for (int trial = 0; trial < 1000; ++trial) {
+      std::vector<unsigned char> bytes = original;
+      const size_t words = bytes.size() / 4;
+      for (int k = 0; k < 3; ++k) {
+        const int32_t value = (rng() & 1) ? int32_t(rng()) : int32_t(rng() % 64) - 8;
+        setWord(bytes, rng() % words, value);
+      }
+      Cascade c;
+      const int result = readMachineParamMemory(&c.m, bytes.data(), bytes.size(), "mutated");
+      if (result == kReadOk) {
+        EXPECT_EQ(checkMachineParam(&c.m), nullptr);
+      } else {
+        EXPECT_EQ(result, kReadMalformed);
+      }
+    }
+  }
+  android_log_set_quiet(0);
 }
 
 TEST(CascadeFile, WriterRefusesAnUnsoundRecordAndKeepsTheOldFile) {

@@ -90,6 +90,10 @@ TEST(Recognition, MissingCascadeFailsInitAndFindsNothing) {
             "cannot open " + dir.path() + "/pbface0machineparam\ninitMachine error\n");
   expectFindsNothing(finder, &photo.img);
 
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(finder.init(0, 0, nullptr), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "initMachine error\n");
+
   // Once the files are there a new init makes the object usable.
   all.write(dir.path());
   EXPECT_EQ(finder.init(0, 0, dir.path().c_str()), 0);
@@ -232,6 +236,71 @@ TEST(Recognition, DefaultSearchIsBitIdenticalToThePlainSearch) {
     }
   }
   EXPECT_GE(facesSeen, 6);
+}
+
+// Two bright squares on a grey ground are faces to the parent; eyes are
+// found only at dark specks. The larger square, flat, scores higher and has
+// no eyes, so the default search's eye scan goes on past it to the specked
+// square, the face the plain search keeps.
+TEST(Recognition, DefaultSearchSkipsFacesWithoutEyesLikeThePlainSearch) {
+  testing_support::TempDir dir;
+  AcceptAll all;
+  // The parent: a bright centre with dark corners and a bright point above
+  // the centre, one stage each, so windows from 1 to 2.5 times a square's
+  // side around it pass. Only the 0-degree child accepts.
+  const int parentPairs[5][4] = {{10, 10, 0, 0}, {10, 10, 19, 19}, {10, 10, 19, 0},
+                                 {10, 10, 0, 19}, {10, 6, 0, 0}};
+  Cascade parent, eye, none;
+  ASSERT_EQ(allocMachineParam(&parent.m, kCascadeDiscrete, 5, 5, 0), 0);
+  parent.m.winW = parent.m.winH = 20;
+  parent.m.keyX = parent.m.keyY = 10;
+  for (int k = 0; k < 5; ++k) {
+    parent.m.weakPerStage[k] = 1;
+    std::memcpy(parent.m.coord + 4 * k, parentPairs[k], sizeof parentPairs[k]);
+    parent.m.alpha[k] = 1, parent.m.thr[k] = 60, parent.m.polarity[k] = 0;
+    parent.m.stageThr[k] = 0.5f;
+  }
+  makeConstantCascade(&none.m, kCascadeDiscrete, 1.0f);
+  ASSERT_EQ(allocMachineParam(&eye.m, kCascadeDiscrete, 1, 1, 0), 0);
+  eye.m.winW = eye.m.winH = 12;
+  eye.m.keyX = eye.m.keyY = 6;
+  eye.m.weakPerStage[0] = 1;
+  const int contrast[4] = {2, 2, 8, 8};
+  std::memcpy(eye.m.coord, contrast, sizeof contrast);
+  // An eye is a dark square beside a bright one, darker by more than the
+  // flat square stands out from the ground.
+  eye.m.alpha[0] = 1, eye.m.thr[0] = -110, eye.m.polarity[0] = 1, eye.m.stageThr[0] = 0.5f;
+  writeSet(dir.path(), &parent.m, &all.face0.m, &none.m, &eye.m);
+  std::vector<int> pixels(512 * 512);
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      int v = 150;
+      if (x >= 40 && x < 240 && y >= 100 && y < 300) v = 250;  // flat
+      if (x >= 330 && x < 470 && y >= 150 && y < 290) {
+        v = (x - 330) % 36 < 12 && (y - 150) % 36 < 12 ? 0 : 255;  // dark specks
+      }
+      const int c[3] = {v, v, v};
+      pixels[size_t(y) * 512 + x] = setrgb(c);
+    }
+  }
+  st_image img{512, 512, pixels.data()};
+  testRecognition plain, quick;
+  ASSERT_EQ(plain.init(0, 0, dir.path().c_str()), 0);
+  ASSERT_EQ(quick.init(0, 0, dir.path().c_str()), 0);
+  plain.setPlainSearch(true);
+  plain.recognize(&img);
+  quick.recognize(&img);
+  ASSERT_EQ(plain.getFaceNum(0), 1);
+  ASSERT_EQ(quick.getFaceNum(0), 1);
+  int a[4], b[4];
+  float ea[4], eb[4];
+  ASSERT_EQ(plain.getFaceRect(a, 0, 0), 0);
+  ASSERT_EQ(quick.getFaceRect(b, 0, 0), 0);
+  ASSERT_EQ(plain.getEyePosi(ea, 0, 0), 0);
+  ASSERT_EQ(quick.getEyePosi(eb, 0, 0), 0);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_EQ(std::memcmp(ea, eb, sizeof ea), 0);
+  EXPECT_GT(a[0] + a[2] / 2, 300);  // the specked square's face
 }
 
 }  // namespace
