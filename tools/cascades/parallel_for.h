@@ -1,0 +1,33 @@
+// A bounded parallel loop for the trainer: training shares the machine, so
+// it never uses more than kTrainThreads threads.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace cascades {
+
+constexpr int kTrainThreads = 6;
+
+// Runs body(i, thread) for i in 0 .. n - 1, handing out indices in chunks.
+template <typename Body>
+void parallelFor(long n, Body body) {
+  const int threads = int(std::min<long>(kTrainThreads, std::max<long>(1, n)));
+  std::atomic<long> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      for (;;) {
+        const long begin = next.fetch_add(64);
+        if (begin >= n) return;
+        const long end = std::min(n, begin + 64);
+        for (long i = begin; i < end; ++i) body(i, t);
+      }
+    });
+  }
+  for (std::thread& th : pool) th.join();
+}
+
+}  // namespace cascades

@@ -1,0 +1,361 @@
+// Trains the finder's four cascades from the labelled photos and writes
+// them with the finder's writer.
+//
+// Usage: cascade_train <work-dir> <out-dir> [quick|eyes]
+// (quick: a small set for trying changes; eyes: the eye cascade only)
+// <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
+// (face-free copies); tools/cascades/split.txt names what is held out.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "facekit/finder/machine_param_writer.h"
+#include "facekit/finder/pixdif_feature.h"
+#include "tools/cascades/negative_mining.h"
+#include "tools/cascades/parallel_for.h"
+#include "tools/cascades/real_boost.h"
+#include "tools/cascades/training_photos.h"
+#include "tools/cascades/training_plan.h"
+#include "tools/cascades/training_split.h"
+#include "tools/cascades/window_sampler.h"
+
+using namespace cascades;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct FaceRef {
+  const Pyramid* pyr;
+  FaceLabel label;
+  int width, height;
+};
+
+float uniform(std::mt19937* rng, float a, float b) {
+  return std::uniform_real_distribution<float>(a, b)(*rng);
+}
+
+Jitter lightJitter(std::mt19937* rng) {
+  Jitter j;
+  j.gain = uniform(rng, 0.7f, 1.3f);
+  j.offset = uniform(rng, -30.0f, 30.0f);
+  return j;
+}
+
+// True when the frame's window, turned or not, stays inside the photo but
+// for a twentieth of its side.
+bool insidePhoto(const WindowFrame& f, int P, int width, int height) {
+  const float reach = 0.45f * float(P) * f.scale;
+  return f.centreX - reach >= -0.5f && f.centreY - reach >= -0.5f &&
+         f.centreX + reach <= float(width) - 0.5f && f.centreY + reach <= float(height) - 0.5f;
+}
+
+// A face window: the upright face frame turned by angle (radians), with
+// jitter of position, size and roll.
+bool faceWindow(const FaceRef& face, float angle, std::mt19937* rng, WindowPatch* patch, float* s) {
+  const int P = int(std::exp(uniform(rng, std::log(20.0f), std::log(110.0f))));
+  const float span = kEyeSpan * uniform(rng, 0.9f, 1.1f);
+  const float k = eyeDistance(face.label) / (span * float(P));
+  const float midX = 0.5f * (face.label.rightX + face.label.leftX);
+  const float midY = 0.5f * (face.label.rightY + face.label.leftY);
+  const float ex = 0.5f * float(P) + uniform(rng, -0.04f, 0.04f) * float(P);
+  const float ey = kEyeRow * float(P) + uniform(rng, -0.04f, 0.04f) * float(P);
+  const float roll = faceRoll(face.label) + uniform(rng, -5.0f, 5.0f) * kPi / 180.0f;
+  const WindowFrame f = pointFrame(midX, midY, roll, k, P, ex, ey, angle);
+  if (!insidePhoto(f, P, face.width, face.height)) return false;
+  Jitter j = lightJitter(rng);
+  j.mirror = (*rng)() & 1;
+  // A mirrored window shows the face turned the other way: draw it turned
+  // by -angle so that the mirror brings it to angle.
+  const WindowFrame g = j.mirror ? pointFrame(midX, midY, roll, k, P, float(P) - ex, ey, -angle) : f;
+  renderWindow(*face.pyr, g, P, j, patch);
+  *s = float(P) / float(kFaceWin);
+  return true;
+}
+
+// An eye window around the eye at the larger x (side 0) or, mirrored, the
+// other (side 1); offset (dx, dy) of the eye from the key point in eye
+// distances.
+void eyeWindow(const FaceRef& face, int side, float dx, float dy, std::mt19937* rng,
+               WindowPatch* patch, float* s) {
+  const float ed = kCropEyeDistance * uniform(rng, 0.88f, 1.12f);
+  const int P = int(ed * uniform(rng, 0.45f, 1.1f));
+  *s = float(P) / float(kEyeWin);
+  const float k = eyeDistance(face.label) / ed;
+  const float roll = faceRoll(face.label) + uniform(rng, -8.0f, 8.0f) * kPi / 180.0f;
+  const float keyX = (float(kEyeKey) + 0.5f) * *s;
+  const float ex = side == 0 ? keyX + dx * ed : float(P) - keyX - dx * ed;
+  const float ey = keyX + dy * ed;
+  const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
+  const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
+  Jitter j = lightJitter(rng);
+  j.mirror = side == 1;
+  renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, P, ex, ey, 0.0f), P, j, patch);
+}
+
+// Positives of a face cascade: perFace windows of every face at each of
+// the angles, kept when the parent (if any) accepts them.
+SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<float>& angles,
+                        int perFace, const velmora::machineParam* parent, const UnitGrid& grid,
+                        uint32_t seed) {
+  SampleSet out;
+  out.units = grid.units();
+  std::mutex lock;
+  const CascadeModel none;
+  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
+  parallelFor(long(faces.size()) * perFace, [&](long i, int t) {
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, none);
+    std::mt19937 rng(seed + uint32_t(i) * 2654435761u);
+    const FaceRef& face = faces[size_t(i / perFace)];
+    const float angle = angles[size_t(i % perFace) % angles.size()];
+    WindowPatch patch;
+    float s = 1.0f;
+    for (int tries = 0; tries < 4; ++tries) {
+      if (!faceWindow(face, angle + uniform(&rng, -4.0f, 4.0f) * kPi / 180.0f, &rng, &patch, &s)) {
+        continue;
+      }
+      float total = 0.0f;
+      judges[size_t(t)]->prepare(s, 0);
+      if (!judges[size_t(t)]->accepts(patch.integral.data(), patch.stride, 1, 1, s, &total)) return;
+      std::vector<int> sums(size_t(grid.units()));
+      grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data());
+      std::lock_guard<std::mutex> hold(lock);
+      out.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
+      return;
+    }
+  });
+  return out;
+}
+
+SampleSet eyePositives(const std::vector<FaceRef>& faces, int perFace, const UnitGrid& grid,
+                       uint32_t seed) {
+  SampleSet out;
+  out.units = grid.units();
+  std::mutex lock;
+  parallelFor(long(faces.size()) * perFace, [&](long i, int) {
+    std::mt19937 rng(seed + uint32_t(i) * 2654435761u);
+    WindowPatch patch;
+    float s = 1.0f;
+    eyeWindow(faces[size_t(i / perFace)], int(i & 1), uniform(&rng, -0.03f, 0.03f),
+              uniform(&rng, -0.03f, 0.03f), &rng, &patch, &s);
+    std::vector<int> sums(size_t(grid.units()));
+    grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data());
+    std::lock_guard<std::mutex> hold(lock);
+    out.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), 0.0f);
+  });
+  return out;
+}
+
+struct Schedule {
+  std::vector<int> maxWeak;
+  float minHit;
+  float maxFalse;
+  long negatives;
+};
+
+// Trains stages with bootstrapping: before each stage the negatives that
+// the cascade so far rejects are replaced by fresh ones it accepts.
+template <typename Mine>
+void trainCascade(const char* name, CascadeModel* model, SampleSet* pos, const Schedule& plan,
+                  Mine mine, std::mt19937* rng) {
+  const auto features = allUnitPairs(model->winW * model->winH);
+  SampleSet neg;
+  neg.units = pos->units;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (size_t k = 0; k < plan.maxWeak.size(); ++k) {
+    const long need = plan.negatives - neg.size();
+    const long looked = need > 0 ? mine(*model, need, uint32_t((*rng)()), &neg) : 0;
+    std::fprintf(stderr, "%s: stage %zu, %ld negatives (%ld windows looked at), %ld positives\n",
+                 name, k + 1, neg.size(), looked, pos->size());
+    if (neg.size() < plan.negatives / 20) {
+      std::fprintf(stderr, "%s: negatives exhausted, cascade complete\n", name);
+      break;
+    }
+    StageGoal goal;
+    goal.minHit = plan.minHit;
+    goal.maxFalse = plan.maxFalse;
+    goal.maxWeak = plan.maxWeak[k];
+    goal.minWeak = std::min(4, goal.maxWeak);
+    trainStage(model, pos, &neg, goal, features, rng);
+  }
+  std::fprintf(stderr, "%s: %zu stages, %zu weak, %.0f s\n", name, model->perStage.size(),
+               model->weak.size(), secondsSince(t0));
+}
+
+bool writeModel(const CascadeModel& model, const std::string& path) {
+  velmora::machineParam m;
+  if (toMachineParam(model, &m)) return false;
+  const bool ok = velmora::writeMachineParam(&m, path.c_str()) == 0;
+  velmora::deleteCascadeMachineParamInherit(&m);
+  std::fprintf(stderr, "wrote %s\n", path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes]\n");
+    return 2;
+  }
+  const std::string work = argv[1];
+  const std::string outDir = argv[2];
+  const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
+  const bool eyesOnly = argc > 3 && std::strcmp(argv[3], "eyes") == 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
+
+  std::vector<LabelledPhoto> photos = readLabelledPhotos(work + "/faces.tsv", work + "/ppm");
+  std::vector<std::unique_ptr<Pyramid>> pyramids;
+  std::vector<FaceRef> faces;
+  for (LabelledPhoto& p : photos) {
+    if (split.heldFace(p.photo.stem) || split.isDrawing(p.photo.stem)) continue;
+    pyramids.push_back(std::make_unique<Pyramid>(p.photo));
+    for (const FaceLabel& l : p.faces) {
+      faces.push_back({pyramids.back().get(), l, p.photo.width, p.photo.height});
+    }
+  }
+  std::vector<ScanImage> scans;
+  std::vector<std::unique_ptr<Pyramid>> noFacePyramids;
+  int nofaces = 0;
+  for (const std::string& stem : listPpmStems(work + "/ppm-nofaces")) {
+    if (split.heldNoFace(stem)) continue;
+    Photo photo;
+    if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
+    addScanImages(photo, {160, 200, 260, 340, 440, 560}, &scans);
+    noFacePyramids.push_back(std::make_unique<Pyramid>(photo));
+    ++nofaces;
+  }
+  std::fprintf(stderr, "training on %zu faces, %d face-free photos (%zu scan images)\n",
+               faces.size(), nofaces, scans.size());
+
+  std::mt19937 rng(20261226u);
+  const int perFace = quick ? 12 : 40;
+  const long negatives = quick ? 4000 : 10000;
+  const UnitGrid faceGrid(kFaceWin, kFaceWin);
+  const float deg20 = 20.0f * kPi / 180.0f;
+
+  auto faceModel = [] {
+    CascadeModel m;
+    m.winW = m.winH = kFaceWin;
+    m.keyX = kFaceKeyX;
+    m.keyY = kFaceKeyY;
+    return m;
+  };
+  auto scanMiner = [&](const velmora::machineParam* parent) {
+    return [&, parent](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
+      return mineScans(scans, parent, model, faceGrid, want, seed, out);
+    };
+  };
+
+  bool ok = true;
+  if (!eyesOnly) {
+    // The tree parent accepts faces of all three angles.
+    CascadeModel parent = faceModel();
+    {
+      SampleSet pos = facePositives(faces, {0.0f, deg20, -deg20}, perFace, nullptr, faceGrid, 1);
+      const Schedule plan{{8, 16, 24}, 0.998f, 0.5f, negatives};
+      trainCascade("parent", &parent, &pos, plan, scanMiner(nullptr), &rng);
+    }
+    ok = writeModel(parent, outDir + "/pbface020machineparam");
+    velmora::machineParam parentRecord;
+    if (toMachineParam(parent, &parentRecord)) {
+      std::fprintf(stderr, "parent cascade not usable\n");
+      return 1;
+    }
+    const Schedule childPlan = quick ? Schedule{{12, 20, 30, 40}, 0.995f, 0.4f, negatives}
+                                     : Schedule{{12, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160,
+                                                 180, 200, 200, 200, 200, 200, 200},
+                                                0.996f, 0.35f, negatives};
+    CascadeModel child0 = faceModel();
+    {
+      SampleSet pos = facePositives(faces, {0.0f}, perFace, &parentRecord, faceGrid, 2);
+      trainCascade("child 0", &child0, &pos, childPlan, scanMiner(&parentRecord), &rng);
+    }
+    ok = ok && writeModel(child0, outDir + "/pbface0machineparam");
+    CascadeModel child20 = faceModel();
+    {
+      SampleSet pos = facePositives(faces, {deg20}, perFace, &parentRecord, faceGrid, 3);
+      trainCascade("child 20", &child20, &pos, childPlan, scanMiner(&parentRecord), &rng);
+    }
+    ok = ok && writeModel(child20, outDir + "/pbface20machineparam");
+    velmora::deleteCascadeMachineParamInherit(&parentRecord);
+  }
+
+  // The eye cascade draws from its own seed, so "eyes" alone trains the
+  // same cascade as a full run.
+  std::mt19937 eyeRng(20261226u);
+  const UnitGrid eyeGrid(kEyeWin, kEyeWin);
+  CascadeModel eye;
+  eye.winW = eye.winH = kEyeWin;
+  eye.keyX = eye.keyY = kEyeKey;
+  {
+    SampleSet pos = eyePositives(faces, perFace, eyeGrid, 4);
+    // Negatives: windows of the eye search area, scanned as the search does,
+    // whose key point is off the eye by 0.15 to 0.75 eye distances (brows,
+    // lids, the nose, hair).
+    // Half of the areas come from face-free photos at any place and
+    // scale, so that the eyes also reject what a false face crop shows.
+    const AreaGenerator offEye = [&](std::mt19937* r, AreaScan* area) {
+      if ((*r)() % 2 == 0) {
+        const Pyramid& pyr = *noFacePyramids[(*r)() % noFacePyramids.size()];
+        const Photo& photo = pyr.levels[0];
+        const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
+        const int Q = int(2.8f * ed);
+        const float k = float(std::min(photo.width, photo.height)) / float(Q) * uniform(r, 0.05f, 0.6f);
+        WindowFrame f;
+        f.centreX = uniform(r, 0.0f, float(photo.width));
+        f.centreY = uniform(r, 0.0f, float(photo.height));
+        f.scale = k;
+        f.angle = uniform(r, -0.2f, 0.2f);
+        Jitter j = lightJitter(r);
+        j.mirror = (*r)() & 1;
+        renderWindow(pyr, f, Q, j, &area->patch);
+        area->sizes.clear();
+        for (int i = 0; i < 4; ++i) area->sizes.push_back(int(ed * uniform(r, 0.45f, 1.1f)));
+        area->allowed = [](int, int, int) { return true; };
+        return;
+      }
+      const FaceRef& face = faces[(*r)() % faces.size()];
+      const int side = int((*r)() & 1);
+      const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
+      const int Q = int(2.8f * ed);
+      const float k = eyeDistance(face.label) / ed;
+      const float roll = faceRoll(face.label) + uniform(r, -8.0f, 8.0f) * kPi / 180.0f;
+      Jitter j = lightJitter(r);
+      j.mirror = side == 1;
+      const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
+      const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
+      renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, Q, 0.5f * float(Q), 0.5f * float(Q), 0.0f),
+                   Q, j, &area->patch);
+      area->sizes.clear();
+      for (int i = 0; i < 4; ++i) area->sizes.push_back(int(ed * uniform(r, 0.45f, 1.1f)));
+      const float centre = 1.0f + 0.5f * float(Q);
+      area->allowed = [centre, ed](int x, int y, int size) {
+        const float key = (float(kEyeKey) + 0.5f) * float(size) / float(kEyeWin);
+        const float dx = (float(x) + key - centre) / ed;
+        const float dy = (float(y) + key - centre) / ed;
+        return dx * dx + dy * dy >= 0.15f * 0.15f && std::fabs(dx) <= 0.5f && std::fabs(dy) <= 0.75f;
+      };
+    };
+    const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives}
+                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200},
+                                           0.996f, 0.35f,
+                                           negatives};
+    trainCascade("eye", &eye, &pos, plan,
+                 [&](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
+                   return mineAreas(offEye, nullptr, model, eyeGrid, want, 400000, seed, out);
+                 },
+                 &eyeRng);
+  }
+  ok = ok && writeModel(eye, outDir + "/pbeyemachineparam");
+  std::fprintf(stderr, "training took %.0f s\n", secondsSince(t0));
+  return ok ? 0 : 1;
+}
