@@ -18,6 +18,7 @@
 #include "platform/engine/main_queue.h"
 #include "tests/game/host/host_test_support.h"
 #include "tests/game/state/state_test_fixture.h"
+#include "tests/support/host_thread.h"
 #include "tests/support/jvm_harness.h"
 
 namespace {
@@ -39,23 +40,8 @@ class BridgesTest : public state_test::StateTest {
     StateTest::TearDown();
   }
 
-  // Calls a static method of the host class from a thread of its own, as
-  // the host's UI thread calls the natives.
   static void callFromHostThread(const char* name, const char* signature, const jvalue* args) {
-    std::thread host([&] {
-      JavaVM* vm = android_host::JniHelper::getJavaVM();
-      JNIEnv* env = nullptr;
-      ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
-      jclass cls = env->FindClass(android_host::kHostActivityClass);
-      jmethodID method = env->GetStaticMethodID(cls, name, signature);
-      ASSERT_NE(method, nullptr);
-      env->CallStaticVoidMethodA(cls, method, args);
-      EXPECT_FALSE(env->ExceptionCheck());
-      env->ExceptionClear();
-      env->DeleteLocalRef(cls);
-      vm->DetachCurrentThread();
-    });
-    host.join();
+    testing_support::callHostFromOwnThread(name, signature, args);
   }
   static void hostClosesDialog(int result) {
     jvalue arg;
