@@ -182,4 +182,14 @@ TEST_F(InitDataTest, SingletonReadsTheWritableFileOnceAndAMissingFileIsAnError) 
   EXPECT_TRUE(init()->hasError());
 }
 
+// The document the desktop host serves by default is one the game can live
+// with.
+TEST_F(InitDataTest, PackagedDefaultDocumentLoads) {
+  std::string text;
+  ASSERT_TRUE(engine::FileUtils::getInstance()->readFile(
+      std::string(std::getenv("QD_SOURCE_DIR")) + "/assets/config/init_v2.json", &text));
+  writeConfig(text);
+  EXPECT_FALSE(init()->hasError()) << init()->errorMessage();
+}
+
 }  // namespace
