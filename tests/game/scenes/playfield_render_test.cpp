@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/image.h"
+#include "platform/engine/frame_readback.h"
 #include "platform/engine/renderer.h"
 #include "platform/gl/headless_context.h"
 #include "tests/game/scenes/playfield_fixture.h"
@@ -44,22 +45,8 @@ class PlayfieldRenderTest : public PlayfieldTest {
     renderer_->beginFrame(kWidth, kHeight, engine::Size(kWidth, kHeight));
     renderer_->drawScene(director()->getRunningScene());
     renderer_->endFrame();
-    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     engine::Image image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.channels = 3;
-    image.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* src = &rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
-        uint8_t* dst = &image.pixels[(static_cast<size_t>(y) * kWidth + x) * 3];
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-      }
-    }
+    EXPECT_TRUE(engine::readFrameBuffer(kWidth, kHeight, 3, &image));
     std::string dir = std::string(std::getenv("QD_BINARY_DIR")) + "/screenshots/";
     engine::FileUtils::createDirectories(dir);
     std::string error;

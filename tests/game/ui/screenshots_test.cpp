@@ -17,6 +17,7 @@
 #include "game/ui/status_layer.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
+#include "platform/engine/frame_readback.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/renderer.h"
 #include "platform/gl/headless_context.h"
@@ -55,16 +56,7 @@ class ScreenshotTest : public ui_test::UiTest {
     renderer_->drawScene(scene);
     renderer_->endFrame();
     engine::Image image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.channels = 4;
-    image.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-    std::vector<uint8_t> bottomUp(image.pixels.size());
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    const size_t row = static_cast<size_t>(kWidth) * 4;
-    for (int y = 0; y < kHeight; ++y) {
-      std::copy_n(bottomUp.data() + (kHeight - 1 - y) * row, row, image.pixels.data() + y * row);
-    }
+    EXPECT_TRUE(engine::readFrameBuffer(kWidth, kHeight, 4, &image));
     const std::string dir = std::string(std::getenv("QD_BINARY_DIR")) + "/screenshots/";
     engine::FileUtils::createDirectories(dir);
     std::string error;

@@ -22,29 +22,13 @@
 #include "platform/engine/sprite_frame_cache.h"
 #include "platform/engine/texture_cache.h"
 #include "tests/game/state/state_test_fixture.h"
+#include "tests/platform/engine/counting_layer.h"
 
 namespace ui_test {
 
 constexpr float kDesignWidth = 640, kDesignHeight = 1136;
 
-// A swallowing layer at a priority that counts the touches it is offered:
-// what lies beneath a dialog.
-class CountingLayer : public engine::Layer {
- public:
-  static CountingLayer* create(int priority) {
-    auto* layer = new CountingLayer();
-    layer->init();
-    layer->setTouchPriority(priority);
-    layer->setTouchEnabled(true);
-    layer->autorelease();
-    return layer;
-  }
-  bool onTouchBegan(engine::Touch*) override {
-    ++began;
-    return true;
-  }
-  int began = 0;
-};
+using CountingLayer = engine_test::CountingLayer;
 
 class UiTest : public state_test::StateTest {
  protected:

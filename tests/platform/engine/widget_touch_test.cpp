@@ -10,6 +10,7 @@
 #include "platform/engine/sprite_frame_cache.h"
 #include "platform/engine/texture_cache.h"
 #include "platform/engine/touch.h"
+#include "tests/platform/engine/counting_layer.h"
 #include "tests/platform/engine/engine_fixture.h"
 
 namespace {
@@ -20,22 +21,8 @@ using engine::TouchPhase;
 std::string fixtures() { return std::string(std::getenv("QD_SOURCE_DIR")) + "/tests/platform/engine/fixtures/"; }
 
 // Takes every touch nobody before it claimed.
-class CatchAll : public engine::Layer {
- public:
-  static CatchAll* create() {
-    auto* layer = new CatchAll();
-    layer->init();
-    layer->setTouchPriority(1000);
-    layer->setTouchEnabled(true);
-    layer->autorelease();
-    return layer;
-  }
-  bool onTouchBegan(engine::Touch*) override {
-    ++began;
-    return true;
-  }
-  int began = 0;
-};
+constexpr int kCatchAllPriority = 1000;
+using CatchAll = engine_test::CountingLayer;
 
 class WidgetTest : public engine_test::EngineTest {
  protected:
@@ -43,7 +30,7 @@ class WidgetTest : public engine_test::EngineTest {
     EngineTest::SetUp();
     engine::FileUtils::getInstance()->setAssetRoot(fixtures());
     scene = runScene();
-    catchAll = CatchAll::create();
+    catchAll = CatchAll::create(kCatchAllPriority);
     scene->addChild(catchAll);
   }
   void TearDown() override {
