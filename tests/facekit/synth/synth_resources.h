@@ -60,7 +60,8 @@ struct FakeAnalysis {
   static int init(const char*) { return 0; }
   static void release() {}
   static int setDirection(int d) { return lastDirection = d; }
-  static int main(int, int, unsigned char*, unsigned char* mask, velmora::synthParam** out) {
+  static int main(int, int, const unsigned char*, const unsigned char* mask,
+                  velmora::synthParam** out) {
     ++calls;
     sawMask = mask != nullptr;
     if (result != 0) return result;
