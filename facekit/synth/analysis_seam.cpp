@@ -26,7 +26,6 @@ AnalysisEntry g_entry = kKitAnalysis;
 int g_direction = -1;
 std::string g_dir;
 KeptAnalysis g_kept;
-int g_runs = 0;
 
 synthParam* copyRecord(const synthParam* from) {
   synthParam* copy = static_cast<synthParam*>(std::malloc(sizeof(synthParam)));
@@ -68,7 +67,6 @@ bool keep(int w, int h, const unsigned char* rgb, synthParam* record) {
 
 void setAnalysisEntry(const AnalysisEntry* entry) {
   g_entry = entry ? *entry : kKitAnalysis;
-  g_runs = 0;
   releaseAnalysisCache();
 }
 
@@ -96,7 +94,6 @@ int analysePhoto(int w, int h, const unsigned char* rgb, const unsigned char* ma
     return 0;
   }
   synthParam* record = nullptr;
-  ++g_runs;
   const int code = g_entry.main(w, h, rgb, mask, &record);
   if (code != 0) return code;
   if (mask) {
@@ -124,7 +121,5 @@ void releaseAnalysisCache() {
   releaseAnalysisRecord(g_kept.record);
   g_kept = KeptAnalysis{};
 }
-
-int analysisRuns() { return g_runs; }
 
 }  // namespace velmora

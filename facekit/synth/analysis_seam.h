@@ -47,7 +47,4 @@ void releaseAnalysisRecord(synthParam* record);
 // ensures: the kept record and photo freed.
 void releaseAnalysisCache();
 
-// How many analyses analysePhoto ran since the last setAnalysisEntry.
-int analysisRuns();
-
 }  // namespace velmora
