@@ -7,6 +7,7 @@
 // units (0..1, y up).
 #include "facekit/analysis/synth_param_main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,9 @@ Setup g_setup;
 synthParamResourceError g_lastError{};
 
 long fixedSeed() { return kAnalysisSeed; }
+
+double g_stageSeconds[kStageCount] = {};
+std::chrono::steady_clock::time_point g_stageMark;
 
 bool cascadeFinder(void* context, st_image* square, float eyes[4]) {
   auto* finder = static_cast<testRecognition*>(context);
@@ -231,9 +235,13 @@ int runStages(WorkBuffers& work, AnalysisState& s, const unsigned char* mask, in
               synthParam** out) {
   if (!work.allocateFrame()) return kSynthParamNoMemory;
   makeFaceImages(work, s);
+  stageClockMark(kStageFaceImages);
   locateMouthPoint(s);
+  stageClockMark(kStageMouth);
   locateBrowPoints(s);
+  stageClockMark(kStageBrows);
   rankSideContourCandidates(s);
+  stageClockMark(kStageSideContours);
   int r = fitHeadModel(s);
   if (r == kSynthParamNoMemory) return r;
   if (r != 0) {
@@ -246,6 +254,7 @@ int runStages(WorkBuffers& work, AnalysisState& s, const unsigned char* mask, in
     r = estimateContour(s);
     if (r != 0) return r;
   }
+  stageClockMark(kStageContour);
   r = makeRecord(s, direction, out);
   std::free(s.contour);
   s.contour = nullptr;
@@ -282,6 +291,26 @@ void setSynthParamFinder(synthParamFinder finder, void* context) {
 
 const synthParamResourceError& synthParamLastResourceError() { return g_lastError; }
 
+void stageClockStart() {
+  for (double& t : g_stageSeconds) t = 0;
+  g_stageMark = std::chrono::steady_clock::now();
+}
+
+void stageClockMark(int stage) {
+  const auto now = std::chrono::steady_clock::now();
+  if (stage >= 0 && stage < kStageCount) g_stageSeconds[stage] += std::chrono::duration<double>(now - g_stageMark).count();
+  g_stageMark = now;
+}
+
+const double* synthParamLastStageTimes() { return g_stageSeconds; }
+
+const char* synthParamStageName(int stage) {
+  static const char* const names[kStageCount] = {"resources",  "find face",  "face images", "mouth",
+                                                 "brows",      "side contours", "mouth line", "eye parts",
+                                                 "head outline", "contour"};
+  return stage >= 0 && stage < kStageCount ? names[stage] : "";
+}
+
 int synthParamMain(int width, int height, const unsigned char* rgb, const unsigned char* mask, synthParam** out) {
   if (!g_setup.finder) {
     setResourceError("", 0);
@@ -299,6 +328,7 @@ int synthParamMain(int width, int height, const unsigned char* rgb, const unsign
   work.copy = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(pixels) * 3));
   if (!work.copy) return kSynthParamNoMemory;
 
+  stageClockStart();
   LoadedResources resources;
   setNetworkSeedClock(fixedSeed);
   char failed[sizeof g_lastError.path];
@@ -308,11 +338,14 @@ int synthParamMain(int width, int height, const unsigned char* rgb, const unsign
     return kSynthParamResource;
   }
   resources.loaded = true;
+  stageClockMark(kStageResources);
 
   float eyes[4] = {};
   int direction = 0;
   auto state = std::make_unique<AnalysisState>();
-  if (!findFace(rgb, width, height, work, eyes, &direction) || !makeFaceFrame(eyes, *state)) {
+  const bool found = findFace(rgb, width, height, work, eyes, &direction);
+  stageClockMark(kStageFindFace);
+  if (!found || !makeFaceFrame(eyes, *state)) {
     noFace();
     return kSynthParamNoFace;
   }

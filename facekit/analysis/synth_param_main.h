@@ -82,6 +82,15 @@ extern int sp_imagedir;
 extern float sp_facecenter_x, sp_facecenter_y;
 extern float sp_src_center_x, sp_src_center_y;
 
+// Wall-clock seconds of each stage of the last analysis (0 for a stage that
+// did not run), for benchmarks and tuning; measuring changes no result.
+enum synthParamStage {
+  kStageResources, kStageFindFace, kStageFaceImages, kStageMouth, kStageBrows, kStageSideContours,
+  kStageMouthLine, kStageEyeParts, kStageHeadOutline, kStageContour, kStageCount
+};
+const char* synthParamStageName(int stage);
+const double* synthParamLastStageTimes();  // kStageCount values
+
 // The finder seam. The analysis asks it for the first face's two eyes in
 // the 512 x 512 bottom-up analysis square (pixels): the first eye, then the
 // second. It returns false when it finds no face with eyes. Null restores
