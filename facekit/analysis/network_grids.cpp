@@ -129,7 +129,7 @@ void sampleGreyGrid(const unsigned char* grey, int side, const float* grid, int 
 float rateSamples(NeuralNetwork3* net, const float* samples, int count) {
   VL_REQUIRE(net && count <= net->inputLayer.nodeCount, "count %d of %d inputs", count,
              net ? net->inputLayer.nodeCount : -1);
-  for (int i = 0; i < count; ++i) net->SetInput(i, samples[i]);
+  if (net->inputLayer.values) std::memcpy(net->inputLayer.values, samples, sizeof(float) * static_cast<size_t>(count));
   net->FeedForward();
   return net->GetOutput(0);
 }
@@ -157,12 +157,21 @@ void prepareEyeWorkImage(const unsigned char* patch, unsigned char* work) {
 
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out) {
+  // ccal_interpo4 inlined over the 128 x 128 work image (same arithmetic).
+  constexpr unsigned kLast = kEyePatchSide - 1;
   for (int i = 0; i < count; ++i) {
     const int x = truncatedPixel(16 * (positions[2 * i] + dx));
     const int y = truncatedPixel(16 * (positions[2 * i + 1] + dy));
-    out[i] = static_cast<float>(ccal_interpo4(work, static_cast<unsigned>(x < 0 ? 0 : x),
-                                              static_cast<unsigned>(y < 0 ? 0 : y), kEyePatchSide, kEyePatchSide)) /
-             255.0f;
+    const unsigned ux = static_cast<unsigned>(x < 0 ? 0 : x), uy = static_cast<unsigned>(y < 0 ? 0 : y);
+    unsigned ix = ux >> 4, iy = uy >> 4;
+    if (ix > kLast) ix = kLast;
+    if (iy > kLast) iy = kLast;
+    const unsigned ix1 = ix + 1 > kLast ? kLast : ix + 1, iy1 = iy + 1 > kLast ? kLast : iy + 1;
+    const int fx = static_cast<int>(ux & 15), fy = static_cast<int>(uy & 15);
+    const unsigned char* r0 = work + iy * kEyePatchSide;
+    const unsigned char* r1 = work + iy1 * kEyePatchSide;
+    const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
+    out[i] = static_cast<float>((s >> 8) & 255) / 255.0f;
   }
 }
 

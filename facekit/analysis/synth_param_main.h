@@ -34,14 +34,6 @@ enum synthParamResult {
 // Photos above this many pixels are refused before anything is allocated.
 constexpr long long kMaxAnalysisPhotoPixels = 8192LL * 8192;
 
-// The chin box: the bounding box (left, right, bottom, top; normalised to
-// the face texture) of the chin mask of one model build. Model building
-// computes it from a record's parts and hands it to the model record with
-// the parts of the same build; it is never kept between builds.
-struct ChinBox {
-  float left, right, bottom, top;
-};
-
 // requires: dir not null, the kit's resource directory.
 // ensures:  0 with the directory kept, the finder created and initialised
 //           on dir (its cascades' result is not checked here: a finder
