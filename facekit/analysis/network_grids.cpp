@@ -157,7 +157,14 @@ void prepareEyeWorkImage(const unsigned char* patch, unsigned char* work) {
 
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out) {
-  // ccal_interpo4 inlined over the 128 x 128 work image (same arithmetic).
+  // ccal_interpo4 inlined over the 128 x 128 work image (same arithmetic),
+  // the division by 255 read from a table of the same quotients.
+  static const struct Quotients {
+    float v[256];
+    Quotients() {
+      for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+    }
+  } quotients;
   constexpr unsigned kLast = kEyePatchSide - 1;
   for (int i = 0; i < count; ++i) {
     const int x = truncatedPixel(16 * (positions[2 * i] + dx));
@@ -171,7 +178,7 @@ void sampleEyeWork(const unsigned char* work, const float* positions, int count,
     const unsigned char* r0 = work + iy * kEyePatchSide;
     const unsigned char* r1 = work + iy1 * kEyePatchSide;
     const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
-    out[i] = static_cast<float>((s >> 8) & 255) / 255.0f;
+    out[i] = quotients.v[(s >> 8) & 255];
   }
 }
 

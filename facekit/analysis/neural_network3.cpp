@@ -110,6 +110,7 @@ void NeuralNetworkLayer3::CleanUp() {
 }
 
 void NeuralNetwork3::Initialize(int inputs, int hidden, int outputs) {
+  CleanUp();  // a network set up again keeps no arrays of its last set-up
   weightsReady = false;
   inputLayer.nodeCount = inputs;
   inputLayer.childCount = hidden;
