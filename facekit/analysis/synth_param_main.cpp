@@ -345,11 +345,11 @@ int synthParamMain(int width, int height, const unsigned char* rgb, const unsign
   auto state = std::make_unique<AnalysisState>();
   const bool found = findFace(rgb, width, height, work, eyes, &direction);
   stageClockMark(kStageFindFace);
+  if (found) sp_imagedir = direction;
   if (!found || !makeFaceFrame(eyes, *state)) {
     noFace();
     return kSynthParamNoFace;
   }
-  sp_imagedir = direction;
   state->resourceDir = g_setup.dir;
   state->nets = resources.nets;
   state->tables = &resources.tables;
