@@ -137,26 +137,12 @@ bool findFace(const unsigned char* rgb, int width, int height, WorkBuffers& work
   return false;
 }
 
-// Steps 5-6: eyes inside the open square, the first eye at the larger x.
+// Steps 5-6: eyes inside the open square, the first eye at the larger x
+// (a first eye at the smaller or the same x would turn the face frame
+// upside down or make it empty: refused like a face without eyes).
 bool makeFaceFrame(const float eyesInSquare[4], AnalysisState& s) {
-  float e[4];
-  for (int k = 0; k < 4; ++k) {
-    e[k] = eyesInSquare[k] / kSquareSide;
-    if (!(e[k] > 0 && e[k] < 1)) return false;
-  }
-  // A first eye at the smaller or the same x would turn the face frame
-  // upside down or make it empty: refused like a face without eyes.
-  if (!(e[0] > e[2])) return false;
-  const float side = (e[0] - e[2]) / 0.18f;
-  const float cx = (e[0] + e[2]) / 2, cy = (e[1] + e[3]) / 2;
-  s.frame[0] = cx - side / 2;
-  s.frame[1] = s.frame[0] + side;
-  s.frame[2] = cy - side / 2;
-  s.frame[3] = s.frame[2] + side;
-  for (int k = 0; k < 2; ++k) {
-    s.eyes[2 * k] = (e[2 * k] - s.frame[0]) / side;
-    s.eyes[2 * k + 1] = (e[2 * k + 1] - s.frame[2]) / side;
-  }
+  if (!faceFrameFromEyes(eyesInSquare, s.frame, s.eyes)) return false;
+  const float cx = (s.frame[0] + s.frame[1]) / 2, cy = (s.frame[2] + s.frame[3]) / 2;
   sp_src_center_x = cx * kSquareSide;
   sp_src_center_y = cy * kSquareSide;
   sp_facecenter_x = cx;
@@ -166,17 +152,10 @@ bool makeFaceFrame(const float eyesInSquare[4], AnalysisState& s) {
 
 // Steps 7-8: face colour 512 and the pyramids.
 void makeFaceImages(WorkBuffers& work, AnalysisState& s) {
-  const float side = s.frame[1] - s.frame[0];
-  for (int i = 0; i < kFaceSide; ++i)
-    for (int j = 0; j < kFaceSide; ++j)
-      work.colour[0][i * kFaceSide + j] =
-          cal_getInterpoUI(work.square, (s.frame[0] + side * static_cast<float>(j) / 512) * 512,
-                           (s.frame[2] + side * static_cast<float>(i) / 512) * 512, kSquareSide, kSquareSide);
-  cal_img_ui2y(work.colour[0], work.grey[0], kSquareWords);
-  for (int k = 1; k < 3; ++k) {
-    cal_halfImage(work.grey[k - 1], work.grey[k], kFaceSide >> (k - 1));
-    cal_halfImage_ui(work.colour[k - 1], work.colour[k], kFaceSide >> (k - 1));
-  }
+  sampleFaceColour512(work.square, s.frame, work.colour[0]);
+  makeFaceGreys(work.colour[0], work.grey[0], work.grey[1], work.grey[2]);
+  cal_halfImage_ui(work.colour[0], work.colour[1], kFaceSide);
+  cal_halfImage_ui(work.colour[1], work.colour[2], kFaceSide / 2);
   for (int i = 0; i < kSquareWords; ++i) work.inverted[i] = static_cast<unsigned char>(255 - work.grey[0][i]);
   s.square = work.square;
   s.colour512 = work.colour[0];
