@@ -128,6 +128,16 @@ TEST_F(FaceRender, QuadrantsLandWhereTheTextureMappingPutsThem) {
   EXPECT_TRUE(near(FrameBuffer::at(px, kEye0X, 0.585f), kGreen)) << FrameBuffer::at(px, kEye0X, 0.585f);
 }
 
+TEST_F(FaceRender, PicturesOfNoPowerOfTwoSideDrawWithoutMipmaps) {
+  ModelOptions o;
+  o.imageSide = 100;
+  load(o);
+  pose();
+  const auto px = draw();
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.2f, 0.85f), kRed)) << FrameBuffer::at(px, 0.2f, 0.85f);
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.8f, 0.15f), kWhite)) << FrameBuffer::at(px, 0.8f, 0.15f);
+}
+
 TEST_F(FaceRender, PositiveNeckRotationAboutZTurnsTheFaceClockwise) {
   load();
   pose({0, 0, 30});
@@ -251,6 +261,14 @@ TEST_F(FaceRender, ItemControllersOutsideTheTypesAreNull) {
   testing_support::LogCapture log;
   EXPECT_EQ(face.GetCtlItem(VlFace::kContactLens)->Create((dir.path() + "none.png").c_str()), nullptr);
   EXPECT_EQ(log.count("Failed to load item: " + dir.path() + "none.png\n"), 1);
+  // A lens path that does not fit the record's 256 bytes is refused.
+  const std::string longDir = dir.path() + std::string(250, 'd');
+  ASSERT_EQ(system(("mkdir -p '" + longDir + "' && cp '" + dir.path() + "lens.png' '" + longDir + "/'").c_str()), 0);
+  EXPECT_EQ(face.GetCtlItem(VlFace::kContactLens)->Create((longDir + "/lens.png").c_str()), nullptr);
+  EXPECT_EQ(log.count("Failed to load item: " + longDir + "/lens.png\n"), 1);
+  // Beards need their point file.
+  EXPECT_EQ(face.GetCtlItem(VlFace::kBeard)->Create(dir.path().c_str()), nullptr);
+  EXPECT_EQ(face.GetCtlItem(VlFace::kHair)->Create(dir.path().c_str()), nullptr);
 }
 
 }  // namespace
