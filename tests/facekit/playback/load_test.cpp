@@ -143,11 +143,11 @@ TEST_F(FaceLoad, ExpressionFieldsMoveTheirPairsAndNeverTheBorder) {
   ASSERT_EQ(face.Load(fixtureModel().get()), 0);
   velmora::tag_vlFace* f = loaded();
   const int C = velmora::vlGridColumns(), R = velmora::vlGridRows(), V = velmora::vlGridVertices();
-  // The vertex nearest the entry's centre (0.5, 0.3) moves up in pair 0 only.
+  // The vertex nearest the entry's centre (0.5, 0.3) moves right in pair 0 only.
   const int centre = velmora::getYIndex(0.3f) * (C + 1) + velmora::getXIndex(0.5f);
   const float* e = velmora::exprEffect(f, 0, centre, V);
-  EXPECT_GT(e[1], 0.02f);
-  EXPECT_FLOAT_EQ(e[3], 0.0f);
+  EXPECT_GT(e[0], 0.02f);
+  EXPECT_FLOAT_EQ(e[2], 0.0f);
   for (int i = 0; i <= R; ++i)
     for (int j = 0; j <= C; ++j) {
       if (i != 0 && j != 0 && i != R && j != C) continue;

@@ -85,9 +85,10 @@ class FaceRender : public ::testing::Test {
       a->SetParami(id, 0);
   }
 
-  void pose(const velmora::vlRotation& neck = {0, 0, 0}, float close0 = 0, float close1 = 0) {
+  void pose(const velmora::vlRotation& neck = {0, 0, 0}, float close0 = 0, float close1 = 0,
+            float expression0 = 0) {
     VlCtlAnimation* a = face.GetCtlAnimation();
-    float weights[VlCtlAnimation::kExpressWeights] = {};
+    float weights[VlCtlAnimation::kExpressWeights] = {expression0};
     a->Update(t);
     a->Express(10, weights, 1.0f);
     a->Update(t + 10);
@@ -128,6 +129,18 @@ TEST_F(FaceRender, QuadrantsLandWhereTheTextureMappingPutsThem) {
   // The eyelid texture lies where it is mapped while the eyes are open.
   EXPECT_TRUE(near(FrameBuffer::at(px, kEye0X, 0.63f), kYellow)) << FrameBuffer::at(px, kEye0X, 0.63f);
   EXPECT_TRUE(near(FrameBuffer::at(px, kEye0X, 0.585f), kGreen)) << FrameBuffer::at(px, kEye0X, 0.585f);
+}
+
+TEST_F(FaceRender, AnExpressionMovesTheSkinAroundItsCentre) {
+  load();
+  pose();
+  auto px = draw();
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.52f, 0.3f), kWhite)) << FrameBuffer::at(px, 0.52f, 0.3f);
+  pose({0, 0, 0}, 0, 0, 1.0f);
+  px = draw();
+  // The blue left half has moved right past the middle, near the mouth only.
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.52f, 0.3f), kBlue)) << FrameBuffer::at(px, 0.52f, 0.3f);
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.52f, 0.1f), kWhite)) << FrameBuffer::at(px, 0.52f, 0.1f);
 }
 
 TEST_F(FaceRender, PicturesOfNoPowerOfTwoSideDrawWithoutMipmaps) {
