@@ -115,6 +115,20 @@ TEST_F(FaceLoad, ModelRecordsWhoseCountsOrNumbersDoNotFitAreRefused) {
   EXPECT_EQ(loadRecord(good), 0);
 }
 
+TEST_F(FaceLoad, ContainersWithoutARecordAreRefused) {
+  velmora::faceBinMem empty;
+  testing_support::LogCapture log;
+  EXPECT_EQ(face.Load(&empty), -2);
+  EXPECT_EQ(face.Load(nullptr), -2);
+  EXPECT_EQ(log.count("Failed to load face model object.\n"), 2);
+  // A failed load leaves no model behind, and the controllers then do nothing.
+  ASSERT_EQ(face.Load(fixtureModel().get()), 0);
+  EXPECT_EQ(face.Load(&empty), -2);
+  EXPECT_EQ(loaded(), nullptr);
+  EXPECT_EQ(face.GetCtlAnimation()->Update(100), 0);
+  EXPECT_EQ(render.Draw(), 0);
+}
+
 TEST_F(FaceLoad, VersionTwoLayersAreTakenAndVersionOneGetsItsDefaults) {
   std::vector<unsigned char> r = fixtureRecord();
   const size_t layers = kExpr + 528 * 9;
