@@ -80,7 +80,11 @@ TEST_F(ModelBuilding, ContainerHoldsTexturesMapsRecordAndInfo) {
   EXPECT_EQ(r.faceType, 1);
   EXPECT_EQ(r.count, 16);
   const int counts[6] = {12, 6, 6, 5, 12, 12};
-  for (int s = 0; s < 6; ++s) EXPECT_EQ(r.chara.segments[s].count, counts[s]);
+  for (int s = 0; s < 6; ++s) {
+    EXPECT_EQ(r.chara.segments[s].count, counts[s]);
+    for (int k = counts[s]; k < kCharaSegmentPoints; ++k)  // undefined in the analysis
+      EXPECT_EQ(r.chara.segments[s].xy[k][0], 0.0f) << s << " " << k;
+  }
   // The chin box (left, top, right, bottom) lies about the mouth, below it.
   const float* tail = r.chara.tail;
   EXPECT_LT(tail[6], tail[4]);
