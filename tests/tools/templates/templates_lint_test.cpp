@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,29 +24,13 @@
 #include "facekit/synth/template_container.h"
 #include "tools/templates/expressions.h"
 #include "tools/templates/kit_files.h"
+#include "tools/templates/render_table.h"
 #include "tools/templates/template_masks.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
 
 namespace {
-
-// The template folders of the render table, in table order, and the beard
-// items their frames name.
-struct Template {
-  const char* name;
-  std::vector<const char*> items;
-};
-const Template kTemplates[] = {
-    {"splash", {}}, {"main", {}}, {"seisan01_mub_blue", {}}, {"seisan02_saibaman", {}},
-    {"seisan03_adameve", {}}, {"seisan04_dragon", {}}, {"seisan05_umigame", {"hige"}},
-    {"seisan06_miko", {}}, {"seisan07_umasete", {}}, {"seisan08_mambow", {}},
-    {"seisan09_shishishigami", {}}, {"seisan10_pikko", {}}, {"seisan11_planet1", {}},
-    {"seisan11_planet2", {}}, {"seisan11_planet3", {}}, {"reze_bigman", {}},
-    {"reze_hundred", {}}, {"reze_kerberos", {}}, {"reze_tohu", {}}, {"reze_tori", {}},
-    {"reze_wa1", {}}, {"reze_wa2", {"higel", "higer"}}, {"shop_haha", {}},
-    {"shop_hane_a", {}}, {"shop_hane_un", {}}, {"shop_shinjitsu", {}},
-};
 
 // The analysis' part counts, which the template's groups must equal.
 constexpr int kGroupCounts[kFeatGroups] = {12, 6, 6, 5, 12, 12};
@@ -187,7 +172,15 @@ void lintContainerImages(const MftData& mft, mkovrData& c) {
     }
 }
 
-void lintTemplate(const Template& t) {
+// The beard item folders a template's frames name.
+std::vector<std::string> itemsOf(const templates::RenderTemplate& t) {
+  std::vector<std::string> items;
+  for (int k = 0; k < t.count; ++k)
+    if (t.frames[k].item[0]) items.push_back(t.frames[k].item);
+  return items;
+}
+
+void lintTemplate(const templates::RenderTemplate& t) {
   SCOPED_TRACE(t.name);
   const fs::path dir = root() / "narikiri" / t.name;
   const std::string path = (dir / "face.mko").string();
@@ -246,7 +239,7 @@ void lintTemplate(const Template& t) {
 
   lintContainerImages(mft, c);
   lintExpressionText(dir / "faceanim.txt");
-  for (const char* item : t.items) {
+  for (const std::string& item : itemsOf(t)) {
     SCOPED_TRACE(item);
     const std::vector<unsigned char> mesh = readBytes(dir / item / "hige_mesh.bin");
     ASSERT_EQ(mesh.size(), size_t(templates::kBeardMeshBytes));
@@ -277,13 +270,18 @@ void lintTemplate(const Template& t) {
 }
 
 TEST(TemplatesLint, EveryTemplateFollowsTheRules) {
-  for (const Template& t : kTemplates) lintTemplate(t);
+  for (int k = 0; k < templates::kRenderTemplateCount; ++k) lintTemplate(templates::renderTable()[k]);
 }
 
 TEST(TemplatesLint, OnlyTheRenderTablesTemplatesAreShipped) {
-  std::vector<std::string> shipped;
-  for (const auto& entry : fs::directory_iterator(root() / "narikiri")) shipped.push_back(entry.path().filename());
-  EXPECT_EQ(shipped.size(), std::size(kTemplates));
+  std::vector<std::string> shipped, wanted;
+  for (const auto& entry : fs::directory_iterator(root() / "narikiri"))
+    shipped.push_back(entry.path().filename());
+  for (int k = 0; k < templates::kRenderTemplateCount; ++k)
+    wanted.push_back(templates::renderTable()[k].name);
+  std::sort(shipped.begin(), shipped.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(shipped, wanted);
 }
 
 TEST(TemplatesLint, CommonPartsHoldWhatTheModelsLack) {
