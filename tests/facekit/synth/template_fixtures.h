@@ -51,7 +51,8 @@ inline velmora::MftData faceLikeMft(int side = 64) {
         d.points[g][k][0] = px(0.4 + 0.05 * k), d.points[g][k][1] = px(0.7);
         continue;
       }
-      d.points[g][k][0] = px(cx + r * std::cos(a)), d.points[g][k][1] = px(cy + r * std::sin(a));
+      // Counter-clockwise once y points up, as the analysis gives its rings.
+      d.points[g][k][0] = px(cx + r * std::cos(a)), d.points[g][k][1] = px(cy - r * std::sin(a));
     }
   }
   d.edgeCount = 4;
