@@ -105,27 +105,27 @@ def ellipse_points(cx, cy, rx, ry, count, start_deg, step_deg):
 
 
 def eye_outline(cx, cy, outer_sign):
-    """Six points: 0 and 3 the corners, 1 and 2 the upper lid, 4 and 5 the
-    lower lid, going round from the outer corner."""
+    """Six points in the analysis' order: 0 the inner corner, 1 upper inner,
+    2 upper outer, 3 the outer corner, 4 lower outer, 5 lower inner
+    (outer_sign: the side of the outer corner, +1 for the eye at the larger x)."""
     w, h = 0.052, 0.02
     o = outer_sign
-    return [(cx + o * w, cy), (cx + o * w * 0.35, cy - h), (cx - o * w * 0.35, cy - h),
-            (cx - o * w, cy), (cx - o * w * 0.35, cy + h * 0.8), (cx + o * w * 0.35, cy + h * 0.8)]
+    return [(cx - o * w, cy), (cx - o * w * 0.35, cy - h), (cx + o * w * 0.35, cy - h),
+            (cx + o * w, cy), (cx + o * w * 0.35, cy + h * 0.8), (cx - o * w * 0.35, cy + h * 0.8)]
 
 
 def eye_region(cx, cy, outer_sign):
-    """Twelve points: 0-5 the upper lid line from one corner to the other,
-    6-11 the lower lid line back (a closed loop round the eye)."""
+    """Twelve points in the analysis' order: 0 the inner corner, 1-4 the
+    upper arc to 5 the outer corner, 6-11 the lower arc back to below the
+    inner corner (a closed loop round the eye)."""
     w, h = 0.065, 0.032
     pts = []
     for k in range(6):
         t = k / 5.0
-        x = cx + outer_sign * w * (1 - 2 * t)
-        pts.append((x, cy - h * math.sin(math.pi * (0.08 + 0.84 * t))))
+        pts.append((cx - outer_sign * w * (1 - 2 * t), cy - h * math.sin(math.pi * (0.08 + 0.84 * t))))
     for k in range(6):
         t = k / 5.0
-        x = cx - outer_sign * w * (1 - 2 * t)
-        pts.append((x, cy + h * 0.8 * math.sin(math.pi * (0.08 + 0.84 * t))))
+        pts.append((cx + outer_sign * w * (1 - 2 * t), cy + h * 0.8 * math.sin(math.pi * (0.08 + 0.84 * t))))
     return pts
 
 

@@ -92,17 +92,21 @@ synthParam* syntheticFaceRecord() {
     outline[k][1] = kFaceCy + 0.12f * kFaceRy - kFaceRy * 0.92f * std::sin(a);
   }
   setPart(&r->parts[kSlotHeadOutline], outline, 12);
+  // The eyes in the analysis' order: the outline from the inner corner over
+  // the upper lid to the outer corner and back under the lower lid; the
+  // region from the inner corner along the upper arc to the outer corner,
+  // then the lower arc back.
   for (int side = 0; side < 2; ++side) {
-    const float ex = kCx + (side == 0 ? kEyeDx : -kEyeDx), o = side == 0 ? 1.0f : -1.0f;
-    const float eye[6][2] = {{ex + o * 19, kEyeY}, {ex + o * 7, kEyeY - 8}, {ex - o * 7, kEyeY - 8},
-                             {ex - o * 19, kEyeY}, {ex - o * 7, kEyeY + 7}, {ex + o * 7, kEyeY + 7}};
+    const float ex = kCx + (side == 0 ? kEyeDx : -kEyeDx), i = side == 0 ? -1.0f : 1.0f;
+    const float eye[6][2] = {{ex + i * 19, kEyeY}, {ex + i * 7, kEyeY - 8}, {ex - i * 7, kEyeY - 8},
+                             {ex - i * 19, kEyeY}, {ex - i * 7, kEyeY + 7}, {ex + i * 7, kEyeY + 7}};
     setPart(&r->parts[side == 0 ? kSlotFirstEye : kSlotSecondEye], eye, 6);
     float region[12][2];
     for (int k = 0; k < 6; ++k) {
       const float t = k / 5.0f;
-      region[k][0] = ex + o * 24 * (1 - 2 * t);
+      region[k][0] = ex + i * 24 * (1 - 2 * t);
       region[k][1] = kEyeY - 14 * std::sin(kPi * (0.08f + 0.84f * t));
-      region[6 + k][0] = ex - o * 24 * (1 - 2 * t);
+      region[6 + k][0] = ex - i * 24 * (1 - 2 * t);
       region[6 + k][1] = kEyeY + 11 * std::sin(kPi * (0.08f + 0.84f * t));
     }
     setPart(&r->parts[side == 0 ? kSlotFirstEyeRegion : kSlotSecondEyeRegion], region, 12);

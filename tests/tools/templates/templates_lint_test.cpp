@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "facekit/synth/depth_resources.h"
 #include "facekit/synth/expr_text.h"
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/mft_text.h"
@@ -235,6 +236,16 @@ void lintTemplate(const templates::RenderTemplate& t) {
   EXPECT_GT(mft.points[0][3][0], mft.rightEye[0]);
   EXPECT_LT(mft.points[0][10][0], mft.leftEye[0]);
   EXPECT_GT(mft.points[3][4][0], mft.points[3][0][0]) << "mouth point 0 is its left end";
+  // The eyes in the analysis' order: outlines from the inner corner (point
+  // 0) to the outer (point 3); regions from the inner corner along the
+  // upper arc, so that the eyelid lines of both sides run towards larger x.
+  EXPECT_LT(mft.points[1][0][0], mft.points[1][3][0]);
+  EXPECT_GT(mft.points[2][0][0], mft.points[2][3][0]);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_LT(mft.points[4][k][0], mft.points[4][k + 1][0]) << k;
+    EXPECT_GT(mft.points[5][k][0], mft.points[5][k + 1][0]) << k;
+    EXPECT_LT(mft.points[4][k][1], mft.points[4][6 + k][1]) << "the upper arc comes first";
+  }
   EXPECT_GT(mft.edgeCount, 0);
 
   lintContainerImages(mft, c);
@@ -317,7 +328,10 @@ TEST(TemplatesLint, ResourceDirectoryFilesRead) {
     EXPECT_EQ(colourType, 0) << name;
   }
   const std::vector<unsigned char> zmap = readBytes(root() / "res" / "zmap_data");
-  EXPECT_EQ(zmap.size(), size_t(templates::kZmapBytes));
+  EXPECT_EQ(zmap.size(), size_t(kZmapBytes));
+  // The synthesis reads all three when it starts on the directory.
+  EXPECT_EQ(prepareZmap((root() / "res").c_str()), 1);
+  releaseZmap();
 }
 
 }  // namespace
