@@ -22,8 +22,9 @@
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/training_split.h"
 #include "tools/networks/face_samples.h"
-#include "tools/networks/grids.h"
+#include "facekit/analysis/network_grids.h"
 #include "tools/networks/parallel.h"
+#include "tools/networks/part_samples.h"
 #include "tools/networks/stage_samples.h"
 
 namespace {
@@ -35,6 +36,8 @@ constexpr uint32_t kSeed = 21;
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
   int mouthPerFrame = 30;
+  int shapePerEye = 20;
+  int pointPerEye = 12;
   int epochs = 12;
 };
 
@@ -42,6 +45,7 @@ struct Options {
 struct FrameSample {
   Frame frame;
   FaceTruth truth;
+  Landmarks points;  // square units
   std::string condition;  // validation: "plain", "roll", "scale", "blur", "noise"
 };
 
@@ -119,6 +123,8 @@ int main(int argc, char** argv) {
   if (quick) {
     options.trainCopies = 2;
     options.mouthPerFrame = 10;
+    options.shapePerEye = 6;
+    options.pointPerEye = 6;
     options.epochs = 3;
   }
   const auto started = std::chrono::steady_clock::now();
@@ -162,6 +168,7 @@ int main(int argc, char** argv) {
         FrameSample s;
         if (!makeFrame(square, e1, e2, &s.frame)) continue;
         s.truth = faceTruth(s.frame, square.points);
+        s.points = square.points;
         s.condition = condition;
         perFace[size_t(i)].push_back(std::move(s));
       }
@@ -174,52 +181,68 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "networks: %zu training frames, %zu validation frames\n", trainFrames.size(),
                heldFrames.size());
 
-  // Sample sets, made per frame in parallel and joined in frame order.
+  // Sample sets, made per frame in parallel and joined in frame order. Set
+  // 0 and 1 the mouth pair, 2 the brow models, 3 mode 0, then the point
+  // networks.
+  int pointCount = 0;
+  const PointNetwork* points = pointNetworks(&pointCount);
+  const int sets = 4 + pointCount;
+  std::vector<int> inputs = {velmora::kMouthGridInputs, velmora::kMouthGridInputs, velmora::kBrowPatchInputs,
+                             velmora::kShapeRingInputs};
+  for (int k = 0; k < pointCount; ++k) inputs.push_back(velmora::kCircleRingInputs);
   const long nFrames = long(trainFrames.size());
-  std::vector<Dataset> narrowParts(static_cast<size_t>(nFrames)), wideParts(static_cast<size_t>(nFrames)),
-      browParts(static_cast<size_t>(nFrames));
+  std::vector<std::vector<Dataset>> parts(static_cast<size_t>(nFrames));
   parallelFor(nFrames, [&](long i, int) {
     std::mt19937 rng(kSeed * 104729u + uint32_t(i));
-    narrowParts[size_t(i)].inputs = wideParts[size_t(i)].inputs = velmora::kMouthGridInputs;
-    browParts[size_t(i)].inputs = velmora::kBrowPatchInputs;
+    std::vector<Dataset>& d = parts[size_t(i)];
+    d.resize(size_t(sets));
+    for (int k = 0; k < sets; ++k) d[size_t(k)].inputs = inputs[size_t(k)];
     const FrameSample& s = *trainFrames[size_t(i)];
-    addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &narrowParts[size_t(i)], &wideParts[size_t(i)]);
-    addBrowSamples(s.frame, s.truth, &browParts[size_t(i)]);
+    addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
+    addBrowSamples(s.frame, s.truth, &d[2]);
+    for (int eye = 0; eye < 2; ++eye) {
+      EyePatch patch;
+      makeEyePatch(s.frame, s.points, eye, &patch);
+      addShapeSamples(patch, options.shapePerEye, rng, &d[3]);
+      for (int k = 0; k < pointCount; ++k) addPointSamples(patch, points[k], options.pointPerEye, rng, &d[size_t(4 + k)]);
+    }
   });
-  Dataset narrow, wide, brow;
-  narrow.inputs = wide.inputs = velmora::kMouthGridInputs;
-  brow.inputs = velmora::kBrowPatchInputs;
+  std::vector<Dataset> data(static_cast<size_t>(sets));
+  for (int k = 0; k < sets; ++k) data[size_t(k)].inputs = inputs[size_t(k)];
   for (long i = 0; i < nFrames; ++i) {
-    narrow.append(narrowParts[size_t(i)]);
-    wide.append(wideParts[size_t(i)]);
-    brow.append(browParts[size_t(i)]);
-    narrowParts[size_t(i)] = Dataset();
-    wideParts[size_t(i)] = Dataset();
-    browParts[size_t(i)] = Dataset();
+    for (int k = 0; k < sets; ++k) data[size_t(k)].append(parts[size_t(i)][size_t(k)]);
+    parts[size_t(i)].clear();
+    parts[size_t(i)].shrink_to_fit();
   }
-  std::fprintf(stderr, "networks: %zu mouth samples, %zu brow samples\n", narrow.size(), brow.size());
+  std::fprintf(stderr, "networks: %zu mouth, %zu brow, %zu shape, %zu point samples each\n", data[0].size(),
+               data[2].size(), data[3].size(), data[4].size());
 
   struct Job {
-    const char* name;
+    std::string name;
     const Dataset* data;
     uint32_t seed;
     velmora::NeuralNetwork3 net;
     float loss = 0;
   };
-  Job jobs[] = {{"mmode32_bin", &narrow, kSeed + 1, {}},
-                {"mmode33_bin", &wide, kSeed + 2, {}},
-                {"bmode23_bin", &brow, kSeed + 3, {}},
-                {"bmode24_bin", &brow, kSeed + 4, {}}};
-  parallelFor(4, [&](long j, int) {
+  std::vector<Job> jobs;
+  jobs.push_back({"mmode32_bin", &data[0], kSeed + 1, {}});
+  jobs.push_back({"mmode33_bin", &data[1], kSeed + 2, {}});
+  jobs.push_back({"bmode23_bin", &data[2], kSeed + 3, {}});
+  jobs.push_back({"bmode24_bin", &data[2], kSeed + 4, {}});
+  jobs.push_back({"mode0_bin", &data[3], kSeed + 5, {}});
+  for (int k = 0; k < pointCount; ++k) {
+    jobs.push_back({"mode" + std::to_string(points[k].mode) + "_bin", &data[size_t(4 + k)], kSeed + 10 + uint32_t(k), {}});
+  }
+  parallelFor(long(jobs.size()), [&](long j, int) {
     TrainOptions t;
     t.epochs = options.epochs;
-    t.seed = jobs[j].seed;
-    jobs[j].loss = trainNetwork(*jobs[j].data, t, &jobs[j].net);
-    std::fprintf(stderr, "networks: %s trained, loss %.4f\n", jobs[j].name, double(jobs[j].loss));
+    t.seed = jobs[size_t(j)].seed;
+    jobs[size_t(j)].loss = trainNetwork(*jobs[size_t(j)].data, t, &jobs[size_t(j)].net);
+    std::fprintf(stderr, "networks: %s trained, loss %.4f\n", jobs[size_t(j)].name.c_str(), double(jobs[size_t(j)].loss));
   });
   for (Job& j : jobs) {
     if (velmora::writeNetworkWeights(&j.net, (kit + "/" + j.name).c_str()) != velmora::kWeightsLoaded) {
-      std::fprintf(stderr, "networks: cannot write %s/%s\n", kit.c_str(), j.name);
+      std::fprintf(stderr, "networks: cannot write %s/%s\n", kit.c_str(), j.name.c_str());
       return 1;
     }
   }
@@ -231,23 +254,16 @@ int main(int argc, char** argv) {
   if (velmora::writeNetworkWeights(&selector, (kit + "/bmode20_bin").c_str()) != velmora::kWeightsLoaded) return 1;
   selector.CleanUp();
 
-  // Validation: the stage searches on the held-out frames.
-  struct Errors {
-    std::vector<float> mouth, brow;
-  };
-  std::vector<Errors> byCondition(6);
-  std::vector<float> mouthAll(heldFrames.size(), -1), browAll(2 * heldFrames.size(), -1);
-  parallelFor(long(heldFrames.size()), [&](long i, int) {
-    thread_local velmora::NeuralNetwork3 nets[3];
-    thread_local bool loaded = false;
-    if (!loaded) {
-      const char* names[3] = {"mmode32_bin", "mmode33_bin", "bmode23_bin"};
-      const int inputs[3] = {velmora::kMouthGridInputs, velmora::kMouthGridInputs, velmora::kBrowPatchInputs};
-      for (int k = 0; k < 3; ++k) {
-        nets[k].Initialize(inputs[k], 4, 1);
-        nets[k].LoadWeightsi((kit + "/" + names[k]).c_str());
-      }
-      loaded = true;
+  // Validation: each stage's search with the trained networks (read back
+  // from their files) on the held-out frames.
+  const size_t nHeld = heldFrames.size();
+  std::vector<float> mouthAll(nHeld), browAll(2 * nHeld), shapeAll(2 * nHeld);
+  std::vector<std::vector<float>> pointAll(size_t(pointCount), std::vector<float>(2 * nHeld));
+  parallelFor(long(nHeld), [&](long i, int) {
+    std::vector<velmora::NeuralNetwork3> nets(jobs.size());
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      nets[k].Initialize(jobs[k].data->inputs, 4, 1);
+      nets[k].LoadWeightsi((kit + "/" + jobs[k].name).c_str());
     }
     const FrameSample& s = *heldFrames[size_t(i)];
     const Point m = searchMouth(s.frame, &nets[0], &nets[1]);
@@ -255,47 +271,76 @@ int main(int argc, char** argv) {
     searchBrows(s.frame, &nets[2], &b1, &b2);
     const float d = s.truth.eyeDistance;
     mouthAll[size_t(i)] = 100.0f * eyeDistance(m, s.truth.mouth) / d;
-    if (std::getenv("NETWORKS_DEBUG")) {
-      const float L = eyeDistance(s.frame.eye1, s.frame.eye2);
-      const float mx = (s.frame.eye1.x + s.frame.eye2.x) / 2, my = (s.frame.eye1.y + s.frame.eye2.y) / 2;
-      std::fprintf(stderr, "mouth true (%.3f %.3f) found (%.3f %.3f) L %.3f\n", double((s.truth.mouth.x - mx) / L),
-                   double((s.truth.mouth.y - my) / L), double((m.x - mx) / L), double((m.y - my) / L), double(L));
-    }
     browAll[2 * size_t(i)] = 100.0f * eyeDistance(b1, s.truth.brow1) / d;
     browAll[2 * size_t(i) + 1] = 100.0f * eyeDistance(b2, s.truth.brow2) / d;
+    std::mt19937 rng(kSeed * 15485863u + uint32_t(i));
+    std::uniform_real_distribution<float> start(-3.0f, 3.0f);
+    const float pxToPercent = 100.0f / (512.0f * d);
+    for (int eye = 0; eye < 2; ++eye) {
+      EyePatch patch;
+      makeEyePatch(s.frame, s.points, eye, &patch);
+      shapeAll[2 * size_t(i) + size_t(eye)] = pxToPercent * searchShape(patch, &nets[4]);
+      float outline[12];
+      for (int k = 0; k < 12; ++k) outline[k] = patch.outline[k] + start(rng) / 128.0f;
+      for (int k = 0; k < pointCount; ++k) {
+        pointAll[size_t(k)][2 * size_t(i) + size_t(eye)] = pxToPercent * searchPoint(patch, points[k], outline, &nets[size_t(5 + k)]);
+      }
+    }
+    for (auto& n : nets) n.CleanUp();
   });
   std::string report;
-  char line[512];
+  char line[640];
   report += "# Network validation\n\n";
   std::snprintf(line, sizeof line,
                 "Written by `networks_train` (seed %u). %zu faces of %zu photos, %zu faces of whole identities "
                 "held out (tools/networks/split.txt); %zu training frames, %zu validation frames made from the "
-                "finder's eye points.\n\n",
+                "finder's eye points (faces the finder misses are not counted here).\n\n",
                 kSeed, faces.size(), photos.size(), held, trainFrames.size(), heldFrames.size());
   report += line;
-  report += "Errors in percent of the labelled eye distance, found by the stage's own search with the trained "
-            "networks on held-out identities.\n\n";
-  report += "| network | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
+  report += "Errors in percent of the labelled eye distance, found by each stage's own search with the trained "
+            "networks on the held-out identities. The point networks search alone from an outline put 0 to 3 "
+            "pixels off the truth, over a box of +-8 (corners) or +-5 (lids) pixels; mode 0 runs the height "
+            "and width fits from the mean shape and counts the mean distance of the six points.\n\n";
+  report += "| network | frames | median | 90th percentile | peak |\n|---|---|---|---|---|\n";
+  auto row = [&](const std::string& name, const std::vector<float>& v) {
+    const Percentiles p = percentiles(v);
+    std::snprintf(line, sizeof line, "| %s | %zu | %.1f | %.1f | %.1f |\n", name.c_str(), p.count, double(p.median),
+                  double(p.p90), double(p.peak));
+    report += line;
+  };
+  row("mmode32 + mmode33 (mouth centre)", mouthAll);
+  row("bmode23 (brow point, per eye)", browAll);
+  row("mode0 (eye shape, per eye)", shapeAll);
+  for (int k = 0; k < pointCount; ++k) {
+    row("mode" + std::to_string(points[k].mode) + " (outline point " + std::to_string(points[k].point) + ")",
+        pointAll[size_t(k)]);
+  }
+  report += "\nThe mouth and brow searches by condition of the held-out copies (roll -15..15 degrees, scale "
+            "0.7..1.3, box blur radius 2, grey noise 8):\n\n";
+  report += "| search | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
   for (const char* c : conditions) {
     std::vector<float> mouth, brows;
-    for (size_t i = 0; i < heldFrames.size(); ++i) {
+    for (size_t i = 0; i < nHeld; ++i) {
       if (heldFrames[i]->condition != c) continue;
       mouth.push_back(mouthAll[i]);
       brows.push_back(browAll[2 * i]);
       brows.push_back(browAll[2 * i + 1]);
     }
     const Percentiles pm = percentiles(mouth), pb = percentiles(brows);
-    std::snprintf(line, sizeof line, "| mmode32 + mmode33 (mouth centre) | %s | %zu | %.1f | %.1f | %.1f |\n", c,
-                  pm.count, double(pm.median), double(pm.p90), double(pm.peak));
+    std::snprintf(line, sizeof line, "| mouth centre | %s | %zu | %.1f | %.1f | %.1f |\n", c, pm.count,
+                  double(pm.median), double(pm.p90), double(pm.peak));
     report += line;
-    std::snprintf(line, sizeof line, "| bmode23 (brow point) | %s | %zu | %.1f | %.1f | %.1f |\n", c, pb.count / 2,
+    std::snprintf(line, sizeof line, "| brow point | %s | %zu | %.1f | %.1f | %.1f |\n", c, pb.count / 2,
                   double(pb.median), double(pb.p90), double(pb.peak));
     report += line;
   }
-  std::snprintf(line, sizeof line, "\nTraining losses (cross-entropy): mmode32 %.4f, mmode33 %.4f, bmode23 %.4f, "
-                "bmode24 %.4f. bmode20 (the brow selector) has zero weights: it answers 0.5, so the brow search "
-                "uses bmode23 alone. Run time %.0f s.\n",
-                double(jobs[0].loss), double(jobs[1].loss), double(jobs[2].loss), double(jobs[3].loss),
+  report += "\nTraining losses (cross-entropy):";
+  for (const Job& j : jobs) {
+    std::snprintf(line, sizeof line, " %s %.4f;", j.name.c_str(), double(j.loss));
+    report += line;
+  }
+  std::snprintf(line, sizeof line, " bmode20 (the brow selector) has zero weights: it answers 0.5, so the brow "
+                "search uses bmode23 alone. Run time %.0f s.\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   report += line;
   std::FILE* out = std::fopen((kit + "/network_validation.md").c_str(), "w");
