@@ -111,7 +111,7 @@ void pointAxis(const float o[12], int point, float axis[2]) {
 }
 
 void addPointSamples(const EyePatch& patch, const PointNetwork& net, int count, std::mt19937& rng, Dataset* data) {
-  std::normal_distribution<float> jitter(0.0f, 1.5f);
+  std::normal_distribution<float> jitter(0.0f, 1.5f), near(0.0f, 2.5f);
   std::uniform_real_distribution<float> box(-net.reach - 2, net.reach + 2);
   std::vector<float> rings(2 * velmora::kCircleRingInputs), positions(2 * velmora::kCircleRingInputs),
       samples(velmora::kCircleRingInputs);
@@ -122,37 +122,43 @@ void addPointSamples(const EyePatch& patch, const PointNetwork& net, int count, 
   velmora::buildCircleRings(axis, net.kA, net.kB, rings.data());
   const float tx = kPx * patch.outline[2 * net.point], ty = kPx * patch.outline[2 * net.point + 1];
   for (int s = 0; s < count; ++s) {
-    const bool near = s % 2 == 0;
-    const float dx = near ? jitter(rng) : box(rng), dy = near ? jitter(rng) : box(rng);
+    const bool close = s % 2 == 0;
+    const float dx = close ? near(rng) : box(rng), dy = close ? near(rng) : box(rng);
     for (int i = 0; i < velmora::kCircleRingInputs; ++i) {
       positions[size_t(2 * i)] = rings[size_t(2 * i)] + tx;
       positions[size_t(2 * i + 1)] = rings[size_t(2 * i + 1)] + ty;
     }
     velmora::sampleEyeWork(patch.work, positions.data(), velmora::kCircleRingInputs, dx, dy, samples.data());
-    data->add(samples.data(), gaussian(std::hypot(dx, dy), 1.2f));
+    data->add(samples.data(), gaussian(std::hypot(dx, dy), 2.5f));
   }
 }
 
-float searchPoint(const EyePatch& patch, const PointNetwork& net, const float outline[12],
-                  velmora::NeuralNetwork3* model) {
-  std::vector<float> rings(2 * velmora::kCircleRingInputs), positions(2 * velmora::kCircleRingInputs),
-      samples(velmora::kCircleRingInputs);
+float searchPoint(const EyePatch& patch, const PointNetwork* nets, velmora::NeuralNetwork3* const* models, int count,
+                  const float outline[12]) {
+  const int point = nets[0].point;
+  std::vector<std::vector<float>> positions(size_t(count), std::vector<float>(2 * velmora::kCircleRingInputs));
+  std::vector<float> rings(2 * velmora::kCircleRingInputs), samples(velmora::kCircleRingInputs);
   float axis[2];
-  pointAxis(outline, net.point, axis);
-  velmora::buildCircleRings(axis, net.kA, net.kB, rings.data());
-  const float px = kPx * outline[2 * net.point], py = kPx * outline[2 * net.point + 1];
-  for (int i = 0; i < velmora::kCircleRingInputs; ++i) {
-    positions[size_t(2 * i)] = rings[size_t(2 * i)] + px;
-    positions[size_t(2 * i + 1)] = rings[size_t(2 * i + 1)] + py;
+  pointAxis(outline, point, axis);
+  const float px = kPx * outline[2 * point], py = kPx * outline[2 * point + 1];
+  for (int n = 0; n < count; ++n) {
+    velmora::buildCircleRings(axis, nets[n].kA, nets[n].kB, rings.data());
+    for (int i = 0; i < velmora::kCircleRingInputs; ++i) {
+      positions[size_t(n)][size_t(2 * i)] = rings[size_t(2 * i)] + px;
+      positions[size_t(n)][size_t(2 * i + 1)] = rings[size_t(2 * i + 1)] + py;
+    }
   }
-  const int reach = int(net.reach);
+  const int reach = int(nets[0].reach);
   float best = -100.0f;
   int bx = 0, by = 0;
   for (int dy = -reach; dy <= reach; ++dy) {
     for (int dx = -reach; dx <= reach; ++dx) {
-      velmora::sampleEyeWork(patch.work, positions.data(), velmora::kCircleRingInputs, float(dx), float(dy),
-                             samples.data());
-      const float score = velmora::rateSamples(model, samples.data(), velmora::kCircleRingInputs);
+      float score = 1.0f;
+      for (int n = 0; n < count; ++n) {
+        velmora::sampleEyeWork(patch.work, positions[size_t(n)].data(), velmora::kCircleRingInputs, float(dx),
+                               float(dy), samples.data());
+        score *= velmora::rateSamples(models[n], samples.data(), velmora::kCircleRingInputs);
+      }
       if (score > best) {
         best = score;
         bx = dx;
@@ -160,8 +166,7 @@ float searchPoint(const EyePatch& patch, const PointNetwork& net, const float ou
       }
     }
   }
-  return std::hypot(px + float(bx) - kPx * patch.outline[2 * net.point],
-                    py + float(by) - kPx * patch.outline[2 * net.point + 1]);
+  return std::hypot(px + float(bx) - kPx * patch.outline[2 * point], py + float(by) - kPx * patch.outline[2 * point + 1]);
 }
 
 void addShapeSamples(const EyePatch& patch, int count, std::mt19937& rng, Dataset* data) {

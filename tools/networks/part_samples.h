@@ -45,11 +45,12 @@ void addShapeSamples(const EyePatch& patch, int count, std::mt19937& rng, Datase
 // computes it.
 void pointAxis(const float outline[12], int point, float axis[2]);
 
-// The point search with its network on the patch: the point moved to the
-// best candidate of its search box (whole pixels); returns the error of the
-// found point against the truth in pixels.
-float searchPoint(const EyePatch& patch, const PointNetwork& net, const float outline[12],
-                  velmora::NeuralNetwork3* model);
+// The point search with one or more networks of the same point (their
+// outputs multiplied, as the stage scores a pair or trio): the point moved
+// to the best candidate of its search box (whole pixels); returns the error
+// of the found point against the truth in pixels.
+float searchPoint(const EyePatch& patch, const PointNetwork* nets, velmora::NeuralNetwork3* const* models, int count,
+                  const float outline[12]);
 
 // The height and width fits with mode 0 on the patch; returns the mean
 // distance in pixels of the fitted outline to the truth.

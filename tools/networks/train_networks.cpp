@@ -18,26 +18,53 @@
 #include <thread>
 #include <vector>
 
+#include "facekit/analysis/head_resources.h"
 #include "facekit/analysis/network_weights.h"
+#include "facekit/analysis/replace_file.h"
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/training_split.h"
 #include "tools/networks/face_samples.h"
 #include "facekit/analysis/network_grids.h"
 #include "tools/networks/parallel.h"
 #include "tools/networks/part_samples.h"
+#include "tools/networks/head_samples.h"
+#include "tools/networks/head_tables.h"
 #include "tools/networks/stage_samples.h"
+
+#if __has_include("facekit/analysis/mean_contour_file.h")
+#include "facekit/analysis/mean_contour_file.h"
+#else
+// Until the analysis's mean contour reader and writer are merged: the same
+// text format, written the same way.
+namespace velmora {
+constexpr const char* kMeanContourName = "meancont_txt";
+inline int writeMeanContour(const char* path, int count, const float* points) {
+  std::string text = std::to_string(count) + "\n";
+  char line[64];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%.9g %.9g\n", double(points[2 * i]), double(points[2 * i + 1]));
+    text += line;
+  }
+  return replaceFileContents(path, text.data(), text.size()) ? 0 : -1;
+}
+}  // namespace velmora
+#endif
 
 namespace {
 
 using namespace networks;
 
 constexpr uint32_t kSeed = 21;
+constexpr int kMeanContourPoints = 80;
+// The cheek candidate table (32 x 32 little-endian words of 32 bits).
+constexpr const char* kCandidateTableName = "yokoimg_bin";
 
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
   int mouthPerFrame = 30;
   int shapePerEye = 20;
-  int pointPerEye = 12;
+  int pointPerEye = 24;
+  int headPerFrame = 16;
   int epochs = 12;
 };
 
@@ -125,6 +152,7 @@ int main(int argc, char** argv) {
     options.mouthPerFrame = 10;
     options.shapePerEye = 6;
     options.pointPerEye = 6;
+    options.headPerFrame = 4;
     options.epochs = 3;
   }
   const auto started = std::chrono::steady_clock::now();
@@ -169,6 +197,9 @@ int main(int argc, char** argv) {
         if (!makeFrame(square, e1, e2, &s.frame)) continue;
         s.truth = faceTruth(s.frame, square.points);
         s.points = square.points;
+        // The networks read the grey images only.
+        s.frame.colour512.clear();
+        s.frame.colour512.shrink_to_fit();
         s.condition = condition;
         perFace[size_t(i)].push_back(std::move(s));
       }
@@ -186,10 +217,41 @@ int main(int argc, char** argv) {
   // networks.
   int pointCount = 0;
   const PointNetwork* points = pointNetworks(&pointCount);
-  const int sets = 4 + pointCount;
+  const int headSet = 4 + pointCount;  // chin grids A, B, C, then the side grid
+  const int sets = headSet + 4;
   std::vector<int> inputs = {velmora::kMouthGridInputs, velmora::kMouthGridInputs, velmora::kBrowPatchInputs,
                              velmora::kShapeRingInputs};
   for (int k = 0; k < pointCount; ++k) inputs.push_back(velmora::kCircleRingInputs);
+  for (int k = 0; k < 3; ++k) inputs.push_back(velmora::head::kMode0Rows * velmora::head::kMode0Columns);
+  inputs.push_back(velmora::head::kSideRows * velmora::head::kSideSamples);
+
+  // The tables from the labels of the training frames; the head networks
+  // train on the template written here.
+  std::vector<FrameFace> frameFaces;
+  for (const FrameSample* s : trainFrames) {
+    FrameFace f;
+    for (int k = 0; k < kLandmarks; ++k) {
+      const Point p = s->frame.toFrame(landmark(s->points, k));
+      f.points[size_t(2 * k)] = p.x;
+      f.points[size_t(2 * k + 1)] = p.y;
+    }
+    frameFaces.push_back(f);
+  }
+  float templateGauge[24];
+  headTemplate(frameFaces, templateGauge);
+  unsigned char jaw[32 * 32];
+  jawMap(frameFaces, jaw);
+  std::vector<unsigned char> candidates;
+  const int candidateBits = cheekCandidates(frameFaces, &candidates);
+  const std::vector<float> contour = meanContour(frameFaces, kMeanContourPoints);
+  if (velmora::writeHeadTemplateFile((kit + "/" + velmora::kHeadTemplateName).c_str(), templateGauge) != 0 ||
+      velmora::writeJawMap((kit + "/" + velmora::kJawMapName).c_str(), jaw) != 0 ||
+      velmora::writeMeanContour((kit + "/" + velmora::kMeanContourName).c_str(), kMeanContourPoints,
+                                contour.data()) != 0 ||
+      !velmora::replaceFileContents((kit + "/" + kCandidateTableName).c_str(), candidates.data(), candidates.size())) {
+    std::fprintf(stderr, "networks: cannot write the tables into %s\n", kit.c_str());
+    return 1;
+  }
   const long nFrames = long(trainFrames.size());
   std::vector<std::vector<Dataset>> parts(static_cast<size_t>(nFrames));
   parallelFor(nFrames, [&](long i, int) {
@@ -205,6 +267,11 @@ int main(int argc, char** argv) {
       makeEyePatch(s.frame, s.points, eye, &patch);
       addShapeSamples(patch, options.shapePerEye, rng, &d[3]);
       for (int k = 0; k < pointCount; ++k) addPointSamples(patch, points[k], options.pointPerEye, rng, &d[size_t(4 + k)]);
+    }
+    auto head = std::make_unique<HeadCase>();
+    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+      addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
+      addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
     }
   });
   std::vector<Dataset> data(static_cast<size_t>(sets));
@@ -233,6 +300,12 @@ int main(int argc, char** argv) {
   for (int k = 0; k < pointCount; ++k) {
     jobs.push_back({"mode" + std::to_string(points[k].mode) + "_bin", &data[size_t(4 + k)], kSeed + 10 + uint32_t(k), {}});
   }
+  const size_t headJobs = jobs.size();
+  const int headModes[4] = {0, 10, 11, 6};
+  for (int k = 0; k < 4; ++k) {
+    jobs.push_back({"hmode" + std::to_string(headModes[k]) + "_bin", &data[size_t(headSet + k)], kSeed + 40 + uint32_t(k), {}});
+  }
+  jobs.push_back({"hmode7_bin", &data[size_t(headSet + 3)], kSeed + 44, {}});
   parallelFor(long(jobs.size()), [&](long j, int) {
     TrainOptions t;
     t.epochs = options.epochs;
@@ -253,12 +326,25 @@ int main(int argc, char** argv) {
   selector.weightsReady = true;
   if (velmora::writeNetworkWeights(&selector, (kit + "/bmode20_bin").c_str()) != velmora::kWeightsLoaded) return 1;
   selector.CleanUp();
+  // Likewise the cheek blend (hmode5: 0.5, both side networks weigh the
+  // same) and hmode8, which the head model loads but never evaluates.
+  const int zeroHead[2][2] = {{5, velmora::head::kMode5Rows * velmora::head::kMode5Columns}, {8, 32 * 32}};
+  for (const auto& z : zeroHead) {
+    velmora::NeuralNetwork3 zero;
+    zero.Initialize(z[1], 4, 1);
+    zero.weightsReady = true;
+    const std::string name = kit + "/hmode" + std::to_string(z[0]) + "_bin";
+    if (velmora::writeNetworkWeights(&zero, name.c_str()) != velmora::kWeightsLoaded) return 1;
+    zero.CleanUp();
+  }
 
   // Validation: each stage's search with the trained networks (read back
   // from their files) on the held-out frames.
   const size_t nHeld = heldFrames.size();
   std::vector<float> mouthAll(nHeld), browAll(2 * nHeld), shapeAll(2 * nHeld);
   std::vector<std::vector<float>> pointAll(size_t(pointCount), std::vector<float>(2 * nHeld));
+  std::vector<std::vector<float>> pointSearch(6, std::vector<float>(2 * nHeld));
+  std::vector<float> chinAll(nHeld), cheekAll(nHeld);
   parallelFor(long(nHeld), [&](long i, int) {
     std::vector<velmora::NeuralNetwork3> nets(jobs.size());
     for (size_t k = 0; k < jobs.size(); ++k) {
@@ -283,8 +369,23 @@ int main(int argc, char** argv) {
       float outline[12];
       for (int k = 0; k < 12; ++k) outline[k] = patch.outline[k] + start(rng) / 128.0f;
       for (int k = 0; k < pointCount; ++k) {
-        pointAll[size_t(k)][2 * size_t(i) + size_t(eye)] = pxToPercent * searchPoint(patch, points[k], outline, &nets[size_t(5 + k)]);
+        velmora::NeuralNetwork3* model = &nets[size_t(5 + k)];
+        pointAll[size_t(k)][2 * size_t(i) + size_t(eye)] = pxToPercent * searchPoint(patch, &points[k], &model, 1, outline);
       }
+      for (int k = 0; k < pointCount;) {
+        int n = 1;
+        while (k + n < pointCount && points[k + n].point == points[k].point) ++n;
+        velmora::NeuralNetwork3* models[3];
+        for (int m = 0; m < n; ++m) models[m] = &nets[size_t(5 + k + m)];
+        pointSearch[size_t(points[k].point)][2 * size_t(i) + size_t(eye)] =
+            pxToPercent * searchPoint(patch, &points[k], models, n, outline);
+        k += n;
+      }
+    }
+    auto head = std::make_unique<HeadCase>();
+    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+      chinAll[size_t(i)] = 100.0f * searchChin(*head, &nets[headJobs], &nets[headJobs + 1], &nets[headJobs + 2]);
+      cheekAll[size_t(i)] = 100.0f * searchCheeks(*head, &nets[headJobs + 3], &nets[headJobs + 4]);
     }
     for (auto& n : nets) n.CleanUp();
   });
@@ -315,6 +416,26 @@ int main(int argc, char** argv) {
     row("mode" + std::to_string(points[k].mode) + " (outline point " + std::to_string(points[k].point) + ")",
         pointAll[size_t(k)]);
   }
+  const char* pointNames[6] = {"inner corner P0 (modes 2, 3)", "upper inner P1 (modes 9, 10, 11)",
+                               "upper outer P2 (modes 13, 14, 15)", "outer corner P3 (modes 5, 6)",
+                               "lower outer P4 (modes 17, 18, 19)", "lower inner P5 (modes 21, 22, 23)"};
+  for (int k = 0; k < 6; ++k) row(std::string("point search ") + pointNames[k], pointSearch[size_t(k)]);
+  row("hmode0 x hmode10 x hmode11 (chin, mode-0 search)", chinAll);
+  row("hmode6 + hmode7 (cheek offset, both sides)", cheekAll);
+  std::snprintf(line, sizeof line,
+                "\nTables: headtemplate_txt (gauge u, v: %s), ago_map_bmp, meancont_txt (%d points), "
+                "%s (%d candidate curves set).\n",
+                [&] {
+                  static char g[400];
+                  int at = 0;
+                  for (int k = 0; k < 24; k += 2) {
+                    at += std::snprintf(g + at, sizeof g - size_t(at), "%s(%.2f, %.2f)", k ? " " : "",
+                                        double(templateGauge[k]), double(templateGauge[k + 1]));
+                  }
+                  return g;
+                }(),
+                kMeanContourPoints, kCandidateTableName, candidateBits);
+  report += line;
   report += "\nThe mouth and brow searches by condition of the held-out copies (roll -15..15 degrees, scale "
             "0.7..1.3, box blur radius 2, grey noise 8):\n\n";
   report += "| search | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
