@@ -15,28 +15,15 @@
 
 #include <lodepng.h>
 
-#include "facekit/analysis/synth_param.h"
-#include "facekit/synth/analysis_seam.h"
 #include "facekit/synth/vl_synth.h"
 #include "platform/gl/headless_context.h"
 #include "tools/templates/render_table.h"
 #include "tools/templates/synthetic_face.h"
+#include "tools/templates/template_models.h"
 #include "tools/templates/template_render.h"
 
 using namespace velmora;
 using namespace velmora::templates;
-
-namespace {
-
-int standInInit(const char*) { return 0; }
-void standInRelease() {}
-int standInDirection(int d) { return d; }
-int standInMain(int, int, unsigned char*, unsigned char*, synthParam** out) {
-  *out = syntheticFaceRecord();
-  return *out ? 0 : -5;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -47,15 +34,15 @@ int main(int argc, char** argv) {
   ::mkdir(out.c_str(), 0755);
   std::vector<unsigned char> rgb;
   unsigned w = kSyntheticSide, h = kSyntheticSide;
-  static const AnalysisEntry standIn{standInInit, standInRelease, standInDirection, standInMain};
   if (argc == 4) {
     if (lodepng::decode(rgb, w, h, argv[3], LCT_RGB)) {
       std::fprintf(stderr, "template_previews: cannot read %s\n", argv[3]);
       return 1;
     }
+    useKitAnalysis();
   } else {
     rgb = syntheticFacePhoto();
-    setAnalysisEntry(&standIn);
+    useStandInAnalysis();
   }
   std::string error;
   auto context = gl::HeadlessContext::create(kFrameSide, kFrameSide, &error);
@@ -69,16 +56,8 @@ int main(int argc, char** argv) {
   for (int t = 0; t < kRenderTemplateCount; ++t) {
     const RenderTemplate& tmpl = renderTable()[t];
     const std::string dir = root + "/narikiri/" + tmpl.name;
-    VlSynth synth;
     void* model = nullptr;
-    VlSynth::Img photo{int(w), int(h), rgb.data(), nullptr};
-    int result = synth.Init((root + "/res").c_str(), false);
-    if (result == 0) {
-      synth.SetParami(VlSynth::kMode, 4);
-      synth.SetParami(VlSynth::kMakeOverTextureSize, 512);
-      synth.SetParami(VlSynth::kModelTextureSize, 512);
-      result = synth.MkOvrSynth(photo, (dir + "/face.mko").c_str(), &model);
-    }
+    const int result = buildTemplateModel(root, tmpl.name, rgb.data(), int(w), int(h), &model);
     std::vector<Frame> frames;
     if (result != 0 || !renderer.render(model, dir, tmpl, &frames, &error)) {
       std::fprintf(stderr, "%s: %s\n", tmpl.name, result != 0 ? "synthesis failed" : error.c_str());
