@@ -40,6 +40,12 @@ FaceArea faceArea(const TemplateSpec& s) {
 
 }  // namespace
 
+bool blendMaskInverted(const std::vector<std::string>& flags) {
+  for (const std::string& f : flags)
+    if (f == "INVCOLFIX") return true;
+  return false;
+}
+
 TemplateMasks buildTemplateMasks(const TemplateSpec& s, const std::vector<unsigned char>& decor) {
   const int w = s.width, h = s.height;
   TemplateMasks m;
@@ -47,6 +53,7 @@ TemplateMasks buildTemplateMasks(const TemplateSpec& s, const std::vector<unsign
   m.sample.assign(size_t(w) * h * 3, 0);
   m.planes.assign(size_t(w) * h * 3, 0);
   const FaceArea face = faceArea(s);
+  const bool inverted = blendMaskInverted(s.flags);
   const float eyeDistance = s.rightEye.x - s.leftEye.x;
   const float R = s.discRadius, line = s.discLine;
   // The skin sample area: cheeks, nose, mouth and chin.
@@ -65,7 +72,7 @@ TemplateMasks buildTemplateMasks(const TemplateSpec& s, const std::vector<unsign
       const float faceFade = smoothstep(0.78f, 1.02f, ellipseDistance(px, py, face));
       const float rim = smoothstep(R - 2.6f * line, R - 1.1f * line, r);
       const float keep = std::max({faceFade * 255.0f, rim * 255.0f, mark});
-      for (int c = 0; c < 3; ++c) m.blend[3 * k + c] = byte(keep);
+      for (int c = 0; c < 3; ++c) m.blend[3 * k + c] = byte(inverted ? 255.0f - keep : keep);
 
       // Sample mask.
       const bool templateSkin = r < R - 1.5f * line && mark < 8;

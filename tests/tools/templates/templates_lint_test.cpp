@@ -142,9 +142,13 @@ void lintContainerImages(const MftData& mft, mkovrData& c) {
     EXPECT_EQ(int(p->w), mft.width);
     EXPECT_EQ(int(p->h), mft.height);
   }
+  // How much of the face the blend mask takes (read the other way round
+  // under INVCOLFIX).
+  const bool inverted = mft.flags[kFlagInvColFix];
+  auto faceShare = [&](const unsigned char* b) { return inverted ? int(b[0]) : 255 - int(b[0]); };
   // The face shows at the eyes and the mouth, and the face mask holds them.
   for (const int* p : {mft.rightEye, mft.leftEye, mft.mouth}) {
-    EXPECT_LT(blend.at(p[0], p[1])[0], 16) << p[0] << "," << p[1];
+    EXPECT_GT(faceShare(blend.at(p[0], p[1])), 239) << p[0] << "," << p[1];
     EXPECT_EQ(planes.at(p[0], p[1])[2], 255) << p[0] << "," << p[1];
     EXPECT_EQ(planes.at(p[0], p[1])[1], 255) << "the face follows the head";
   }
@@ -167,7 +171,7 @@ void lintContainerImages(const MftData& mft, mkovrData& c) {
   EXPECT_EQ(uncovered, 0);
   // Outside the face mask nothing of the face is taken.
   for (size_t k = 0; k < size_t(blend.w) * blend.h; ++k)
-    if (planes.px[3 * k + 2] == 0 && blend.px[3 * k] != 255) {
+    if (planes.px[3 * k + 2] == 0 && faceShare(&blend.px[3 * k]) != 0) {
       ADD_FAILURE() << "the face shows outside the face mask at pixel " << k;
       break;
     }
@@ -204,6 +208,10 @@ void lintTemplate(const templates::RenderTemplate& t) {
   EXPECT_GE(mft.ratio, 0.0f) << "the templates are built for the make-over proper";
   EXPECT_FALSE(mft.flags[kFlagKeepAngle]);
   EXPECT_FALSE(mft.flags[kFlagHistgram]) << "a drawn skin would flatten the face";
+  // The lip variant reads the blend mask the plain way whenever the face's
+  // lips split from its skin: with INVCOLFIX the mask would then read
+  // inverted from one face to the next.
+  EXPECT_FALSE(mft.flags[kFlagInvColFix] && (mft.flags[kFlagLipTrans] || mft.flags[kFlagLipEnhance]));
   // Crop inside the picture; eyes and mouth inside the crop, the right eye at
   // the larger x, the mouth below the eyes, the three not on one line.
   EXPECT_GE(mft.crop[0], 0);
