@@ -106,22 +106,6 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
   return true;
 }
 
-struct FaceRef {
-  const LandmarkPhoto* photo;
-  const Landmarks* face;
-  bool held;
-  std::string identity;
-};
-
-Augment conditionAugment(const std::string& c, std::mt19937& rng) {
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  Augment a;
-  if (c == "roll") a.roll = (unit(rng) * 2 - 1) * 15.0f * float(M_PI) / 180.0f;
-  if (c == "scale") a.scale = 0.7f + 0.6f * unit(rng);
-  if (c == "blur") a.blur = 2;
-  if (c == "noise") a.noise = 8;
-  return a;
-}
 
 struct Percentiles {
   float median = 0, p90 = 0, peak = 0;
@@ -162,21 +146,14 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
-  std::vector<FaceRef> faces;
-  for (const LandmarkPhoto& p : photos) {
-    if (split.isDrawing(p.photo.stem)) continue;
-    for (const Landmarks& l : p.faces) {
-      if (eyeDistance(firstEye(l), secondEye(l)) < 12.0f) continue;  // too small to learn from
-      faces.push_back({&p, &l, split.heldFace(p.photo.stem), cascades::identityOf(p.photo.stem)});
-    }
-  }
+  const std::vector<TrainingFace> faces = selectFaces(photos, split);
   size_t held = 0;
-  for (const FaceRef& f : faces) held += f.held;
+  for (const TrainingFace& f : faces) held += f.held;
   std::fprintf(stderr, "networks: %zu faces, %zu held out\n", faces.size(), held);
 
   // Frames: per face its own generator, so the sets do not depend on the
   // thread that made them.
-  const char* conditions[] = {"plain", "roll", "scale", "blur", "noise"};
+  const char* const* conditions = kValidationConditions;
   std::vector<std::vector<FrameSample>> perFace(faces.size());
   parallelFor(long(faces.size()), [&](long i, int) {
     thread_local std::unique_ptr<velmora::testRecognition> finder;
@@ -184,12 +161,12 @@ int main(int argc, char** argv) {
       finder = std::make_unique<velmora::testRecognition>();
       if (finder->init(0, 0, kit.c_str()) != 0) finder.reset();
     }
-    const FaceRef& ref = faces[size_t(i)];
+    const TrainingFace& ref = faces[size_t(i)];
     std::mt19937 rng(kSeed * 7919u + uint32_t(i));
     const int copies = ref.held ? 5 : options.trainCopies;
     for (int k = 0; k < copies; ++k) {
       const std::string condition = ref.held ? conditions[k] : "train";
-      const Augment a = ref.held ? conditionAugment(condition, rng) : randomAugment(rng, k % 2 == 0);
+      const Augment a = ref.held ? validationAugment(condition, rng) : randomAugment(rng, k % 2 == 0);
       Square square;
       makeSquare(*ref.photo, *ref.face, a, rng, &square);
       // Training frames from both eye sources; validation from the finder,
@@ -471,7 +448,8 @@ int main(int argc, char** argv) {
   report += "\nThe mouth and brow searches by condition of the held-out copies (roll -15..15 degrees, scale "
             "0.7..1.3, box blur radius 2, grey noise 8):\n\n";
   report += "| search | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
-  for (const char* c : conditions) {
+  for (int ci = 0; ci < 5; ++ci) {
+    const char* c = conditions[ci];
     std::vector<float> mouth, brows;
     for (size_t i = 0; i < nHeld; ++i) {
       if (heldFrames[i]->condition != c) continue;
