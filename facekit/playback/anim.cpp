@@ -94,9 +94,9 @@ bool triggerBlink(vlAnimData* a, long t, bool* kick) {
   a->blink.interval = int(float((lrand48() % 50) * 30 + 1200) * a->blink.intervalGain);
   const long r = lrand48();
   const int* w = a->blink.kindWeights;
-  const int total = std::max(1, w[0] + w[1] + w[2]);
-  const long pick = r % total;
-  a->blink.kind = pick < w[0] ? 0 : (pick < w[0] + w[1] ? 1 : 2);
+  const int total = w[0] + w[1] + w[2];
+  const long pick = total > 0 ? r % total : 0;
+  a->blink.kind = total <= 0 || pick < w[0] ? 0 : (pick < w[0] + w[1] ? 1 : 2);
   *kick = r % 5 < 3;
   return true;
 }

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "facekit/analysis/synth_param.h"
+#include "facekit/analysis/synth_param_main.h"
 
 namespace velmora {
 namespace {
 
-// Until the kit's analysis is linked in, no photo has a face.
-constexpr int kNoFace = 5;
-int noInit(const char*) { return 0; }
-void noRelease() {}
-int noDirection(int direction) { return direction; }
-int noAnalysis(int, int, unsigned char*, unsigned char*, synthParam**) { return kNoFace; }
-const AnalysisEntry kKitAnalysis{noInit, noRelease, noDirection, noAnalysis};
+const AnalysisEntry kKitAnalysis{synthParamInit, releaseSynthParam, setDetectDirection,
+                                 synthParamMain};
 
 struct KeptAnalysis {
   int w = 0, h = 0, direction = -1;
@@ -101,9 +97,7 @@ int analysePhoto(int w, int h, const unsigned char* rgb, const unsigned char* ma
   }
   synthParam* record = nullptr;
   ++g_runs;
-  // The analysis reads the photo and mask only; its interface is not const.
-  const int code = g_entry.main(w, h, const_cast<unsigned char*>(rgb),
-                                const_cast<unsigned char*>(mask), &record);
+  const int code = g_entry.main(w, h, rgb, mask, &record);
   if (code != 0) return code;
   if (mask) {
     *out = record;

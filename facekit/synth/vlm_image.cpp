@@ -4,11 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "facekit/contract.h"
+#include "facekit/synth/parallel_rows.h"
 
 namespace velmora {
 namespace {
+
+// Rows below which a loop stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 // One axis of the sampler: the lower index, the upper index and the weight
 // of the upper one.
@@ -22,7 +29,7 @@ struct SampleAxis {
 // weight the position has (0.9999).
 constexpr float kLastCellWeight = 0.9999f;
 
-SampleAxis sampleAxis(float s, int size) {
+inline SampleAxis sampleAxis(float s, int size) {
   if (size <= 1 || !(s >= 0.0f)) return {0, size > 1 ? 1 : 0, 0.0f};
   if (s >= float(size - 1)) s = float(size) - 1.0001f;
   const int lo = int(s);
@@ -68,6 +75,15 @@ int VLMImgInitRGBA(vlmimg_st* image, int width, int height, const uint8_t* red,
   return 1;
 }
 
+#if defined(__SSE2__)
+// The four bytes of a word as four floats.
+inline __m128 bytesAsFloats(uint32_t word) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(int(word));
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+#endif
+
 uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
   VL_REQUIRE(image->data && image->width > 0 && image->height > 0, "image %dx%d", image->width,
               image->height);
@@ -76,14 +92,25 @@ uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
   const uint32_t* row0 = image->data + int64_t(ay.lo) * image->width;
   const uint32_t* row1 = image->data + int64_t(ay.hi) * image->width;
   const uint32_t p00 = row0[ax.lo], p10 = row0[ax.hi], p01 = row1[ax.lo], p11 = row1[ax.hi];
+#if defined(__SSE2__)
+  // The four bytes side by side: the same products and sums, in the same
+  // order, as one byte at a time, so the results are the same.
+  const __m128 fx = _mm_set1_ps(ax.f), gx = _mm_set1_ps(1.0f - ax.f);
+  const __m128 fy = _mm_set1_ps(ay.f), gy = _mm_set1_ps(1.0f - ay.f);
+  const __m128 upper = _mm_add_ps(_mm_mul_ps(bytesAsFloats(p11), fx), _mm_mul_ps(bytesAsFloats(p01), gx));
+  const __m128 lower = _mm_add_ps(_mm_mul_ps(bytesAsFloats(p10), fx), _mm_mul_ps(bytesAsFloats(p00), gx));
+  const __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(upper, fy), _mm_mul_ps(lower, gy)));
+  const __m128i words = _mm_packs_epi32(v, v);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
   uint32_t out = 0;
   for (int k = 0; k < 4; ++k) {
     const float upper = float(texelByte(p11, k)) * ax.f + float(texelByte(p01, k)) * (1.0f - ax.f);
     const float lower = float(texelByte(p10, k)) * ax.f + float(texelByte(p00, k)) * (1.0f - ax.f);
-    const float v = upper * ay.f + lower * (1.0f - ay.f);
-    out |= uint32_t(int(v)) << (8 * k);
+    out |= uint32_t(int(upper * ay.f + lower * (1.0f - ay.f))) << (8 * k);
   }
   return out;
+#endif
 }
 
 int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* source,
@@ -91,13 +118,15 @@ int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* sou
   VL_REQUIRE(source->data, "crop of an image without pixels");
   if (!VLMImgInit(image, width, height, nullptr)) return 0;
   const float left = ltrb[0], top = ltrb[1], right = ltrb[2], bottom = ltrb[3];
-  for (int i = 0; i < height; ++i) {
-    const float sy = (bottom + (top - bottom) * float(i) / float(height)) * float(source->height);
-    for (int j = 0; j < width; ++j) {
-      const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
-      image->data[int64_t(i) * width + j] = VLMSampleBilinear(source, sx, sy);
+  parallelRows(height, kRowsPerBand, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const float sy = (bottom + (top - bottom) * float(i) / float(height)) * float(source->height);
+      for (int j = 0; j < width; ++j) {
+        const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
+        image->data[int64_t(i) * width + j] = VLMSampleBilinear(source, sx, sy);
+      }
     }
-  }
+  });
   return 1;
 }
 
@@ -123,14 +152,16 @@ void VLMImgTransform(vlmimg_st* destination, const vlmimg_st* source, Mat3f M) {
               "transform needs two distinct images with pixels");
   const float dw = float(destination->width), dh = float(destination->height);
   const float sw = float(source->width), sh = float(source->height);
-  for (int i = 0; i < destination->height; ++i) {
-    for (int j = 0; j < destination->width; ++j) {
-      float x, y;
-      applyMat3f(M, float(j) / dw, float(i) / dh, &x, &y);
-      destination->data[int64_t(i) * destination->width + j] =
-          VLMSampleBilinear(source, x * sw, y * sh);
+  parallelRows(destination->height, kRowsPerBand, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      for (int j = 0; j < destination->width; ++j) {
+        float x, y;
+        applyMat3f(M, float(j) / dw, float(i) / dh, &x, &y);
+        destination->data[int64_t(i) * destination->width + j] =
+            VLMSampleBilinear(source, x * sw, y * sh);
+      }
     }
-  }
+  });
 }
 
 void VLMOverlay(vlmimg_st* destination, const vlmimg_st* top, const vlmimg_st* alpha, int shift) {

@@ -125,6 +125,7 @@ struct ModelOptions {
   int skinAlpha = 255;
   bool overlay = false;  // texture 12: green at half alpha
   bool eyeMode = true;
+  bool lines = false;    // texture 2 (mouth and eyelid lines): opaque black
   int imageSide = 128;
 };
 
@@ -151,6 +152,7 @@ inline std::unique_ptr<velmora::faceBinMem> fixtureModel(const ModelOptions& o =
   for (int id : {1, 3, 4, 13, 14, 16}) c->addImage(id, clear.data(), n, n);
   c->addImage(15, picture(n, [](float, float) { return kBlue; }).data(), n, n);
   c->addImage(17, picture(n, [](float, float v) { return v > kEyeY ? kYellow : Rgba{255, 255, 0, 0}; }).data(), n, n);
+  if (o.lines) c->addImage(2, picture(n, [](float, float) { return kBlack; }).data(), n, n);
   if (o.overlay) c->addImage(12, picture(n, [](float, float) { return Rgba{0, 255, 0, 128}; }).data(), n, n);
   std::vector<unsigned char> depth(32 * 32, 128), weight(32 * 32, 255);
   c->addMap(0, depth.data(), 32, 32);

@@ -5,11 +5,13 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <lodepng.h>
 
 #include "facekit/playback/face.h"
+#include "facekit/playback/gl_state.h"
 #include "facekit/playback/hige.h"
 #include "facekit/playback/render_context.h"
 #include "facekit/playback/vl_face.h"
@@ -249,6 +251,77 @@ TEST_F(FaceRender, ItemControllersOutsideTheTypesAreNull) {
   testing_support::LogCapture log;
   EXPECT_EQ(face.GetCtlItem(VlFace::kContactLens)->Create((dir.path() + "none.png").c_str()), nullptr);
   EXPECT_EQ(log.count("Failed to load item: " + dir.path() + "none.png\n"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace playback_test;
+
+TEST_F(FaceRender, EyelidLinesFadeInAsTheEyeCloses) {
+  ModelOptions o;
+  o.lines = true;
+  load(o);
+  pose({0, 0, 0}, 0.0f, 1.0f);
+  const auto px = draw();
+  // Open eye: the line's alpha is 0, the lid texture shows.
+  EXPECT_TRUE(near(FrameBuffer::at(px, kEye0X, 0.61f), kYellow)) << FrameBuffer::at(px, kEye0X, 0.61f);
+  // Closed eye: the line lies low, under the lid, at 0.8 alpha over the skin.
+  EXPECT_TRUE(near(FrameBuffer::at(px, kEye1X, 0.577f), Rgba{51, 0, 0, 255}, 6)) << FrameBuffer::at(px, kEye1X, 0.577f);
+}
+
+bool sameState(const velmora::GlStateSnapshot& a, const velmora::GlStateSnapshot& b) {
+  bool same = a.program == b.program && a.arrayBuffer == b.arrayBuffer && a.elementBuffer == b.elementBuffer &&
+              a.activeTexture == b.activeTexture && a.texture2D == b.texture2D && a.blend == b.blend &&
+              a.cull == b.cull && a.depth == b.depth && a.blendSrcRgb == b.blendSrcRgb &&
+              a.blendDstRgb == b.blendDstRgb && a.blendSrcAlpha == b.blendSrcAlpha &&
+              a.blendDstAlpha == b.blendDstAlpha && a.cullMode == b.cullMode && a.frontFace == b.frontFace &&
+              a.unpackAlignment == b.unpackAlignment && a.attribCount == b.attribCount &&
+              std::equal(a.viewport, a.viewport + 4, b.viewport);
+  if (!same) ADD_FAILURE() << "program " << a.program << "/" << b.program << " texture " << a.texture2D << "/" << b.texture2D
+                          << " unit " << a.activeTexture << "/" << b.activeTexture << " viewport " << a.viewport[0] << "/" << b.viewport[0]
+                          << " blend " << int(a.blend) << "/" << int(b.blend) << " cull " << int(a.cull) << "/" << int(b.cull);
+  for (int i = 0; same && i < a.attribCount; ++i) {
+    const auto &x = a.attribs[i], &y = b.attribs[i];
+    same = x.enabled == y.enabled && x.size == y.size && x.type == y.type && x.buffer == y.buffer &&
+           x.stride == y.stride && x.pointer == y.pointer && std::equal(x.current, x.current + 4, y.current);
+  }
+  return same;
+}
+
+TEST_F(FaceRender, LoadingAndDrawingPutBackEveryPieceOfStateTheyChange) {
+  // A state unlike the renderer's own: another program, unit 1 active, a
+  // texture bound, blending and culling off, attribute arrays on.
+  GLuint texture = 0, buffer = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glActiveTexture(GL_TEXTURE1);
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  for (GLuint k = 0; k < 4; ++k) {
+    glVertexAttribPointer(k, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(uintptr_t(4 * k)));
+    glEnableVertexAttribArray(k);
+    glVertexAttrib4f(k, 0.25f, 0.5f, 0.75f, 1.0f);
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+  fb.clear();
+  glViewport(3, 5, 100, 90);
+  velmora::GlStateSnapshot before{}, after{};
+  velmora::saveGlState(&before);
+  load();
+  pose();
+  render.EnableDrawBackground(true);
+  render.Draw();
+  velmora::saveGlState(&after);
+  EXPECT_TRUE(sameState(before, after));
+  EXPECT_TRUE(gl::checkErrors("state", __FILE__, __LINE__));
+  for (GLuint k = 0; k < 4; ++k) glDisableVertexAttribArray(k);
+  glActiveTexture(GL_TEXTURE0);
+  glDeleteBuffers(1, &buffer);
+  glDeleteTextures(1, &texture);
 }
 
 }  // namespace

@@ -225,6 +225,11 @@ TEST(StoreModelImages, TexelsAreStoredRedFirst) {
   ASSERT_EQ(c.getMap(0, &px, &w, &h), 0);
   EXPECT_EQ(px[1], 6);
   std::free(px);
+  // A map the container refuses (larger than it holds) fails the store; the
+  // container does not read its pixels before refusing.
+  build.slots[12] = ModelSlot{1 << 14, 1 << 14, std::malloc(1)};
+  faceBinMem refusing;
+  EXPECT_EQ(storeModelImages(&build, &refusing, 1), 0);
   releaseModelBuild(&build);
 }
 
