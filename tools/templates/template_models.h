@@ -26,5 +26,18 @@ KitAnalysis runKitAnalysis(const std::string& packagedRoot, const unsigned char*
 int buildTemplateModel(const std::string& packagedRoot, const std::string& templateName,
                        unsigned char* rgb, int w, int h, void** model);
 
+// Model building copies the analysis's parts into the model record with all
+// 32 point slots of each, and the analysis leaves the slots beyond a part's
+// count unwritten (malloc'd memory); the playback refuses a record with a
+// non-finite number anywhere, those slots included. These two let the test
+// name that fault and the previews show the faces in spite of it.
+//
+// ensures: true when a point slot beyond its segment's count (the eyelid
+//          values of segments 16 and 17 aside) holds a non-finite number.
+bool undefinedSlotsNotFinite(void* model);
+// ensures: every point slot beyond its segment's count (eyelid values
+//          aside) set to 0 in model's record.
+void clearUndefinedSlots(void* model);
+
 }  // namespace templates
 }  // namespace velmora

@@ -58,6 +58,13 @@ int main(int argc, char** argv) {
     const std::string dir = root + "/narikiri/" + tmpl.name;
     void* model = nullptr;
     const int result = buildTemplateModel(root, tmpl.name, rgb.data(), int(w), int(h), &model);
+    // The record's undefined point slots as the playback wants them (see
+    // template_models.h); the previews show the faces, the test names the fault.
+    if (result == 0 && undefinedSlotsNotFinite(model)) {
+      std::fprintf(stderr, "%s: the model record's undefined point slots hold non-finite numbers; "
+                   "cleared for the preview\n", tmpl.name);
+      clearUndefinedSlots(model);
+    }
     std::vector<Frame> frames;
     if (result != 0 || !renderer.render(model, dir, tmpl, &frames, &error)) {
       std::fprintf(stderr, "%s: %s\n", tmpl.name, result != 0 ? "synthesis failed" : error.c_str());

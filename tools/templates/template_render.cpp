@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "facekit/playback/vl_face.h"
+#include "facekit/playback/render_context.h"
 #include "facekit/playback/vl_render.h"
 
 namespace velmora {
@@ -62,7 +63,7 @@ bool TemplateRenderer::render(void* container, const std::string& templateDir,
     s.initialised = true;
   }
   if (s.face.Load(container) != 0) {
-    *error = "the model does not load";
+    *error = "the model does not load (kit error " + std::to_string(vlGetError()) + ")";
     return false;
   }
   s.render.SetFace(&s.face);
