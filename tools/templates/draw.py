@@ -54,7 +54,7 @@ OUTLINE_ANGLES = (115, 65, 22, -5, -28, -52, -76, -104, -128, -152, -175, 158)
 # name: skin tint (colour, share), decorations, expressions of frames 1-4,
 # extra flags, beard items {folder: kind}
 TEMPLATES = [
-    ("splash", (None, 0), ["blush"], ["happy"], [], {}),
+    ("splash", (None, 0), ["blush"], ["sleep"], [], {}),
     ("main", (None, 0), ["blush"], ["happy", "smile", "surprised"], [], {}),
     ("seisan01_mub_blue", ("#6fb7ff", 0.18), ["blush"], ["smile", "smile"], [], {}),
     ("seisan02_saibaman", ("#9be36b", 0.25), ["blush", "leaf"], ["happy"], [], {}),
