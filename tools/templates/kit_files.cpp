@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "facekit/synth/depth_resources.h"
 #include "facekit/synth/png_rows.h"
 
 namespace velmora {
 namespace templates {
+
+static_assert(kDepthSide * kDepthSide == kZmapValues, "the zmap holds one value a depth pixel");
 
 bool writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t size) {
   const std::string temporary = path + ".tmp";

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/templates/template_spec.h"
-
 namespace velmora {
 namespace templates {
 
