@@ -227,11 +227,15 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
       !gatherSamples(base, sampleMask, 0, &templateList))
     return 0;
   if (flags[kFlagHistgram] && !matchHistograms(&faceList, &templateList, out)) return 0;
-  const bool lips = flags[kFlagLipTrans] || flags[kFlagLipEnhance];
+  // The lip variant needs two colour clusters in the face's skin samples,
+  // and for the lip transfer in the template's too. Where a list holds one
+  // colour (a drawn template's flat skin) the variant does not apply and the
+  // plain transfer runs, rather than the whole make-over failing.
   CTCLInfo_t faceLips{}, templateLips{};
-  if (lips && (!CTCLGetInfo(&faceLips, faceList.count, faceList.rgb) ||
-               !CTCLGetInfo(&templateLips, templateList.count, templateList.rgb)))
-    return 0;
+  const bool lips =
+      (flags[kFlagLipTrans] || flags[kFlagLipEnhance]) &&
+      CTCLGetInfo(&faceLips, faceList.count, faceList.rgb) &&
+      (!flags[kFlagLipTrans] || CTCLGetInfo(&templateLips, templateList.count, templateList.rgb));
   CTInfo_t templateUsed;
   if (!colourStatistics(faceList, templateList, flags, ctFace, ctTemplate, &templateUsed))
     return 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "facekit/synth/line_warp.h"
 #include "facekit/synth/vlm_feature.h"
@@ -158,11 +159,39 @@ TEST_F(MakeOver, LipVariantNeedsTwoColourClusters) {
   flags[kFlagLipEnhance] = flags[kFlagNoDeform] = true;
   srand48(3);
   ASSERT_EQ(run(), 1);
-  // A template of one colour: its second lip cluster is empty.
-  SetUp();
-  faceFeatures = synth_test::faceLikeFeatures(6);
-  base.fill(packRGBA(180, 140, 120, 255));
-  EXPECT_EQ(run(), 0);
+}
+
+// A drawn template's skin of one colour (or a face's) has no second lip
+// cluster: the lip flags then fall back to the plain transfer, the result of
+// the same make-over without them, instead of failing it.
+TEST_F(MakeOver, OneColourSkinRunsThePlainTransferUnderTheLipFlags) {
+  struct Case {
+    const char* what;
+    TemplateFlag flag;
+    bool flatFace;
+  };
+  const Case cases[] = {{"lip enhancement, flat template", kFlagLipEnhance, false},
+                        {"lip transfer, flat template", kFlagLipTrans, false},
+                        {"lip enhancement, flat face", kFlagLipEnhance, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto runOnce = [&](bool lipFlag, std::vector<uint32_t>* texels) {
+      SetUp();
+      faceFeatures = synth_test::faceLikeFeatures(6);
+      std::memset(flags, 0, sizeof flags);
+      flags[kFlagNoDeform] = true;
+      flags[c.flag] = lipFlag;
+      base.fill(packRGBA(180, 140, 120, 255));
+      if (c.flatFace) face.fill(packRGBA(200, 150, 130, 255));
+      const int result = run();
+      texels->assign(out.img.data, out.img.data + kSide * kSide);
+      return result;
+    };
+    std::vector<uint32_t> withLips, plain;
+    ASSERT_EQ(runOnce(true, &withLips), 1);
+    ASSERT_EQ(runOnce(false, &plain), 1);
+    EXPECT_EQ(withLips, plain);
+  }
 }
 
 TEST_F(MakeOver, PresetSkinColourIsKept) {
