@@ -105,10 +105,8 @@ bool HelloWorld::init() {
   addHeader(visible);
   addTabBar(visible);
 
-  if (game()->getExitFlag()) {
-    game()->elapseBg();
-    game()->setExitFlag(false);
-  }
+  game()->mainSceneBuilt();
+  countedLive_ = true;
   addTabLayers(visible);
   changeTab(game()->getTab());
   AdUtil::setIconAdVisibility(false);
@@ -247,7 +245,7 @@ void HelloWorld::observeNotifications() {
 HelloWorld::~HelloWorld() {
   engine::NotificationCenter::getInstance()->removeAllObservers(this);
   game()->getCatInfo()->makeSchedule();
-  game()->setExitFlag(true);
+  if (countedLive_) game()->mainSceneReleased();
 }
 
 void HelloWorld::onEnter() {

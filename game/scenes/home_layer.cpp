@@ -417,6 +417,9 @@ void HomeLayer::onCatEvent(CatActionEvent* event) {
       SoundManager::getInstance()->playSeCatPlay();
       if (currentCat_) currentCat_->play();
       break;
+    case CatActionEvent::kTouchCancelled:
+      releaseUnservedMeal();
+      break;
     case CatActionEvent::kAte:
       SoundManager::getInstance()->playSeCatEat();
       roomManager_->killMouse(event->getTargetMouse());

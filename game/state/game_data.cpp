@@ -48,6 +48,21 @@ void GameData::setExitFlag(bool flag) {
   if (flag) leftMainSceneAtMs_ = engine::Clock::nowMilliseconds();
 }
 
+void GameData::mainSceneBuilt() {
+  if (liveMainScenes_++ > 0) {
+    exitFlag_ = false;
+    leftMainSceneAtMs_ = 0;
+    return;
+  }
+  if (!exitFlag_) return;
+  elapseBg();
+  setExitFlag(false);
+}
+
+void GameData::mainSceneReleased() {
+  if (liveMainScenes_ > 0 && --liveMainScenes_ == 0) setExitFlag(true);
+}
+
 FacilityInfo* GameData::getFacilityInfo(int i) const {
   return (i >= 0 && i < kFacilities) ? facilityInfos_[i].get() : nullptr;
 }

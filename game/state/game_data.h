@@ -48,6 +48,14 @@ class GameData {
   // Raised when the main scene goes: the moment is stamped, so the time
   // away is counted from there by the next elapseBg().
   virtual void setExitFlag(bool flag);
+  // The main scenes alive, counted from their building to their release.
+  // The game is away from the main scene only while none lives: the last
+  // one released raises the exit flag, and the first one built applies the
+  // time away when the flag is up. A main scene built while another still
+  // lives finds the game online and drops a stamp raised meanwhile, so no
+  // order of building and releasing counts production twice.
+  void mainSceneBuilt();
+  void mainSceneReleased();
 
   FacilityInfo* getFacilityInfo(int i) const;
   FacilityInfo* getHighestFacilityInfo() const;
@@ -110,6 +118,7 @@ class GameData {
 
   TAB tab_ = TAB_HOME;
   bool exitFlag_ = false;
+  int liveMainScenes_ = 0;
   std::unique_ptr<FacilityInfo> facilityInfos_[kFacilities];
   std::unique_ptr<GateInfo> gateInfos_[kGateLevels];
   std::unique_ptr<ItemInfo> itemInfos_[kFacilities * kItemsPerFacility];
