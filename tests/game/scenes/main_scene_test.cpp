@@ -200,6 +200,24 @@ TEST_F(MainSceneTest, LeavingWritesThePlanAndTheNextSceneAppliesTheTimeAway) {
   EXPECT_GT(GameData::getInstance()->getNumberOfMouse(), before);
 }
 
+// A process that dies without going to the background keeps what the last
+// 30 s of play had saved.
+TEST_F(MainSceneTest, OnlineProgressIsSavedEveryThirtySecondsOfPlay) {
+  UserData::getInstance()->setFacilityCount(0, 5);
+  UserData::getInstance()->saveIfChanged();
+  ASSERT_NE(show(TutorialInfo::kDoneStep), nullptr);
+  tick(29, 1.f);
+  const unsigned long long afterTwentyNine = GameData::getInstance()->getNumberOfMouse();
+  tick(2, 1.f);
+  const unsigned long long afterThirtyOne = GameData::getInstance()->getNumberOfMouse();
+  ASSERT_GT(afterTwentyNine, 0u);
+  director()->end();
+  restart();  // the crash: nothing more was saved
+  const unsigned long long kept = GameData::getInstance()->getNumberOfMouse();
+  EXPECT_GT(kept, afterTwentyNine);
+  EXPECT_LE(kept, afterThirtyOne);
+}
+
 // Two main scenes overlap when one is built before the other is released,
 // or follow each other with none between: either way the game was online
 // all along, and a second away only counts that second.
