@@ -68,18 +68,18 @@ bool HostServices::handle(JNIEnv* env, const HostCall& call) {
     // The chooser: in a window the player says whether an app was picked;
     // headless one always is.
     bool picked = ask("共有", arg(1) + "\n" + arg(2), true) || !answers_.showDialogs;
-    std::printf("host: share chooser %s\n", picked ? "picked an app" : "closed");
+    android_log_print(ANDROID_LOG_DEBUG, kTag, "share chooser %s", picked ? "picked an app" : "closed");
     if (picked) callNative(env, "onClickShareApp", "()V", nullptr);
     return false;
   }
   if (name == "showFinishDialog") {
     ask(arg(1), arg(2), false);
-    std::printf("host: finish dialog closed, ending\n");
+    android_log_print(ANDROID_LOG_INFO, kTag, "finish dialog closed, ending");
     return true;
   }
   if (name == "showEndDialog") {
     bool yes = ask("", "終了しますか？", true);
-    std::printf("host: end dialog answered %s\n", yes ? "yes" : "no");
+    android_log_print(ANDROID_LOG_DEBUG, kTag, "end dialog answered %s", yes ? "yes" : "no");
     return yes;
   }
   if (name == "showCameraView") {
@@ -87,18 +87,17 @@ bool HostServices::handle(JNIEnv* env, const HostCall& call) {
     std::string error;
     if (photo.empty() || !deliverPhoto(env, photo, &error)) {
       if (!photo.empty()) android_log_print(ANDROID_LOG_ERROR, kTag, "photo: %s", error.c_str());
-      std::printf("host: no photo, camera closed\n");
+      android_log_print(ANDROID_LOG_DEBUG, kTag, "no photo, camera closed");
       callNative(env, "onTapCameraSceneBackButton", "()V", nullptr);
     }
     return false;
   }
-  std::printf("host: %s\n", joined(call).c_str());
+  android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", joined(call).c_str());
   return false;
 }
 
 bool HostServices::ask(const std::string& title, const std::string& message, bool question) {
-  std::printf("host: dialog '%s': %s\n", title.c_str(), message.c_str());
-  std::fflush(stdout);
+  android_log_print(ANDROID_LOG_INFO, kTag, "dialog '%s': %s", title.c_str(), message.c_str());
   if (!answers_.showDialogs) return question ? answers_.endDialogAnswer : true;
   const SDL_MessageBoxButtonData yesNo[] = {{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "いいえ"},
                                             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "はい"}};
@@ -168,7 +167,7 @@ bool HostServices::deliverPhoto(JNIEnv* env, const std::string& path, std::strin
   if (buffer) env->DeleteLocalRef(buffer);
   if (bitmap) env->DeleteLocalRef(bitmap);
   env->DeleteLocalRef(bitmapClass);
-  if (ok) std::printf("host: photo %s delivered (%dx%d)\n", path.c_str(), image.width, image.height);
+  if (ok) android_log_print(ANDROID_LOG_DEBUG, kTag, "photo %s delivered (%dx%d)", path.c_str(), image.width, image.height);
   return ok;
 }
 

@@ -25,6 +25,7 @@
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
 #include "game/scenes/game_host_application.h"
+#include "platform/android/log.h"
 #include "platform/engine/audio_engine.h"
 #include "platform/engine/sdl_mixer_audio_backend.h"
 #include "platform/android/host_class.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quindle: %s\n%s", error.c_str(), desktop::runnerUsage());
     return 2;
   }
+  if (options.verbose) android_log_set_min_priority(ANDROID_LOG_VERBOSE);
   if (options.configPath.empty()) options.configPath = std::string(QD_SOURCE_ROOT) + "/assets/config/init_v2.json";
   if (options.assetRoot.empty()) options.assetRoot = std::string(QD_PACKAGED_ROOT) + "/";
   if (options.writablePath.empty()) {

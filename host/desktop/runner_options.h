@@ -31,6 +31,7 @@ struct RunnerOptions {
   std::string screenshotDir = ".";
   bool answerDialogs = false;  // log and answer host dialogs even with a display
   bool endDialogAnswer = false;  // what a logged end dialog answers (yes = end)
+  bool verbose = false;          // debug lines too (every host call)
   std::vector<ScriptedClick> clicks;
   std::vector<ScriptedShot> shots;
 };

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "platform/engine/image.h"
+#include "platform/engine/user_default.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,10 +63,10 @@ TEST(DesktopRunner, HeadlessCameraStandInDeliversThePhoto) {
   testing_support::TempDir dir;
   std::string photo = std::string(std::getenv("QD_SOURCE_DIR")) + "/tests/platform/engine/fixtures/quadrants.png";
   // 720 x 1280: the camera button's centre is at design (448, 341) = (504, 896).
-  RunResult result = run(runner() + " --demo --headless --frames 12 --writable " + dir.path() + "w --photo " + photo +
-                   " --click 3:504,896 --screenshot 10:" + dir.path() + "shot.png");
+  RunResult result = run(runner() + " --demo --headless --verbose --frames 12 --writable " + dir.path() + "w --photo " +
+                         photo + " --click 3:504,896 --screenshot 10:" + dir.path() + "shot.png");
   ASSERT_EQ(result.status, 0) << result.output;
-  EXPECT_NE(result.output.find("host: photo"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("D/Host: photo"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("demo: photo 8x8 shown"), std::string::npos) << result.output;
   engine::Image shot;
   std::string error;
@@ -74,6 +75,25 @@ TEST(DesktopRunner, HeadlessCameraStandInDeliversThePhoto) {
   // The photo, 240 design units wide, sits at three quarters up: its
   // top-left quadrant is red.
   EXPECT_EQ(pixelAt(shot, 360 - 60, 320 - 60), (std::array<int, 3>{255, 0, 0}));
+}
+
+// A start on the main scene with no face registered yet is no fault: the
+// log has no error line, and the host calls show only in a verbose run.
+TEST(DesktopRunner, AnOrdinaryStartLogsNoErrorAndHostCallsOnlyWhenVerbose) {
+  testing_support::TempDir dir;
+  const std::string writable = dir.path() + "w/";
+  ASSERT_EQ(system(("mkdir -p " + writable).c_str()), 0);
+  engine::UserDefault::setDatabasePath(writable + "UserDefault.sqlite");
+  engine::UserDefault::getInstance()->setDoubleForKey("tutorialStep", 14);  // the tutorial done
+  ASSERT_TRUE(engine::UserDefault::getInstance()->flush());
+  engine::UserDefault::destroyInstance();
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "ordinary");
+    RunResult result = run(runner() + " --headless --frames 120 --writable " + writable + (verbose ? " --verbose" : ""));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output.find("E/"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("cancelLocalNotification") != std::string::npos, verbose) << result.output;
+  }
 }
 
 TEST(DesktopRunner, BadOptionsEndWithUsage) {
