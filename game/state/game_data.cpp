@@ -196,6 +196,22 @@ unsigned long long GameData::tapCat() {
   return bonus;
 }
 
+namespace {
+NotificationSink* g_notificationSink = nullptr;
+}  // namespace
+
+void GameData::setNotificationSink(NotificationSink* sink) { g_notificationSink = sink; }
+
+void GameData::scheduleNotification() {
+  if (!g_notificationSink) return;
+  for (const NotificationRequest& request : notification_plan::makeRequests()) g_notificationSink->show(request);
+}
+
+void GameData::cancelNotification() {
+  if (!g_notificationSink) return;
+  for (int id : notification_plan::cancelIds()) g_notificationSink->cancel(id);
+}
+
 void GameData::save() { UserData::getInstance()->saveIfChanged(); }
 
 void GameData::setNotificationEnable(bool enable) {

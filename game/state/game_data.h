@@ -18,6 +18,7 @@
 #include "game/state/item_info.h"
 #include "game/state/mps_boost.h"
 #include "game/state/nekojarashi_info.h"
+#include "game/state/notification_sink.h"
 #include "game/state/photo_retake_info.h"
 #include "game/state/room_info.h"
 #include "game/state/tutorial_info.h"
@@ -104,10 +105,12 @@ class GameData {
 
   // Applies the time away in one step (offline_progress.cpp).
   void elapseBg();
-  // Requests and cancels the local notifications through the host; defined
-  // with the host bridges (game/host/game_notifications.cpp).
+  // Requests and cancels the planned local notifications through the sink;
+  // nothing without one.
   void scheduleNotification();
   void cancelNotification();
+  // The process-wide sink (not owned; it outlives every GameData), or null.
+  static void setNotificationSink(NotificationSink* sink);
 
   double getCarry() const { return carry_; }
 
