@@ -22,6 +22,7 @@
 #include "host/desktop/desktop_window.h"
 #include "host/desktop/embedded_vm.h"
 #include "host/desktop/game_host_application.h"
+#include "host/desktop/host_dialogs.h"
 #include "host/desktop/host_services.h"
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
@@ -144,8 +145,13 @@ int main(int argc, char** argv) {
     app = std::make_unique<desktop::GameHostApplication>(context);
   }
   if (window) engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
-  desktop::HostServices host(desktop::DialogAnswers{window && !options.answerDialogs, options.endDialogAnswer,
-                                                    options.photoPath});
+  // In a window the host's dialogs are drawn over the game and take its
+  // input while they are up.
+  desktop::HostDialogs dialogs;
+  desktop::DialogInputFilter input(app.get(), &dialogs);
+  const bool dialogsInWindow = window && !options.answerDialogs;
+  desktop::HostServices host(
+      desktop::DialogAnswers{dialogsInWindow ? &dialogs : nullptr, options.endDialogAnswer, options.photoPath});
   app->surfaceCreated(width, height, true);
 
   const auto frameTime = std::chrono::microseconds(16667);
@@ -165,8 +171,13 @@ int main(int argc, char** argv) {
         app->touch(engine::TouchPhase::Ended, 0, click.x, click.y);
       }
     }
+    for (int backAt : options.backKeys) {
+      if (backAt != frame) continue;
+      std::printf("quindle: back key (frame %d)\n", frame);
+      input.backKey();
+    }
     if (window) {
-      desktop::DesktopWindow::Polled polled = window->poll(app.get());
+      desktop::DesktopWindow::Polled polled = window->poll(&input);
       quit = polled.quit;
       screenshotKey = polled.screenshot;
     }
@@ -175,6 +186,7 @@ int main(int argc, char** argv) {
     last = now;
     app->frame(dt);
     if (env && host.process(env)) quit = true;
+    dialogs.draw();
     for (const desktop::ScriptedShot& shot : options.shots) {
       if (shot.frame == frame) takeScreenshot(width, height, shot.path);
     }

@@ -34,6 +34,7 @@ struct RunnerOptions {
   bool verbose = false;          // debug lines too (every host call)
   std::vector<ScriptedClick> clicks;
   std::vector<ScriptedShot> shots;
+  std::vector<int> backKeys;  // frames at which the back key is pressed
 };
 
 // Parses argv; false with a message in *error for an unknown or malformed
