@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 qd_setup
 
 echo "== build and test"
-qd_build "$QD_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_TESTS=ON -DQD_BUILD_BENCHMARKS=ON
+qd_build "$QD_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_SANITIZE=OFF -DQD_BUILD_TESTS=ON -DQD_BUILD_BENCHMARKS=ON
 (cd "$QD_ROOT/build" && ctest -j "$QD_JOBS" --output-on-failure --no-tests=error --timeout 900)
 
 if [ "${QD_SKIP_SANITIZERS:-0}" != "1" ]; then

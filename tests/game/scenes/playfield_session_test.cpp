@@ -97,6 +97,27 @@ TEST_F(SessionTest, GateCreaturesLeaveTheCageBeforeTheyAreRemoved) {
   }
 }
 
+// Taps on the hole count from step 2 on, while its pop-up waits: a player
+// past 15 taps by then clears step 3 with the next tap.
+TEST_F(SessionTest, StepThreeClearsWhenStepTwoAlreadyCountedMoreThanFifteenTaps) {
+  user()->setTutorialStep(2);
+  HomeLayer* layer = startPlayfield();
+  scrollToRoom(layer);
+  frames(1);
+  for (int i = 0; i < 20; ++i) {
+    tap(centreOf(layer->getGate()));
+    frames(1);
+  }
+  ASSERT_EQ(game()->getTapCount(), 20u);
+  seconds(3);
+  ASSERT_EQ(closePopup(), 2);
+  ASSERT_EQ(tutorialStepNow(), 3);
+  frames(1);
+  tap(centreOf(layer->getGate()));
+  EXPECT_EQ(tutorialStepNow(), 4);
+  EXPECT_EQ(layer->getTutorialArrow(), nullptr);
+}
+
 TEST_F(SessionTest, BoughtFacilitiesRaiseTheAutomaticBirths) {
   writeConfig(quickBirthConfig());
   HomeLayer* layer = startPlayfield();
@@ -199,27 +220,6 @@ TEST_F(SessionTest, TutorialAdvancesFromStepOne) {
   ASSERT_NE(layer->getTutorialArrow(), nullptr);
   tapCat(layer);
   EXPECT_EQ(tutorialStepNow(), 11);
-}
-
-// Taps on the hole count from step 2 on, while its pop-up waits: a player
-// past 15 taps by then clears step 3 with the next tap.
-TEST_F(SessionTest, StepThreeClearsWhenStepTwoAlreadyCountedMoreThanFifteenTaps) {
-  user()->setTutorialStep(2);
-  HomeLayer* layer = startPlayfield();
-  scrollToRoom(layer);
-  frames(1);
-  for (int i = 0; i < 20; ++i) {
-    tap(centreOf(layer->getGate()));
-    frames(1);
-  }
-  ASSERT_EQ(game()->getTapCount(), 20u);
-  seconds(3);
-  ASSERT_EQ(closePopup(), 2);
-  ASSERT_EQ(tutorialStepNow(), 3);
-  frames(1);
-  tap(centreOf(layer->getGate()));
-  EXPECT_EQ(tutorialStepNow(), 4);
-  EXPECT_EQ(layer->getTutorialArrow(), nullptr);
 }
 
 // Without a capture scene in the build the step-1 tap counts as the
