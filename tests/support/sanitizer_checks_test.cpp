@@ -6,11 +6,10 @@
 
 namespace {
 
-int truncate(volatile float value) { return static_cast<int>(value); }
-
 TEST(SanitizerChecks, AFloatToIntegerOverflowStopsTheRun) {
 #if defined(QD_SANITIZE)
-  EXPECT_DEATH(truncate(3e10f), "outside the range of representable values");
+  volatile float tooLarge = 3e10f;
+  EXPECT_DEATH(static_cast<void>(static_cast<int>(tooLarge)), "outside the range of representable values");
 #else
   GTEST_SKIP() << "not a sanitizer build";
 #endif
