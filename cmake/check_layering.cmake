@@ -5,7 +5,7 @@ set(rules
   "platform/android|platform/android"
   "platform/gl|platform/android platform/gl"
   "platform/engine|platform/android platform/gl platform/engine"
-  "facekit|facekit platform/android"
+  "facekit|facekit platform/android platform/gl"
   "game/state|game/state platform"
   "game/host|game/host game/state platform"
   "game/ui|game/ui game/host game/state platform"
