@@ -8,6 +8,7 @@
 #include "game/face/capture_worker.h"
 #include "game/face/character_templates.h"
 #include "game/face/file_commit.h"
+#include "game/face/rgba_png.h"
 #include "game/host/analytics_helper.h"
 #include "game/state/game_data.h"
 #include "game/state/photo_retake_info.h"
@@ -17,7 +18,6 @@
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
 #include "platform/engine/file_utils.h"
-#include "platform/engine/image.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/sprite_frame_cache.h"
 
@@ -37,14 +37,9 @@ std::string frameFileName(int t, int k) {
 
 // One rendered picture as an RGBA PNG in the writable directory.
 bool writeFrame(const VlMub::MubImg& picture, const std::string& name) {
-  engine::Image image;
-  image.width = picture.width;
-  image.height = picture.height;
-  image.channels = 4;
-  const size_t bytes = static_cast<size_t>(image.rowBytes()) * static_cast<size_t>(image.height);
-  image.pixels.assign(picture.pixels, picture.pixels + bytes);
   std::string error;
-  if (engine::writePngFile(engine::FileUtils::getInstance()->getWritablePath() + name, image, &error)) return true;
+  const std::string path = engine::FileUtils::getInstance()->getWritablePath() + name;
+  if (writeRgbaPng(path, picture.width, picture.height, picture.pixels, &error)) return true;
   android_log_print(ANDROID_LOG_ERROR, kTag, "%s: %s", name.c_str(), error.c_str());
   return false;
 }

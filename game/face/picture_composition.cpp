@@ -1,6 +1,7 @@
 #include "game/face/picture_composition.h"
 
 #include "game/face/file_commit.h"
+#include "game/face/rgba_png.h"
 #include "platform/engine/image.h"
 #include "platform/engine/property_list.h"
 #include "platform/engine/ref.h"
@@ -101,7 +102,11 @@ bool composeSheet(const ComposeSheet& sheet, FileCommit* commit, std::string* er
   target->drawNode(canvas.get());
   target->end();
 
+  engine::Image picture;
   std::string reason;
-  if (!target->saveToFile(commit->stage(outName), &reason)) return fail(error, outName + ": " + reason);
+  if (!target->readImage(&picture)) return fail(error, outName + ": nothing to read back");
+  if (!writeRgbaPng(commit->stage(outName), picture.width, picture.height, picture.pixels.data(), &reason)) {
+    return fail(error, outName + ": " + reason);
+  }
   return true;
 }

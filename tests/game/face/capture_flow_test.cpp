@@ -81,6 +81,11 @@ TEST_F(CaptureFlowTest, AllTemplatesAreBuiltAndRenderedInOrder) {
   }
   EXPECT_TRUE(fileExists("main_1.png") && fileExists("main_2.png") && fileExists("main_3.png"));
   EXPECT_FALSE(fileExists("main_4.png"));
+  std::string png;
+  ASSERT_TRUE(engine::FileUtils::getInstance()->readFile("main_1.png", &png));
+  ASSERT_GT(png.size(), 26u);
+  EXPECT_EQ(png[24], 8);  // bit depth
+  EXPECT_EQ(png[25], 6);  // colour type: RGBA
   EXPECT_TRUE(fileExists("reze_wa2_4.png"));
   // Render parameters of template 4 (neck rotation) and of the beard frames.
   const VlMub::MubParam& adameve = script->params[framesOf(4)];
