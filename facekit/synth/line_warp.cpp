@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "facekit/contract.h"
+#include "facekit/limits.h"
 #include "facekit/synth/vlm_image.h"
 
 namespace velmora {
@@ -161,15 +162,15 @@ float RadialFaceWeight(float cx, float cy, float r0, float r1, float x, float y)
 
 int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* source,
                  const vlmfeature_st* target, const bool flags[kTemplateFlagCount]) {
-  VL_REQUIRE(width >= 1 && height >= 1, "map %dx%d", width, height);
-  VL_REQUIRE(target->edgeCount >= 0 && target->edgeCount <= source->edgeCount &&
-                  source->edgeCount <= kMaxFeatEdges,
-              "edge counts target %d source %d", target->edgeCount, source->edgeCount);
-  VL_REQUIRE(source->count[0] >= 0 && source->count[0] <= kFeatGroupPoints, "group 0 count %d",
-              source->count[0]);
   map->width = 0;
   map->height = 0;
   map->cells = nullptr;
+  // Counts come from template files and the analysis: checked here, not assumed.
+  if (width < 1 || height < 1 || int64_t(width) * height > kMaxImagePixels ||
+      target->edgeCount < 0 || target->edgeCount > source->edgeCount ||
+      source->edgeCount > kMaxFeatEdges || source->count[0] < 0 ||
+      source->count[0] > kFeatGroupPoints)
+    return 0;
   MLSD* set = static_cast<MLSD*>(std::malloc(sizeof(MLSD)));
   WarpLine* lines = static_cast<WarpLine*>(std::malloc(sizeof(WarpLine) * kMaxWarpLines));
   float* cells = static_cast<float*>(std::malloc(sizeof(float) * 2 * size_t(width) * size_t(height)));
@@ -217,8 +218,7 @@ void VLMDefMapFree(vlmdefmap_st* map) {
 
 int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map) {
   if (!map->cells) return 1;
-  VL_REQUIRE( map->width == image->width && map->height == image->height,
-              "map %dx%d for image %dx%d", map->width, map->height, image->width, image->height);
+  if (map->width != image->width || map->height != image->height) return 0;
   vlmimg_st copy;
   if (!VLMImgInit(&copy, image->width, image->height, image->data)) return 0;
   const float w = float(image->width), h = float(image->height);

@@ -17,6 +17,25 @@
 namespace velmora {
 namespace {
 
+bool sameSize(const vlmimg_st* a, const vlmimg_st* b) {
+  return a->data && b->data && a->width == b->width && a->height == b->height;
+}
+
+// Counts of a feature set within their arrays.
+bool countsHeld(const vlmfeature_st* f) {
+  for (int g = 0; g < kFeatGroups; ++g)
+    if (f->count[g] < 0 || f->count[g] > kFeatGroupPoints) return false;
+  return f->edgeCount >= 0 && f->edgeCount <= kMaxFeatEdges;
+}
+
+// The run-time checks of the images and counts both variants take from
+// template files and the analysis.
+bool inputsHeld(const vlmimg_st* base, const vlmimg_st* sampleMask, const vlmimg_st* blendMask,
+                const vlmfeature_st* faceFeatures, const vlmfeature_st* templateFeatures) {
+  return sameSize(sampleMask, base) && sameSize(blendMask, base) && countsHeld(faceFeatures) &&
+         countsHeld(templateFeatures) && faceFeatures->edgeCount == templateFeatures->edgeCount;
+}
+
 // Colours (3 bytes a pixel, row order) of an image where one mask byte is
 // above the threshold.
 struct SampleList {
@@ -26,9 +45,7 @@ struct SampleList {
 };
 
 bool gatherSamples(const vlmimg_st* image, const vlmimg_st* mask, int maskByte, SampleList* out) {
-  VL_REQUIRE(mask->width == image->width && mask->height == image->height,
-              "mask %dx%d for image %dx%d", mask->width, mask->height, image->width,
-              image->height);
+  if (!sameSize(mask, image)) return false;
   const int64_t n = int64_t(image->width) * image->height;
   out->rgb = static_cast<uint8_t*>(std::malloc(size_t(n) * 3));
   if (!out->rgb) return false;
@@ -186,12 +203,12 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
                const vlmimg_st* sampleMask, vlmimg_st* blendMask, const vlmimg_st* extra,
                vlmdefmap_st* defMap, CTInfo_t* ctFace, CTInfo_t* ctTemplate, float ratio,
                const bool flags[kTemplateFlagCount]) {
-  VL_REQUIRE(out->data && out->width == base->width && out->height == base->height,
-              "out %dx%d for base %dx%d", out->width, out->height, base->width, base->height);
-  VL_REQUIRE(blendMask->width == base->width && blendMask->height == base->height,
-              "blend mask %dx%d for base %dx%d", blendMask->width, blendMask->height, base->width,
-              base->height);
   emptyMap(defMap);
+  if (!sameSize(out, base) || !inputsHeld(base, sampleMask, blendMask, faceFeatures,
+                                          templateFeatures) ||
+      !face->data || (extra && int64_t(extra->width) * extra->height <
+                                   int64_t(blendMask->width) * blendMask->height))
+    return 0;
   Mat3f M;
   if (!placingTransform(templateFeatures, base, faceFeatures, face, flags[kFlagAffine], &M))
     return 0;
@@ -204,11 +221,15 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
       !gatherSamples(base, sampleMask, 0, &templateList))
     return 0;
   if (flags[kFlagHistgram] && !matchHistograms(&faceList, &templateList, out)) return 0;
-  const bool lips = flags[kFlagLipTrans] || flags[kFlagLipEnhance];
+  // The lip variant needs two colour clusters in the face's skin samples,
+  // and for the lip transfer in the template's too. Where a list holds one
+  // colour (a drawn template's flat skin) the variant does not apply and the
+  // plain transfer runs, rather than the whole make-over failing.
   CTCLInfo_t faceLips{}, templateLips{};
-  if (lips && (!CTCLGetInfo(&faceLips, faceList.count, faceList.rgb) ||
-               !CTCLGetInfo(&templateLips, templateList.count, templateList.rgb)))
-    return 0;
+  const bool lips =
+      (flags[kFlagLipTrans] || flags[kFlagLipEnhance]) &&
+      CTCLGetInfo(&faceLips, faceList.count, faceList.rgb) &&
+      (!flags[kFlagLipTrans] || CTCLGetInfo(&templateLips, templateList.count, templateList.rgb));
   CTInfo_t templateUsed;
   if (!colourStatistics(faceList, templateList, flags, ctFace, ctTemplate, &templateUsed))
     return 0;
@@ -243,9 +264,9 @@ int VlOverlay(vlmimg_st* out, const vlmfeature_st* faceFeatures, const vlmimg_st
               vlmfeature_st* templateFeatures, vlmdefmap_st* defMap, Mat3f& placing,
               CTInfo_t* ctFace, CTInfo_t* ctTemplate, float ratio,
               const bool flags[kTemplateFlagCount]) {
-  VL_REQUIRE(out->data && base->data && sampleMask->data && blendMask->data,
-              "overlay needs every image");
   emptyMap(defMap);
+  if (!out->data || !inputsHeld(base, sampleMask, blendMask, faceFeatures, templateFeatures))
+    return 0;
   Mat3f M;
   if (!placingTransform(faceFeatures, out, templateFeatures, base, flags[kFlagAffine], &M))
     return 0;

@@ -67,21 +67,19 @@ static_assert(sizeof(CharaSegment) == 260, "CharaSegment is 260 bytes");
 static_assert(sizeof(CharaData) == 4736, "CharaData is 4736 bytes");
 static_assert(sizeof(ExprData) == 520, "ExprData is 520 bytes");
 
-// The chin box of the build in progress (normalised), written by model
-// building and read by readFaceCharaText. Process-wide, like the rest of
-// the synthesis state.
+// The chin box of a build (normalised), found by model building's chin
+// mask and carried in its build context into the record.
 struct ChinBox {
   float left, right, bottom, top;
 };
-void setChinBox(const ChinBox& box);
-ChinBox chinBox();
 
 // requires: parts holds 6 parts (8 with face type 0), counts within 0..32;
 //           parts 4 and 5 hold 12 points each.
 // ensures:  out := the character data of the record (see CharaData);
 //           tail floats 10 and 11 are 128 with flag 0, 80 otherwise. A part
 //           without points gives a centre of 0.
-void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts);
+void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts,
+                       const ChinBox& chin);
 
 // ensures: 4880 + 528 count.
 size_t modelRecordSize(int count);
@@ -115,6 +113,6 @@ void releaseModelRecord(ModelRecord* record);
 //           chin box and the expression text at exprPath; 0 (nothing
 //           stored) when the text cannot be read or memory is short.
 int buildModelRecord(const char* exprPath, int faceType, const CharaSegment* parts,
-                     faceBinBase* container);
+                     const ChinBox& chin, faceBinBase* container);
 
 }  // namespace velmora

@@ -17,10 +17,16 @@ struct SampleAxis {
   float f;
 };
 
+// Past the last column the position is W - 1.0001; from 2,048 on a float
+// rounds that to W - 1 itself, so the lower index is held at W - 2 with the
+// weight the position has (0.9999).
+constexpr float kLastCellWeight = 0.9999f;
+
 SampleAxis sampleAxis(float s, int size) {
   if (size <= 1 || !(s >= 0.0f)) return {0, size > 1 ? 1 : 0, 0.0f};
   if (s >= float(size - 1)) s = float(size) - 1.0001f;
   const int lo = int(s);
+  if (lo > size - 2) return {size - 2, size - 1, kLastCellWeight};
   return {lo, lo + 1, s - float(lo)};
 }
 

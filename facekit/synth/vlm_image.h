@@ -4,13 +4,14 @@
 // source pixels, taken at the pixel's corner (j / width, not its centre).
 #pragma once
 
+#include "facekit/limits.h"
 #include "facekit/synth/mat3f.h"
 #include "facekit/synth/vlm_types.h"
 
 namespace velmora {
 
-// Images of more pixels than this are refused by the initialisers.
-constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
+// The initialisers refuse images of more than kMaxImagePixels
+// (facekit/limits.h).
 
 // requires: width, height >= 1; source null or width x height words; image
 //           holds no pixels (no initialiser frees what it overwrites).

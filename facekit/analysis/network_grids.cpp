@@ -1,0 +1,260 @@
+// The analysis's network sampling grids (see network_grids.h): face-frame
+// grids of the mouth and brow searches, the eye patch with its filtered
+// working copy, and the ring patterns of the part networks in patch pixels.
+#include "facekit/analysis/network_grids.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "facekit/analysis/cal/cal.h"
+#include "facekit/analysis/cal/catmull_rom.h"
+#include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/neural_network3.h"
+#include "facekit/contract.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kPatch = static_cast<float>(kEyePatchSide);
+
+// A point M + L (a u + b n) of the eye-line frame.
+void framePoint(const EyeLineFrame& f, float a, float b, float* out) {
+  out[0] = f.mx + f.length * (a * f.ux + b * f.nx);
+  out[1] = f.my + f.length * (a * f.uy + b * f.ny);
+}
+
+void mouthGrid(const EyeLineFrame& frame, const float offset[2], float start, float step, float* grid) {
+  for (int r = 0; r < kMouthGridSide; ++r)
+    for (int c = 0; c < kMouthGridSide; ++c)
+      framePoint(frame, offset[0] + start + static_cast<float>(c) * step,
+                 offset[1] + start + static_cast<float>(r) * step, grid + 2 * (r * kMouthGridSide + c));
+}
+
+CurvePoint shapePoint(const float* shape, int k, int n) {
+  const int i = ((k % n) + n) % n;
+  return {shape[2 * i], shape[2 * i + 1]};
+}
+
+// The axes of an eye shape: a = unit(P0 - P3), its centre the lid mean.
+void shapeFrame(const float shape[12], float* a, float* centre) {
+  const float dx = shape[0] - shape[6], dy = shape[1] - shape[7];
+  const float len = std::hypot(dx, dy);
+  a[0] = len > 0 ? dx / len : 1.0f;
+  a[1] = len > 0 ? dy / len : 0.0f;
+  centre[0] = (shape[2] + shape[4] + shape[8] + shape[10]) / 4;
+  centre[1] = (shape[3] + shape[5] + shape[9] + shape[11]) / 4;
+}
+
+int runStart(int n, int runs, int k) {
+  return static_cast<int>(static_cast<float>(n) / static_cast<float>(runs) * static_cast<float>(k) + 0.5f);
+}
+
+// Samples a closed or bounded chain of control points in `runs` runs over
+// n samples: run k covers the segment from point k to k + 1.
+template <class PointAt>
+float* sampleRuns(int n, int runs, PointAt pointAt, float* out) {
+  for (int k = 0; k < runs; ++k) {
+    const int from = runStart(n, runs, k), to = runStart(n, runs, k + 1), len = to - from;
+    for (int m = 0; m < len; ++m) {
+      const float t = (static_cast<float>(m) + 0.5f) / static_cast<float>(len);
+      const CurvePoint q = catmullRom(pointAt(k - 1), pointAt(k), pointAt(k + 1), pointAt(k + 2), t);
+      out[0] = q.x;
+      out[1] = q.y;
+      out += 2;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+EyeLineFrame makeEyeLineFrame(const float eyes[4]) {
+  EyeLineFrame f{};
+  f.mx = (eyes[0] + eyes[2]) / 2;
+  f.my = (eyes[1] + eyes[3]) / 2;
+  const float dx = eyes[0] - eyes[2], dy = eyes[1] - eyes[3];
+  f.length = std::hypot(dx, dy);
+  VL_REQUIRE(f.length > 0, "eyes coincide at (%g, %g)", eyes[0], eyes[1]);
+  f.ux = f.length > 0 ? dx / f.length : 1.0f;
+  f.uy = f.length > 0 ? dy / f.length : 0.0f;
+  f.nx = -f.uy;
+  f.ny = f.ux;
+  return f;
+}
+
+void makeNarrowSampleGrid(const EyeLineFrame& frame, const float offset[2], float* grid) {
+  mouthGrid(frame, offset, -0.75f, 3.0f / 128.0f, grid);
+}
+
+void makeWideSampleGrid(const EyeLineFrame& frame, const float offset[2], float* grid) {
+  mouthGrid(frame, offset, -1.0f, 1.0f / 32.0f, grid);
+}
+
+void makeBrowSelectorGrid(const EyeLineFrame& frame, float* grid) {
+  const float L = frame.length;
+  for (int r = 0; r < 64; ++r) {
+    for (int c = 0; c < 64; ++c) {
+      const float a = L / 32 * static_cast<float>(c) - L, b = L / 32 * static_cast<float>(r) - L;
+      float* out = grid + 2 * (r * 64 + c);
+      out[0] = frame.mx + a * frame.ux + b * frame.nx;
+      out[1] = frame.my + a * frame.uy + b * frame.ny;
+    }
+  }
+}
+
+void makeBrowPatchGrid(const EyeLineFrame& frame, int eye, const float candidate[2], float* grid) {
+  VL_REQUIRE(eye == 0 || eye == 1, "eye %d", eye);
+  const float L = frame.length, step = L / 32;
+  const float side = eye == 0 ? 1.0f : -1.0f;  // the second eye's columns run the other way
+  const float x0 = candidate[0] - side * (L / 2) * frame.ux - (L / 2) * frame.nx;
+  const float y0 = candidate[1] - side * (L / 2) * frame.uy - (L / 2) * frame.ny;
+  for (int j = 0; j < kBrowPatchSide; ++j) {
+    for (int m = 0; m < kBrowPatchSide; ++m) {
+      const float along = side * step * static_cast<float>(m), up = step * static_cast<float>(j);
+      float* out = grid + 2 * (j * kBrowPatchSide + m);
+      out[0] = x0 + up * frame.nx + along * frame.ux;
+      out[1] = y0 + up * frame.ny + along * frame.uy;
+    }
+  }
+}
+
+void sampleGreyGrid(const unsigned char* grey, int side, const float* grid, int count, float* out) {
+  VL_REQUIRE(grey && side >= 1 && count >= 0, "grey %p side %d count %d", (const void*)grey, side, count);
+  const float s = static_cast<float>(side);
+  for (int i = 0; i < count; ++i) out[i] = cal_interpo(grey, s * grid[2 * i], s * grid[2 * i + 1], side, side) / 255.0f;
+}
+
+float rateSamples(NeuralNetwork3* net, const float* samples, int count) {
+  VL_REQUIRE(net && count <= net->inputLayer.nodeCount, "count %d of %d inputs", count,
+             net ? net->inputLayer.nodeCount : -1);
+  for (int i = 0; i < count; ++i) net->SetInput(i, samples[i]);
+  net->FeedForward();
+  return net->GetOutput(0);
+}
+
+void cutEyePatch(const unsigned char* grey512, const float eye[2], float ux, float uy, int which,
+                 unsigned char* patch) {
+  VL_REQUIRE(which == 0 || which == 1, "eye %d", which);
+  const float ex = 512 * eye[0], ey = 512 * eye[1];
+  const float side = which == 0 ? -1.0f : 1.0f;  // the first eye's patch is mirrored
+  for (int r = 0; r < kEyePatchSide; ++r) {
+    for (int c = 0; c < kEyePatchSide; ++c) {
+      const float along = side * static_cast<float>(c - 64), up = static_cast<float>(r - 64);
+      const int x = clampIndex(truncatedPixel(ex + ux * along - uy * up), 512);
+      const int y = clampIndex(truncatedPixel(ey + uy * along + ux * up), 512);
+      patch[r * kEyePatchSide + c] = grey512[y * 512 + x];
+    }
+  }
+}
+
+void prepareEyeWorkImage(const unsigned char* patch, unsigned char* work) {
+  std::memcpy(work, patch, kEyePatchPixels);
+  cal_lpf(1, work, kEyePatchSide, kEyePatchSide);
+  NrmImg8(work, kEyePatchPixels);
+}
+
+void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
+                   float* out) {
+  for (int i = 0; i < count; ++i) {
+    const int x = truncatedPixel(16 * (positions[2 * i] + dx));
+    const int y = truncatedPixel(16 * (positions[2 * i + 1] + dy));
+    out[i] = static_cast<float>(ccal_interpo4(work, static_cast<unsigned>(x < 0 ? 0 : x),
+                                              static_cast<unsigned>(y < 0 ? 0 : y), kEyePatchSide, kEyePatchSide)) /
+             255.0f;
+  }
+}
+
+int shapeRingPoints(int ring) { return 8 * (ring + 1); }
+int circleRingPoints(int ring) { return static_cast<int>(static_cast<float>(ring + 1) * kPi + 0.5f); }
+int fanRingPoints(int ring) { return 16 + static_cast<int>(static_cast<float>(ring) * 2.0869565f + 0.5f); }
+int arcRingPoints(int ring) { return 24 + static_cast<int>(static_cast<float>(ring) * 1.2903225f + 0.5f); }
+
+void buildEyeShapeRings(const float shape[12], float* rel) {
+  float a[2], C[2];
+  shapeFrame(shape, a, C);
+  float* out = rel;
+  for (int i = 1; i <= kShapeRings; ++i) {
+    const float f = 0.05f + static_cast<float>(i - 1) * 1.95f / 19.0f;
+    float scaled[12];
+    for (int k = 0; k < 6; ++k) {
+      scaled[2 * k] = C[0] + (shape[2 * k] - C[0]) * f;
+      scaled[2 * k + 1] = C[1] + (shape[2 * k + 1] - C[1]) * f;
+    }
+    float* start = out;
+    out = sampleRuns(shapeRingPoints(i - 1), 6, [&](int k) { return shapePoint(scaled, k, 6); }, out);
+    for (float* p = start; p < out; p += 2) {
+      const float qx = (p[0] - C[0]) * kPatch, qy = (p[1] - C[1]) * kPatch;
+      p[0] = qx * a[0] + qy * a[1];
+      p[1] = qx * -a[1] + qy * a[0];
+    }
+  }
+}
+
+void placeEyeShapeRings(const float shape[12], const float* rel, const float centre[2], float sx, float sy,
+                        float* out) {
+  float a[2], C[2];
+  shapeFrame(shape, a, C);
+  const float zx = centre[0] * kPatch, zy = centre[1] * kPatch;
+  for (int i = 0; i < kShapeRingInputs; ++i) {
+    const float x = sx * rel[2 * i], y = sy * rel[2 * i + 1];
+    out[2 * i] = zx + x * a[0] - y * a[1];
+    out[2 * i + 1] = zy + x * a[1] + y * a[0];
+  }
+}
+
+void buildCircleRings(const float axis[2], float kA, float kB, float* out) {
+  const float bx = -axis[1], by = axis[0];
+  for (int i = 0; i < kCircleRings; ++i) {
+    const int n = circleRingPoints(i);
+    const float r = static_cast<float>(i + 1) / 512.0f;
+    for (int j = 0; j < n; ++j) {
+      const float theta = 2 * kPi * static_cast<float>(j) / static_cast<float>(n);
+      const float A = r * (std::cos(theta) * axis[0] + std::sin(theta) * axis[1]);
+      const float B = r * (std::sin(theta) * axis[0] - std::cos(theta) * axis[1]);
+      out[0] = kPatch * (kA * A * axis[0] + kB * B * bx);
+      out[1] = kPatch * (kA * A * axis[1] + kB * B * by);
+      out += 2;
+    }
+  }
+}
+
+void buildFanRings(const float centre[2], const float pairMid[2], float* out) {
+  const float gx = pairMid[0] - centre[0], gy = pairMid[1] - centre[1];
+  const float D = std::hypot(gx, gy);
+  const float ax = D > 0 ? gx / D : 1.0f, ay = D > 0 ? gy / D : 0.0f;
+  for (int i = 1; i <= kFanRings; ++i) {
+    const int n = fanRingPoints(i - 1);
+    const float radius = D * (0.25f + static_cast<float>(i - 1) * 1.25f / 23.0f);
+    for (int j = 0; j < n; ++j) {
+      const float phi = -kPi / 5 + static_cast<float>(j) * (2 * kPi / 5) / static_cast<float>(n - 1);
+      const float c = std::cos(phi), s = std::sin(phi);
+      out[0] = kPatch * (centre[0] + radius * (c * ax - s * ay));
+      out[1] = kPatch * (centre[1] + radius * (c * ay + s * ax));
+      out += 2;
+    }
+  }
+}
+
+void buildArcRings(const float arc[12], const float before[2], const float after[2], const float centre[2],
+                   float* out) {
+  for (int i = 0; i < kArcRings; ++i) {
+    const float f = 0.25f + static_cast<float>(i) * 1.5f / 31.0f;
+    float scaled[12];
+    for (int k = 0; k < 6; ++k) {
+      scaled[2 * k] = centre[0] + (arc[2 * k] - centre[0]) * f;
+      scaled[2 * k + 1] = centre[1] + (arc[2 * k + 1] - centre[1]) * f;
+    }
+    auto pointAt = [&](int k) -> CurvePoint {
+      if (k < 0) return {before[0], before[1]};
+      if (k > 5) return {after[0], after[1]};
+      return {scaled[2 * k], scaled[2 * k + 1]};
+    };
+    float* start = out;
+    out = sampleRuns(arcRingPoints(i), 5, pointAt, out);
+    for (float* p = start; p < out; ++p) *p *= kPatch;
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,87 @@
+// Writers of the depth resources and the beard mesh (kit_files.h).
+#include "tools/templates/kit_files.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "facekit/synth/png_rows.h"
+
+namespace velmora {
+namespace templates {
+
+bool writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t size) {
+  const std::string temporary = path + ".tmp";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
+
+std::vector<unsigned char> headDepth() {
+  std::vector<unsigned char> d(size_t(kDepthSide) * kDepthSide);
+  for (int y = 0; y < kDepthSide; ++y)
+    for (int x = 0; x < kDepthSide; ++x) {
+      const float u = (x + 0.5f) / kDepthSide - 0.5f, v = (y + 0.5f) / kDepthSide - 0.48f;
+      const float r2 = (u / 0.36f) * (u / 0.36f) + (v / 0.44f) * (v / 0.44f);
+      const float dome = r2 < 1 ? std::sqrt(1 - r2) : 0.0f;
+      const float nose = std::exp(-(u * u + (v - 0.06f) * (v - 0.06f)) / (2 * 0.04f * 0.04f));
+      d[size_t(y) * kDepthSide + x] = static_cast<unsigned char>(128 + 90 * dome + 12 * nose * dome);
+    }
+  return d;
+}
+
+bool writeGreyPng(const std::string& path, const std::vector<unsigned char>& pixels, unsigned w,
+                  unsigned h) {
+  if (pixels.size() != size_t(w) * h) return false;
+  // The encoder takes rows bottom-up.
+  std::vector<unsigned char> flipped(pixels.size());
+  for (unsigned r = 0; r < h; ++r)
+    std::copy(pixels.begin() + size_t(r) * w, pixels.begin() + size_t(r + 1) * w,
+              flipped.begin() + size_t(h - 1 - r) * w);
+  return writePng(path, flipped, w, h, kPngGrey);
+}
+
+bool writePng(const std::string& path, const std::vector<unsigned char>& bottomUp, unsigned w,
+              unsigned h, int channels) {
+  if (bottomUp.size() != size_t(w) * h * channels) return false;
+  unsigned char* png = nullptr;
+  size_t size = 0;
+  if (encodePngBottomUp(bottomUp.data(), w, h, channels, &png, &size)) return false;
+  const bool ok = writeFileAtomically(path, png, size);
+  std::free(png);
+  return ok;
+}
+
+bool writeZmap(const std::string& path, const std::vector<unsigned char>& depth) {
+  if (depth.size() != size_t(kDepthSide) * kDepthSide) return false;
+  std::vector<unsigned char> bytes(kZmapBytes);
+  auto put16 = [&](size_t at, int v) {
+    const unsigned u = unsigned(v) & 0xFFFFu;
+    bytes[at] = static_cast<unsigned char>(u >> 8);
+    bytes[at + 1] = static_cast<unsigned char>(u);
+  };
+  put16(0, kDepthSide);
+  put16(2, kDepthSide);
+  for (size_t k = 0; k < depth.size(); ++k) put16(4 + 2 * k, int(depth[k]) * 64 - 8192);
+  return writeFileAtomically(path, bytes.data(), bytes.size());
+}
+
+bool writeBeardMesh(const std::string& path, const std::vector<Point>& points) {
+  if (points.size() != kBeardPoints) return false;
+  unsigned char bytes[kBeardMeshBytes];
+  for (int k = 0; k < 2 * kBeardPoints; ++k) {
+    const float v = k < kBeardPoints ? points[k].x : points[k - kBeardPoints].y;
+    if (!(std::fabs(v) < 7.99f)) return false;
+    const unsigned u = unsigned(int(std::lround(v * 4096.0f))) & 0xFFFFu;
+    bytes[2 * k] = static_cast<unsigned char>(u);
+    bytes[2 * k + 1] = static_cast<unsigned char>(u >> 8);
+  }
+  return writeFileAtomically(path, bytes, sizeof bytes);
+}
+
+}  // namespace templates
+}  // namespace velmora
