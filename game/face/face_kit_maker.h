@@ -1,5 +1,5 @@
-// The adapter over the real face kit, as VlMub makes it by default. Null
-// when this build has no face kit (VlMub then refuses every operation).
+// The adapter over the real face kit (vl_mub_x.h), as VlMub makes it by
+// default.
 #pragma once
 
 #include <memory>

@@ -33,7 +33,7 @@ void VlMub::MubImg::reset(int w, int h, unsigned char* p) {
 }
 
 VlMub::VlMub() : kit_(makeKit()) {
-  if (!kit_) android_log_print(ANDROID_LOG_ERROR, kTag, "no face kit in this build");
+  if (!kit_) android_log_print(ANDROID_LOG_ERROR, kTag, "no face kit");
 }
 
 VlMub::VlMub(std::unique_ptr<Kit> kit) : kit_(std::move(kit)) {}
