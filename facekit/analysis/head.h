@@ -68,6 +68,10 @@ class head {
   void makeCoordFromIndex11(const float* g);
   void makeCoordFromIndex5(int side);
   void makeCoordFromIndex4(int side, float from, float to, const float* g, int width, int height);
+  // The tables the calls above filled: the absolute chin grids A, B, C
+  // (k = 0, 1, 2) and the side grid, read by the network trainer.
+  const float* chinGrid(int k) const { return k == 0 ? absA : k == 1 ? absB : absC; }
+  const float* sideSamples() const { return sideGrid; }
 
   // The evaluation modes, in the order the head fitting calls them.
   // requires: init() done and P set; evalPrepare() run.

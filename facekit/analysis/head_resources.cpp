@@ -8,11 +8,14 @@
 
 #include <lodepng.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "facekit/analysis/head.h"
+#include "facekit/analysis/replace_file.h"
 
 namespace velmora {
 
@@ -34,7 +37,7 @@ bool middleValue(const char* line, float* value) {
   float first, middle, last;
   char rest;
   const int fields = std::sscanf(line, "%f %f %f %c", &first, &middle, &last, &rest);
-  if (fields != 3) return false;
+  if (fields != 3 || !std::isfinite(first) || !std::isfinite(middle) || !std::isfinite(last)) return false;
   *value = middle;
   return true;
 }
@@ -78,13 +81,15 @@ int readHeadTemplateFile(const char* path, float* gauge) {
 }
 
 int writeHeadTemplateFile(const char* path, const float* gauge) {
-  std::FILE* file = path ? std::fopen(path, "w") : nullptr;
-  if (!file) return kHeadResourceMissing;
-  bool ok = true;
-  for (int k = 0; k < kHeadTemplateLines && ok; ++k) ok = std::fprintf(file, "0 %.9g 0\n", gauge[k]) > 0;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) std::remove(path);
-  return ok ? kHeadResourceOk : kHeadResourceMissing;
+  if (!path || !gauge) return kHeadResourceMissing;
+  std::string text;
+  for (int k = 0; k < kHeadTemplateLines; ++k) {
+    if (!std::isfinite(gauge[k])) return kHeadResourceMalformed;
+    char line[64];
+    std::snprintf(line, sizeof line, "0 %.9g 0\n", static_cast<double>(gauge[k]));
+    text += line;
+  }
+  return replaceFileContents(path, text.data(), text.size()) ? kHeadResourceOk : kHeadResourceMissing;
 }
 
 int readHeadTemplate(head* model, const char* resourceDir) {
@@ -111,8 +116,12 @@ int readJawMap(const char* path, unsigned char* map) {
 
 int writeJawMap(const char* path, const unsigned char* map) {
   if (!path || !map) return kHeadResourceMissing;
-  return lodepng_encode_file(path, map, kJawMapSide, kJawMapSide, LCT_GREY, 8) == 0 ? kHeadResourceOk
-                                                                                     : kHeadResourceMissing;
+  unsigned char* png = nullptr;
+  size_t size = 0;
+  bool ok = lodepng_encode_memory(&png, &size, map, kJawMapSide, kJawMapSide, LCT_GREY, 8) == 0;
+  ok = ok && replaceFileContents(path, png, size);
+  std::free(png);
+  return ok ? kHeadResourceOk : kHeadResourceMissing;
 }
 
 }  // namespace velmora

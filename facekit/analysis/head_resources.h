@@ -30,7 +30,10 @@ bool headNetworkPath(char* out, size_t size, const char* dir, int mode);
 //           of line k; otherwise gauge unchanged ("no such file: <path>" on
 //           the error stream for a missing file).
 int readHeadTemplateFile(const char* path, float* gauge);
-// ensures: the 24 gauge floats written one a line as "0 <value> 0".
+// ensures: kHeadResourceOk with the file replaced by the 24 gauge floats one
+//          a line as "0 <value> 0"; otherwise the old file untouched
+//          (kHeadResourceMalformed for a NaN or infinite value). The reader
+//          refuses NaN and infinity on any line as malformed.
 int writeHeadTemplateFile(const char* path, const float* gauge);
 
 // requires: model not null; resourceDir the kit's resource directory.
@@ -43,6 +46,8 @@ int readHeadTemplate(head* model, const char* resourceDir);
 // ensures:  kHeadResourceOk with the 8-bit grey PNG's rows; otherwise the
 //           map unchanged. The image must be 32 x 32.
 int readJawMap(const char* path, unsigned char* map);
+// ensures: kHeadResourceOk with the file replaced; otherwise the old file
+//          untouched.
 int writeJawMap(const char* path, const unsigned char* map);
 
 }  // namespace velmora

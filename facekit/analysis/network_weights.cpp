@@ -11,15 +11,20 @@
 //   f32 [outputs]              output bias weights
 //
 // The reader checks every count before reading the block it sizes and reads
-// into a scratch buffer, so the network is only changed by a complete file.
+// into a scratch buffer, so the network is only changed by a complete file;
+// a weight that is NaN or infinite makes the whole file malformed. The
+// writer replaces the file through a temporary one, so a failed write
+// leaves the old file as it was.
 #include "facekit/analysis/network_weights.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "facekit/analysis/neural_network3.h"
+#include "facekit/analysis/replace_file.h"
 
 namespace velmora {
 
@@ -43,7 +48,9 @@ struct WeightFile {
     for (int64_t i = 0; i < count; ++i) {
       char bytes[4];
       if (!readWord(bytes)) return false;
-      out[static_cast<size_t>(i)] = NeuralNetwork3::ctof(bytes);
+      const float value = NeuralNetwork3::ctof(bytes);
+      if (!std::isfinite(value)) return false;
+      out[static_cast<size_t>(i)] = value;
     }
     return true;
   }
@@ -93,6 +100,13 @@ void clearWeights(NeuralNetwork3* net) {
 bool layersAllocated(const NeuralNetwork3* net) {
   return net->hiddenLayer.weights && net->outputLayer.weights && net->inputLayer.biasWeights &&
          net->hiddenLayer.biasWeights;
+}
+
+bool allFinite(const float* values, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
 }
 
 void putWord(std::vector<unsigned char>& out, uint32_t v) {
@@ -146,15 +160,13 @@ int writeNetworkWeights(const NeuralNetwork3* net, const char* path) {
   std::vector<unsigned char> bytes;
   putBlock(bytes, net->inputLayer, net->hiddenLayer);
   putBlock(bytes, net->hiddenLayer, net->outputLayer);
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return kWeightsCannotOpen;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(path);
+  if (!allFinite(net->hiddenLayer.weights, int64_t(net->inputLayer.nodeCount) * net->hiddenLayer.nodeCount) ||
+      !allFinite(net->outputLayer.weights, int64_t(net->hiddenLayer.nodeCount) * net->outputLayer.nodeCount) ||
+      !allFinite(net->inputLayer.biasWeights, net->hiddenLayer.nodeCount) ||
+      !allFinite(net->hiddenLayer.biasWeights, net->outputLayer.nodeCount)) {
     return kWeightsCannotOpen;
   }
-  return kWeightsLoaded;
+  return replaceFileContents(path, bytes.data(), bytes.size()) ? kWeightsLoaded : kWeightsCannotOpen;
 }
 
 }  // namespace velmora

@@ -9,7 +9,8 @@ class NeuralNetwork3;
 enum NetworkWeightsResult {
   kWeightsLoaded = 0,
   kWeightsCannotOpen = 2,     // missing or unreadable file (writer: cannot write)
-  kWeightsSizeMismatch = 3,   // a stored count differs, or the file is short or long
+  kWeightsSizeMismatch = 3,   // a stored count differs, the file is short or long,
+                              // or a weight is NaN or infinite
 };
 
 // requires: net initialised (NeuralNetwork3::Initialize); path not null.
@@ -18,8 +19,9 @@ enum NetworkWeightsResult {
 int readNetworkWeights(NeuralNetwork3* net, const char* path);
 
 // requires: net initialised, weights filled; path not null.
-// ensures:  kWeightsLoaded and the file written in the reader's format, or
-//           kWeightsCannotOpen (a partly written file is removed).
+// ensures:  kWeightsLoaded and the file replaced by one in the reader's
+//           format, or kWeightsCannotOpen (also for a NaN or infinite
+//           weight) with the old file at path untouched.
 int writeNetworkWeights(const NeuralNetwork3* net, const char* path);
 
 }  // namespace velmora

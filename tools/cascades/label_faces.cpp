@@ -2,13 +2,15 @@
 // their eye centres and mouth centre with a 68-point landmark model, and
 // converts every photo to a binary PPM that the trainer reads.
 //
-// Usage: cascade_label <landmark-model> <out-dir> <labels.tsv> <photo>...
+// Usage: cascade_label [--points <points.tsv>] <landmark-model> <out-dir> <labels.tsv> <photo>...
 // A photo ending in ".npy" is an array of n x 25 x 25 grey faces (values
 // 0..1, little-endian doubles) whose first half are faces: each becomes a
 // photo of its own, "<stem>_<index>", enlarged 8 times.
 // For each photo it writes <out-dir>/<stem>.ppm and, for each face found,
 // a line "stem<TAB>rightX rightY leftX leftY mouthX mouthY" (pixels, rows
-// from the top; "right" is the eye at the larger x of the image).
+// from the top; "right" is the eye at the larger x of the image). With
+// --points it also writes, for each face, "stem<TAB>x0 y0 ... x67 y67": all
+// 68 landmarks in the same units, in the model's order.
 #include <dlib/image_io.h>
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
@@ -92,8 +94,18 @@ bool readFaceGrid(const std::string& path, std::vector<dlib::array2d<dlib::rgb_p
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::ofstream points;
+  if (argc > 2 && std::strcmp(argv[1], "--points") == 0) {
+    points.open(argv[2]);
+    if (!points) {
+      std::cerr << "cascade_label: cannot write " << argv[2] << "\n";
+      return 1;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 4) {
-    std::cerr << "usage: cascade_label <landmark-model> <out-dir> <labels.tsv> <photo>...\n";
+    std::cerr << "usage: cascade_label [--points <points.tsv>] <landmark-model> <out-dir> <labels.tsv> <photo>...\n";
     return 2;
   }
   dlib::shape_predictor landmarks;
@@ -156,9 +168,18 @@ int main(int argc, char** argv) {
       std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f %.2f %.2f", right.x(), right.y(),
                     left.x(), left.y(), mouth.x(), mouth.y());
       labels << stem << '\t' << line << '\n';
+      if (points.is_open()) {
+        points << stem << '\t';
+        for (unsigned k = 0; k < shape.num_parts(); ++k) {
+          std::snprintf(line, sizeof line, "%s%.2f %.2f", k ? " " : "", shape.part(k).x() / up,
+                        shape.part(k).y() / up);
+          points << line;
+        }
+        points << '\n';
+      }
       ++faces;
     }
   }
   std::cerr << "cascade_label: " << faces << " faces in " << photos.size() << " photos\n";
-  return labels ? 0 : 1;
+  return labels && (!points.is_open() || points) ? 0 : 1;
 }

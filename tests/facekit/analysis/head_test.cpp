@@ -141,6 +141,20 @@ TEST_F(HeadTest, TemplateReadsAndFailures) {
   EXPECT_TRUE(fresh.ready());
   for (int i = 0; i < 24; ++i) EXPECT_EQ(fresh.templateGauge[i], kTemplate[i]);
 
+  // A refused or failed write leaves the old file; nothing is left beside it.
+  float bad[24];
+  std::memcpy(bad, kTemplate, sizeof bad);
+  bad[7] = std::nanf("");
+  EXPECT_EQ(velmora::writeHeadTemplateFile(good.c_str(), bad), velmora::kHeadResourceMalformed);
+  bad[7] = INFINITY;
+  EXPECT_EQ(velmora::writeHeadTemplateFile(good.c_str(), bad), velmora::kHeadResourceMalformed);
+  const std::string occupied = dir.path() + "occupied";
+  ASSERT_EQ(std::system(("mkdir '" + occupied + "' && touch '" + occupied + "/kept'").c_str()), 0);
+  EXPECT_EQ(velmora::writeHeadTemplateFile(occupied.c_str(), kTemplate), velmora::kHeadResourceMissing);
+  EXPECT_EQ(std::system(("test -f '" + occupied + "/kept' && test $(ls '" + dir.path() + "' | wc -l) -eq 2").c_str()), 0);
+  ASSERT_EQ(velmora::readHeadTemplate(&fresh, dir.path().c_str()), 0);
+  EXPECT_EQ(fresh.templateGauge[7], kTemplate[7]);
+
   // Written by hand: only the middle value of each line counts.
   std::string handText;
   for (int k = 0; k < 24; ++k) handText += "  7.5\t" + std::to_string(0.25 * k) + "   -3e2\r\n";
@@ -164,6 +178,8 @@ TEST_F(HeadTest, TemplateReadsAndFailures) {
       {"short", shortText, true, velmora::kHeadResourceMalformed},
       {"unreadable number", badText, true, velmora::kHeadResourceMalformed},
       {"two values on a line", shortText + "0 0.5\n", true, velmora::kHeadResourceMalformed},
+      {"NaN", shortText + "0 nan 0\n", true, velmora::kHeadResourceMalformed},
+      {"infinity in an unused column", shortText + "inf 0.5 0\n", true, velmora::kHeadResourceMalformed},
   };
   for (const Case& c : cases) {
     if (c.create) std::ofstream(other.path() + velmora::kHeadTemplateName) << c.text;
@@ -192,6 +208,7 @@ TEST(HeadResources, JawMapRoundTripAndNames) {
   EXPECT_EQ(velmora::readJawMap((dir.path() + "absent").c_str(), back), velmora::kHeadResourceMissing);
   std::ofstream(dir.path() + "garbage") << "not a picture";
   EXPECT_EQ(velmora::readJawMap((dir.path() + "garbage").c_str(), back), velmora::kHeadResourceMalformed);
+  EXPECT_NE(velmora::writeJawMap((dir.path() + "no/such/dir").c_str(), map), 0);
 
   char name[64];
   ASSERT_TRUE(velmora::headNetworkPath(name, sizeof name, "/kit", 10));

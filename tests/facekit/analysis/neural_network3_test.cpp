@@ -93,6 +93,9 @@ TEST_F(NetworkTest, FailedLoadsLeaveTheNetworkUnusable) {
   outputCount[39] = 2;
   Bytes trailing = kSmallNetwork;
   trailing.push_back(0);
+  Bytes nanWeight = kSmallNetwork, infBias = kSmallNetwork;
+  nanWeight[12] = 0x7F, nanWeight[13] = 0xC0, nanWeight[14] = 0, nanWeight[15] = 0;  // quiet NaN
+  infBias[48] = 0xFF, infBias[49] = 0x80, infBias[50] = 0, infBias[51] = 0;       // -infinity
   struct Case {
     const char* name;
     Bytes bytes;
@@ -110,6 +113,8 @@ TEST_F(NetworkTest, FailedLoadsLeaveTheNetworkUnusable) {
       {"short by one byte", Bytes(kSmallNetwork.begin(), kSmallNetwork.end() - 1), true,
        velmora::kWeightsSizeMismatch},
       {"longer than its sizes", trailing, true, velmora::kWeightsSizeMismatch},
+      {"NaN weight", nanWeight, true, velmora::kWeightsSizeMismatch},
+      {"infinite output bias", infBias, true, velmora::kWeightsSizeMismatch},
   };
   const std::string good = file("good_bin", kSmallNetwork);
   for (const Case& c : cases) {
@@ -186,6 +191,29 @@ TEST(NetworkWeights, WriterRoundTripsThroughTheReader) {
   trained.CleanUp();
   loaded.CleanUp();
   other.CleanUp();
+}
+
+// A write that fails, here for a weight the reader would refuse, leaves the
+// file it was to replace as it was and no temporary file beside it.
+TEST(NetworkWeights, FailedWriteKeepsTheOldFile) {
+  testing_support::TempDir dir;
+  NeuralNetwork3 trained, loaded;
+  trained.Initialize(5, 3, 2);
+  loaded.Initialize(5, 3, 2);
+  for (int i = 0; i < 15; ++i) trained.hiddenLayer.weights[i] = 0.25f;
+  for (int i = 0; i < 6; ++i) trained.outputLayer.weights[i] = -0.5f;
+  trained.weightsReady = true;
+  const std::string path = dir.path() + "mode2_bin";
+  ASSERT_EQ(velmora::writeNetworkWeights(&trained, path.c_str()), 0);
+  for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    trained.outputLayer.weights[3] = bad;
+    EXPECT_EQ(velmora::writeNetworkWeights(&trained, path.c_str()), velmora::kWeightsCannotOpen);
+  }
+  ASSERT_EQ(loaded.LoadWeightsi(path.c_str()), 0);
+  EXPECT_EQ(loaded.outputLayer.weights[3], -0.5f);
+  EXPECT_EQ(std::system(("test $(ls '" + dir.path() + "' | wc -l) -eq 1").c_str()), 0);
+  trained.CleanUp();
+  loaded.CleanUp();
 }
 
 }  // namespace

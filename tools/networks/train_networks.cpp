@@ -1,0 +1,474 @@
+// The trainer of the analysis's networks and the writer of their validation
+// report (see README.md).
+//
+// Usage: networks_train <work-dir> <kit-dir> [quick]
+// Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
+// tools/networks/split.txt and the finder's cascades in <kit-dir>; writes the
+// weight files into <kit-dir> and the report <kit-dir>/network_validation.md.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "facekit/analysis/head_resources.h"
+#include "facekit/analysis/network_weights.h"
+#include "facekit/analysis/replace_file.h"
+#include "facekit/finder/test_recognition.h"
+#include "tools/cascades/training_split.h"
+#include "tools/networks/face_samples.h"
+#include "facekit/analysis/network_grids.h"
+#include "tools/networks/parallel.h"
+#include "tools/networks/part_samples.h"
+#include "tools/networks/head_samples.h"
+#include "tools/networks/head_tables.h"
+#include "tools/networks/stage_samples.h"
+
+#if __has_include("facekit/analysis/mean_contour_file.h")
+#include "facekit/analysis/mean_contour_file.h"
+#else
+// Until the analysis's mean contour reader and writer are merged: the same
+// text format, written the same way.
+namespace velmora {
+constexpr const char* kMeanContourName = "meancont_txt";
+inline int writeMeanContour(const char* path, int count, const float* points) {
+  std::string text = std::to_string(count) + "\n";
+  char line[64];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%.9g %.9g\n", double(points[2 * i]), double(points[2 * i + 1]));
+    text += line;
+  }
+  return replaceFileContents(path, text.data(), text.size()) ? 0 : -1;
+}
+}  // namespace velmora
+#endif
+
+namespace {
+
+using namespace networks;
+
+constexpr uint32_t kSeed = 21;
+constexpr int kMeanContourPoints = 80;
+// The cheek candidate table (32 x 32 little-endian words of 32 bits).
+constexpr const char* kCandidateTableName = "yokoimg_bin";
+
+struct Options {
+  int trainCopies = 10;   // augmented copies of each training face
+  int mouthPerFrame = 30;
+  int shapePerEye = 20;
+  int pointPerEye = 24;
+  int headPerFrame = 16;
+  int epochs = 12;
+};
+
+// One face frame made for training or validation, with its truth.
+struct FrameSample {
+  Frame frame;
+  FaceTruth truth;
+  Landmarks points;  // square units
+  std::string condition;  // validation: "plain", "roll", "scale", "blur", "noise"
+};
+
+float eyeDistance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Eye points for a frame: the finder's, when it finds the face, else (or
+// for a share of the frames) the labelled centres jittered as the finder errs.
+bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder, std::mt19937& rng, Point* e1,
+               Point* e2) {
+  const Point t1 = firstEye(square.points), t2 = secondEye(square.points);
+  const float d = eyeDistance(t1, t2);
+  if (useFinder && finder) {
+    velmora::st_image img{kSquare, kSquare, reinterpret_cast<int*>(square.pixels.data())};
+    finder->recognize(&img);
+    float eyes[4];
+    if (finder->getFaceNum(0) > 0 && finder->getEyePosi(eyes, 0, 0) == 0) {
+      const Point f1{eyes[0] / kSquare, eyes[1] / kSquare}, f2{eyes[2] / kSquare, eyes[3] / kSquare};
+      if (f1.x > f2.x && eyeDistance(f1, t1) < 0.35f * d && eyeDistance(f2, t2) < 0.35f * d) {
+        *e1 = f1;
+        *e2 = f2;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::normal_distribution<float> jitter(0.0f, 0.05f * d);
+  *e1 = {t1.x + jitter(rng), t1.y + jitter(rng)};
+  *e2 = {t2.x + jitter(rng), t2.y + jitter(rng)};
+  return true;
+}
+
+struct FaceRef {
+  const LandmarkPhoto* photo;
+  const Landmarks* face;
+  bool held;
+  std::string identity;
+};
+
+Augment conditionAugment(const std::string& c, std::mt19937& rng) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  Augment a;
+  if (c == "roll") a.roll = (unit(rng) * 2 - 1) * 15.0f * float(M_PI) / 180.0f;
+  if (c == "scale") a.scale = 0.7f + 0.6f * unit(rng);
+  if (c == "blur") a.blur = 2;
+  if (c == "noise") a.noise = 8;
+  return a;
+}
+
+struct Percentiles {
+  float median = 0, p90 = 0, peak = 0;
+  size_t count = 0;
+};
+
+Percentiles percentiles(std::vector<float> v) {
+  Percentiles p;
+  p.count = v.size();
+  if (v.empty()) return p;
+  std::sort(v.begin(), v.end());
+  p.median = v[v.size() / 2];
+  p.p90 = v[std::min(v.size() - 1, size_t(0.9 * double(v.size())))];
+  p.peak = v.back();
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick]\n");
+    return 2;
+  }
+  const std::string work = argv[1], kit = argv[2];
+  const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
+  Options options;
+  if (quick) {
+    options.trainCopies = 2;
+    options.mouthPerFrame = 10;
+    options.shapePerEye = 6;
+    options.pointPerEye = 6;
+    options.headPerFrame = 4;
+    options.epochs = 3;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
+  const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
+  std::vector<FaceRef> faces;
+  for (const LandmarkPhoto& p : photos) {
+    if (split.isDrawing(p.photo.stem)) continue;
+    for (const Landmarks& l : p.faces) {
+      if (eyeDistance(firstEye(l), secondEye(l)) < 12.0f) continue;  // too small to learn from
+      faces.push_back({&p, &l, split.heldFace(p.photo.stem), cascades::identityOf(p.photo.stem)});
+    }
+  }
+  size_t held = 0;
+  for (const FaceRef& f : faces) held += f.held;
+  std::fprintf(stderr, "networks: %zu faces, %zu held out\n", faces.size(), held);
+
+  // Frames: per face its own generator, so the sets do not depend on the
+  // thread that made them.
+  const char* conditions[] = {"plain", "roll", "scale", "blur", "noise"};
+  std::vector<std::vector<FrameSample>> perFace(faces.size());
+  parallelFor(long(faces.size()), [&](long i, int) {
+    thread_local std::unique_ptr<velmora::testRecognition> finder;
+    if (!finder) {
+      finder = std::make_unique<velmora::testRecognition>();
+      if (finder->init(0, 0, kit.c_str()) != 0) finder.reset();
+    }
+    const FaceRef& ref = faces[size_t(i)];
+    std::mt19937 rng(kSeed * 7919u + uint32_t(i));
+    const int copies = ref.held ? 5 : options.trainCopies;
+    for (int k = 0; k < copies; ++k) {
+      const std::string condition = ref.held ? conditions[k] : "train";
+      const Augment a = ref.held ? conditionAugment(condition, rng) : randomAugment(rng, k % 2 == 0);
+      Square square;
+      makeSquare(*ref.photo, *ref.face, a, rng, &square);
+      // Training frames from both eye sources; validation from the finder,
+      // as the analysis sees the face.
+      for (int source = 0; source < (ref.held ? 1 : 2); ++source) {
+        Point e1, e2;
+        if (!eyePoints(finder.get(), square, source == 0, rng, &e1, &e2)) continue;
+        FrameSample s;
+        if (!makeFrame(square, e1, e2, &s.frame)) continue;
+        s.truth = faceTruth(s.frame, square.points);
+        s.points = square.points;
+        // The networks read the grey images only.
+        s.frame.colour512.clear();
+        s.frame.colour512.shrink_to_fit();
+        s.condition = condition;
+        perFace[size_t(i)].push_back(std::move(s));
+      }
+    }
+  });
+  std::vector<const FrameSample*> trainFrames, heldFrames;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    for (const FrameSample& s : perFace[i]) (faces[i].held ? heldFrames : trainFrames).push_back(&s);
+  }
+  std::fprintf(stderr, "networks: %zu training frames, %zu validation frames\n", trainFrames.size(),
+               heldFrames.size());
+
+  // Sample sets, made per frame in parallel and joined in frame order. Set
+  // 0 and 1 the mouth pair, 2 the brow models, 3 mode 0, then the point
+  // networks.
+  int pointCount = 0;
+  const PointNetwork* points = pointNetworks(&pointCount);
+  const int headSet = 4 + pointCount;  // chin grids A, B, C, then the side grid
+  const int sets = headSet + 4;
+  std::vector<int> inputs = {velmora::kMouthGridInputs, velmora::kMouthGridInputs, velmora::kBrowPatchInputs,
+                             velmora::kShapeRingInputs};
+  for (int k = 0; k < pointCount; ++k) inputs.push_back(velmora::kCircleRingInputs);
+  for (int k = 0; k < 3; ++k) inputs.push_back(velmora::head::kMode0Rows * velmora::head::kMode0Columns);
+  inputs.push_back(velmora::head::kSideRows * velmora::head::kSideSamples);
+
+  // The tables from the labels of the training frames; the head networks
+  // train on the template written here.
+  std::vector<FrameFace> frameFaces;
+  for (const FrameSample* s : trainFrames) {
+    FrameFace f;
+    for (int k = 0; k < kLandmarks; ++k) {
+      const Point p = s->frame.toFrame(landmark(s->points, k));
+      f.points[size_t(2 * k)] = p.x;
+      f.points[size_t(2 * k + 1)] = p.y;
+    }
+    frameFaces.push_back(f);
+  }
+  float templateGauge[24];
+  headTemplate(frameFaces, templateGauge);
+  unsigned char jaw[32 * 32];
+  jawMap(frameFaces, jaw);
+  std::vector<unsigned char> candidates;
+  const int candidateBits = cheekCandidates(frameFaces, &candidates);
+  const std::vector<float> contour = meanContour(frameFaces, kMeanContourPoints);
+  if (velmora::writeHeadTemplateFile((kit + "/" + velmora::kHeadTemplateName).c_str(), templateGauge) != 0 ||
+      velmora::writeJawMap((kit + "/" + velmora::kJawMapName).c_str(), jaw) != 0 ||
+      velmora::writeMeanContour((kit + "/" + velmora::kMeanContourName).c_str(), kMeanContourPoints,
+                                contour.data()) != 0 ||
+      !velmora::replaceFileContents((kit + "/" + kCandidateTableName).c_str(), candidates.data(), candidates.size())) {
+    std::fprintf(stderr, "networks: cannot write the tables into %s\n", kit.c_str());
+    return 1;
+  }
+  const long nFrames = long(trainFrames.size());
+  std::vector<std::vector<Dataset>> parts(static_cast<size_t>(nFrames));
+  parallelFor(nFrames, [&](long i, int) {
+    std::mt19937 rng(kSeed * 104729u + uint32_t(i));
+    std::vector<Dataset>& d = parts[size_t(i)];
+    d.resize(size_t(sets));
+    for (int k = 0; k < sets; ++k) d[size_t(k)].inputs = inputs[size_t(k)];
+    const FrameSample& s = *trainFrames[size_t(i)];
+    addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
+    addBrowSamples(s.frame, s.truth, &d[2]);
+    for (int eye = 0; eye < 2; ++eye) {
+      EyePatch patch;
+      makeEyePatch(s.frame, s.points, eye, &patch);
+      addShapeSamples(patch, options.shapePerEye, rng, &d[3]);
+      for (int k = 0; k < pointCount; ++k) addPointSamples(patch, points[k], options.pointPerEye, rng, &d[size_t(4 + k)]);
+    }
+    auto head = std::make_unique<HeadCase>();
+    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+      addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
+      addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
+    }
+  });
+  std::vector<Dataset> data(static_cast<size_t>(sets));
+  for (int k = 0; k < sets; ++k) data[size_t(k)].inputs = inputs[size_t(k)];
+  for (long i = 0; i < nFrames; ++i) {
+    for (int k = 0; k < sets; ++k) data[size_t(k)].append(parts[size_t(i)][size_t(k)]);
+    parts[size_t(i)].clear();
+    parts[size_t(i)].shrink_to_fit();
+  }
+  std::fprintf(stderr, "networks: %zu mouth, %zu brow, %zu shape, %zu point samples each\n", data[0].size(),
+               data[2].size(), data[3].size(), data[4].size());
+
+  struct Job {
+    std::string name;
+    const Dataset* data;
+    uint32_t seed;
+    velmora::NeuralNetwork3 net;
+    float loss = 0;
+  };
+  std::vector<Job> jobs;
+  jobs.push_back({"mmode32_bin", &data[0], kSeed + 1, {}});
+  jobs.push_back({"mmode33_bin", &data[1], kSeed + 2, {}});
+  jobs.push_back({"bmode23_bin", &data[2], kSeed + 3, {}});
+  jobs.push_back({"bmode24_bin", &data[2], kSeed + 4, {}});
+  jobs.push_back({"mode0_bin", &data[3], kSeed + 5, {}});
+  for (int k = 0; k < pointCount; ++k) {
+    jobs.push_back({"mode" + std::to_string(points[k].mode) + "_bin", &data[size_t(4 + k)], kSeed + 10 + uint32_t(k), {}});
+  }
+  const size_t headJobs = jobs.size();
+  const int headModes[4] = {0, 10, 11, 6};
+  for (int k = 0; k < 4; ++k) {
+    jobs.push_back({"hmode" + std::to_string(headModes[k]) + "_bin", &data[size_t(headSet + k)], kSeed + 40 + uint32_t(k), {}});
+  }
+  jobs.push_back({"hmode7_bin", &data[size_t(headSet + 3)], kSeed + 44, {}});
+  parallelFor(long(jobs.size()), [&](long j, int) {
+    TrainOptions t;
+    t.epochs = options.epochs;
+    t.seed = jobs[size_t(j)].seed;
+    jobs[size_t(j)].loss = trainNetwork(*jobs[size_t(j)].data, t, &jobs[size_t(j)].net);
+    std::fprintf(stderr, "networks: %s trained, loss %.4f\n", jobs[size_t(j)].name.c_str(), double(jobs[size_t(j)].loss));
+  });
+  for (Job& j : jobs) {
+    if (velmora::writeNetworkWeights(&j.net, (kit + "/" + j.name).c_str()) != velmora::kWeightsLoaded) {
+      std::fprintf(stderr, "networks: cannot write %s/%s\n", kit.c_str(), j.name.c_str());
+      return 1;
+    }
+  }
+  // The brow selector answers 0.5 everywhere (zero weights): the brow
+  // search then uses model A alone.
+  velmora::NeuralNetwork3 selector;
+  selector.Initialize(velmora::kBrowSelectorInputs, 4, 1);
+  selector.weightsReady = true;
+  if (velmora::writeNetworkWeights(&selector, (kit + "/bmode20_bin").c_str()) != velmora::kWeightsLoaded) return 1;
+  selector.CleanUp();
+  // Likewise the cheek blend (hmode5: 0.5, both side networks weigh the
+  // same) and hmode8, which the head model loads but never evaluates.
+  const int zeroHead[2][2] = {{5, velmora::head::kMode5Rows * velmora::head::kMode5Columns}, {8, 32 * 32}};
+  for (const auto& z : zeroHead) {
+    velmora::NeuralNetwork3 zero;
+    zero.Initialize(z[1], 4, 1);
+    zero.weightsReady = true;
+    const std::string name = kit + "/hmode" + std::to_string(z[0]) + "_bin";
+    if (velmora::writeNetworkWeights(&zero, name.c_str()) != velmora::kWeightsLoaded) return 1;
+    zero.CleanUp();
+  }
+
+  // Validation: each stage's search with the trained networks (read back
+  // from their files) on the held-out frames.
+  const size_t nHeld = heldFrames.size();
+  std::vector<float> mouthAll(nHeld), browAll(2 * nHeld), shapeAll(2 * nHeld);
+  std::vector<std::vector<float>> pointAll(size_t(pointCount), std::vector<float>(2 * nHeld));
+  std::vector<std::vector<float>> pointSearch(6, std::vector<float>(2 * nHeld));
+  std::vector<float> chinAll(nHeld), cheekAll(nHeld);
+  parallelFor(long(nHeld), [&](long i, int) {
+    std::vector<velmora::NeuralNetwork3> nets(jobs.size());
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      nets[k].Initialize(jobs[k].data->inputs, 4, 1);
+      nets[k].LoadWeightsi((kit + "/" + jobs[k].name).c_str());
+    }
+    const FrameSample& s = *heldFrames[size_t(i)];
+    const Point m = searchMouth(s.frame, &nets[0], &nets[1]);
+    Point b1, b2;
+    searchBrows(s.frame, &nets[2], &b1, &b2);
+    const float d = s.truth.eyeDistance;
+    mouthAll[size_t(i)] = 100.0f * eyeDistance(m, s.truth.mouth) / d;
+    browAll[2 * size_t(i)] = 100.0f * eyeDistance(b1, s.truth.brow1) / d;
+    browAll[2 * size_t(i) + 1] = 100.0f * eyeDistance(b2, s.truth.brow2) / d;
+    std::mt19937 rng(kSeed * 15485863u + uint32_t(i));
+    std::uniform_real_distribution<float> start(-3.0f, 3.0f);
+    const float pxToPercent = 100.0f / (512.0f * d);
+    for (int eye = 0; eye < 2; ++eye) {
+      EyePatch patch;
+      makeEyePatch(s.frame, s.points, eye, &patch);
+      shapeAll[2 * size_t(i) + size_t(eye)] = pxToPercent * searchShape(patch, &nets[4]);
+      float outline[12];
+      for (int k = 0; k < 12; ++k) outline[k] = patch.outline[k] + start(rng) / 128.0f;
+      for (int k = 0; k < pointCount; ++k) {
+        velmora::NeuralNetwork3* model = &nets[size_t(5 + k)];
+        pointAll[size_t(k)][2 * size_t(i) + size_t(eye)] = pxToPercent * searchPoint(patch, &points[k], &model, 1, outline);
+      }
+      for (int k = 0; k < pointCount;) {
+        int n = 1;
+        while (k + n < pointCount && points[k + n].point == points[k].point) ++n;
+        velmora::NeuralNetwork3* models[3];
+        for (int m = 0; m < n; ++m) models[m] = &nets[size_t(5 + k + m)];
+        pointSearch[size_t(points[k].point)][2 * size_t(i) + size_t(eye)] =
+            pxToPercent * searchPoint(patch, &points[k], models, n, outline);
+        k += n;
+      }
+    }
+    auto head = std::make_unique<HeadCase>();
+    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+      chinAll[size_t(i)] = 100.0f * searchChin(*head, &nets[headJobs], &nets[headJobs + 1], &nets[headJobs + 2]);
+      cheekAll[size_t(i)] = 100.0f * searchCheeks(*head, &nets[headJobs + 3], &nets[headJobs + 4]);
+    }
+    for (auto& n : nets) n.CleanUp();
+  });
+  std::string report;
+  char line[640];
+  report += "# Network validation\n\n";
+  std::snprintf(line, sizeof line,
+                "Written by `networks_train` (seed %u). %zu faces of %zu photos, %zu faces of whole identities "
+                "held out (tools/networks/split.txt); %zu training frames, %zu validation frames made from the "
+                "finder's eye points (faces the finder misses are not counted here).\n\n",
+                kSeed, faces.size(), photos.size(), held, trainFrames.size(), heldFrames.size());
+  report += line;
+  report += "Errors in percent of the labelled eye distance, found by each stage's own search with the trained "
+            "networks on the held-out identities. The point networks search alone from an outline put 0 to 3 "
+            "pixels off the truth, over a box of +-8 (corners) or +-5 (lids) pixels; mode 0 runs the height "
+            "and width fits from the mean shape and counts the mean distance of the six points.\n\n";
+  report += "| network | frames | median | 90th percentile | peak |\n|---|---|---|---|---|\n";
+  auto row = [&](const std::string& name, const std::vector<float>& v) {
+    const Percentiles p = percentiles(v);
+    std::snprintf(line, sizeof line, "| %s | %zu | %.1f | %.1f | %.1f |\n", name.c_str(), p.count, double(p.median),
+                  double(p.p90), double(p.peak));
+    report += line;
+  };
+  row("mmode32 + mmode33 (mouth centre)", mouthAll);
+  row("bmode23 (brow point, per eye)", browAll);
+  row("mode0 (eye shape, per eye)", shapeAll);
+  for (int k = 0; k < pointCount; ++k) {
+    row("mode" + std::to_string(points[k].mode) + " (outline point " + std::to_string(points[k].point) + ")",
+        pointAll[size_t(k)]);
+  }
+  const char* pointNames[6] = {"inner corner P0 (modes 2, 3)", "upper inner P1 (modes 9, 10, 11)",
+                               "upper outer P2 (modes 13, 14, 15)", "outer corner P3 (modes 5, 6)",
+                               "lower outer P4 (modes 17, 18, 19)", "lower inner P5 (modes 21, 22, 23)"};
+  for (int k = 0; k < 6; ++k) row(std::string("point search ") + pointNames[k], pointSearch[size_t(k)]);
+  row("hmode0 x hmode10 x hmode11 (chin, mode-0 search)", chinAll);
+  row("hmode6 + hmode7 (cheek offset, both sides)", cheekAll);
+  std::snprintf(line, sizeof line,
+                "\nTables: headtemplate_txt (gauge u, v: %s), ago_map_bmp, meancont_txt (%d points), "
+                "%s (%d candidate curves set).\n",
+                [&] {
+                  static char g[400];
+                  int at = 0;
+                  for (int k = 0; k < 24; k += 2) {
+                    at += std::snprintf(g + at, sizeof g - size_t(at), "%s(%.2f, %.2f)", k ? " " : "",
+                                        double(templateGauge[k]), double(templateGauge[k + 1]));
+                  }
+                  return g;
+                }(),
+                kMeanContourPoints, kCandidateTableName, candidateBits);
+  report += line;
+  report += "\nThe mouth and brow searches by condition of the held-out copies (roll -15..15 degrees, scale "
+            "0.7..1.3, box blur radius 2, grey noise 8):\n\n";
+  report += "| search | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
+  for (const char* c : conditions) {
+    std::vector<float> mouth, brows;
+    for (size_t i = 0; i < nHeld; ++i) {
+      if (heldFrames[i]->condition != c) continue;
+      mouth.push_back(mouthAll[i]);
+      brows.push_back(browAll[2 * i]);
+      brows.push_back(browAll[2 * i + 1]);
+    }
+    const Percentiles pm = percentiles(mouth), pb = percentiles(brows);
+    std::snprintf(line, sizeof line, "| mouth centre | %s | %zu | %.1f | %.1f | %.1f |\n", c, pm.count,
+                  double(pm.median), double(pm.p90), double(pm.peak));
+    report += line;
+    std::snprintf(line, sizeof line, "| brow point | %s | %zu | %.1f | %.1f | %.1f |\n", c, pb.count / 2,
+                  double(pb.median), double(pb.p90), double(pb.peak));
+    report += line;
+  }
+  report += "\nTraining losses (cross-entropy):";
+  for (const Job& j : jobs) {
+    std::snprintf(line, sizeof line, " %s %.4f;", j.name.c_str(), double(j.loss));
+    report += line;
+  }
+  std::snprintf(line, sizeof line, " bmode20 (the brow selector) has zero weights: it answers 0.5, so the brow "
+                "search uses bmode23 alone. Run time %.0f s.\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  report += line;
+  std::FILE* out = std::fopen((kit + "/network_validation.md").c_str(), "w");
+  if (!out) return 1;
+  std::fputs(report.c_str(), out);
+  std::fclose(out);
+  std::fputs(report.c_str(), stdout);
+  for (Job& j : jobs) j.net.CleanUp();
+  return 0;
+}
