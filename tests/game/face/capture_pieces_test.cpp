@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "game/face/adapter_paths.h"
 #include "game/face/character_templates.h"
 #include "game/face/file_commit.h"
+#include "game/face/kit_resources.h"
 #include "game/face/picture_delivery.h"
 #include "platform/engine/file_utils.h"
 #include "tests/support/temp_dir.h"
@@ -198,6 +200,30 @@ TEST(AdapterPathsTest, APathIsTakenOnlyWhenItExistsAndFits) {
   EXPECT_EQ(paths.set(AdapterPaths::kItemDir, longPath.c_str()), -1);
   EXPECT_FALSE(paths.isSet(AdapterPaths::kItemDir));
   EXPECT_EQ(paths.set(AdapterPaths::kItemDir, nullptr), -1);
+}
+
+// A copy of the packaged kit (links to its files) with four files broken:
+// each is named once, beside whatever the packaged kit itself lacks.
+TEST(KitResourcesTest, EveryMissingOrRefusedFileIsNamed) {
+  testing_support::TempDir dir;
+  const std::string packaged = std::string(std::getenv("QD_BINARY_DIR")) + "/packaged/";
+  ASSERT_EQ(std::system(("cp -rs '" + packaged + "res' '" + packaged + "comparts' '" + packaged + "narikiri' '" +
+                         dir.path() + "'")
+                            .c_str()),
+            0);
+  const std::vector<std::string> before = checkFaceKit(dir.path());
+  ASSERT_EQ(std::system(("rm -rf '" + dir.path() + "narikiri/splash/face.mko' '" + dir.path() +
+                         "comparts/lens.png' '" + dir.path() + "narikiri/reze_wa2/higel' '" + dir.path() +
+                         "narikiri/main/face.mko'")
+                            .c_str()),
+            0);
+  std::ofstream(dir.path() + "narikiri/main/face.mko") << "not a template";
+  const std::vector<std::string> after = checkFaceKit(dir.path());
+  std::set<std::string> added(after.begin(), after.end());
+  for (const std::string& problem : before) added.erase(problem);
+  EXPECT_EQ(added, (std::set<std::string>{"narikiri/splash/face.mko", "narikiri/main/face.mko", "comparts/lens.png",
+                                          "narikiri/reze_wa2/higel"}));
+  EXPECT_EQ(after.size(), before.size() + 4);
 }
 
 }  // namespace
