@@ -223,6 +223,35 @@ TEST_F(CaptureFlowTest, InputWhileAWorkerRunsIsIgnored) {
   EXPECT_EQ(script->mostActive.load(), 1);
 }
 
+// The frames keep coming while a worker runs: the loading animation plays.
+TEST_F(CaptureFlowTest, TheLoadingAnimationPlaysWhileTheWorkerRuns) {
+  CameraScene* scene = startScene(CameraScene::kSceneRetake);
+  script->hold();
+  deliverPhoto(scene);
+  ASSERT_TRUE(script->waitForWorkerAtGate());
+  ASSERT_NE(scene->getLoadingLayer(), nullptr);
+  ASSERT_FALSE(scene->getLoadingLayer()->getChildren().empty());
+  auto* animation = dynamic_cast<engine::Sprite*>(scene->getLoadingLayer()->getChildren().front());
+  ASSERT_NE(animation, nullptr);
+  engine::SpriteFrame* first = engine::resolveSpriteFrame("anime_discrimination_0.png");
+  EXPECT_TRUE(animation->isFrameDisplayed(first));
+  tick(10);
+  EXPECT_FALSE(animation->isFrameDisplayed(first));
+  EXPECT_TRUE(animation->isFrameDisplayed(engine::resolveSpriteFrame("anime_discrimination_2.png")));
+}
+
+// A frame that cannot be written is a failure, not a hole in the pictures.
+TEST_F(CaptureFlowTest, AFrameThatCannotBeWrittenFailsTheRun) {
+  ASSERT_TRUE(engine::FileUtils::createDirectories(engine::FileUtils::getInstance()->getWritablePath() + "main_2.png"));
+  CameraScene* scene = startScene(CameraScene::kSceneRetake);
+  detect(scene);
+  tapPopup(scene, CameraPopup::kButtonOk);
+  ASSERT_TRUE(waitFor([scene] { return scene->getPopup() != nullptr; }));
+  EXPECT_EQ(scene->getPopup()->getPopupType(), CameraPopup::kPopupNg);
+  EXPECT_EQ(script->synths.load(), 2);
+  EXPECT_EQ(script->renders.load(), 3);
+}
+
 TEST_F(CaptureFlowTest, TheBackKeyLeavesOnceAResultIsShown) {
   CameraScene* scene = startScene(CameraScene::kSceneRetake);
   engine::Scene* running = director()->getRunningScene();

@@ -21,12 +21,16 @@
 #include "facekit/synth/vl_synth.h"
 #include "game/face/camera_scene.h"
 #include "game/face/character_templates.h"
+#include "game/face/kit_resources.h"
+#include "game/scenes/game_application.h"
 #include "game/scenes/game_host_application.h"
 #include "game/scenes/gate_sprite.h"
 #include "game/scenes/hello_world.h"
 #include "game/scenes/home_layer.h"
 #include "game/scenes/splash_scene.h"
 #include "game/state/game_data.h"
+#include "game/state/init_data.h"
+#include "game/state/user_data.h"
 #include "game/state/tutorial_info.h"
 #include "host/desktop/config_server.h"
 #include "host/desktop/host_services.h"
@@ -99,8 +103,21 @@ class CaptureRunTest : public ::testing::Test {
     context_ = gl::HeadlessContext::create(kWidth, kHeight, &error);
     ASSERT_NE(context_, nullptr) << error;
     setHostResourcePath(env_, packaged());
+    // A director that ticks (one ended by an earlier test runs nothing), with
+    // an empty scene as before the first surface.
+    engine::Director::getInstance()->runWithScene(engine::Scene::create());
+    engine::Director::getInstance()->mainLoop(0);
   }
-  void TearDown() override { StandInAnalysis::remove(); }
+  void TearDown() override {
+    StandInAnalysis::remove();
+    // The next test starts the game afresh.
+    engine::Director::getInstance()->end();
+    GameApplication::destroyInstance();
+    GameData::destroyInstance();
+    UserData::destroyInstance();
+    InitData::destroyInstance();
+    engine::UserDefault::destroyInstance();
+  }
 
   static std::string packaged() { return fromEnv("QD_BINARY_DIR") + "/packaged/"; }
 
@@ -224,31 +241,23 @@ class CaptureRunTest : public ::testing::Test {
     shot("8_splash.png");
   }
 
+  void checkRegistration();
   bool writableHas(const std::string& name) const {
     return engine::FileUtils::getInstance()->isFileExist(writable_.path() + name);
   }
 
   JNIEnv* env_ = nullptr;
   testing_support::TempDir writable_;
+  testing_support::TempDir stills_;
   std::unique_ptr<desktop::ConfigServer> server_;
   std::unique_ptr<gl::HeadlessContext> context_;
   std::string shots_;
   std::vector<desktop::HostCall> calls_;
 };
 
-TEST_F(CaptureRunTest, ARegistrationPutsThePhotosFaceOnTheGamesPictures) {
-  // The analysis is the templates' stand-in for the drawn face it describes;
-  // synthesis, rendering and composition are the real kit's.
-  StandInAnalysis::install();
-  engine::Image photo;
-  photo.width = photo.height = velmora::templates::kSyntheticSide;
-  photo.channels = 3;
-  photo.pixels = StandInAnalysis::photo();
-  std::string error;
-  const std::string photoPath = writable_.path() + "../stand_in_face.png";
-  ASSERT_TRUE(engine::writePngFile(photoPath, photo, &error)) << error;
-  registerFace(photoPath);
-
+// What one registration leaves: every frame, the five pictures and four
+// descriptions, the status tab's photo, one analytics event, the next step.
+void CaptureRunTest::checkRegistration() {
   int frames = 0;
   for (int t = 0; t < kTemplateCount; ++t) {
     for (int k = 1; k <= kTemplateFrames[t].count; ++k) {
@@ -276,6 +285,32 @@ TEST_F(CaptureRunTest, ARegistrationPutsThePhotosFaceOnTheGamesPictures) {
   }
   EXPECT_EQ(events, 1);
   EXPECT_EQ(GameData::getInstance()->getTutorialInfo()->getStep(), 2);
+}
+
+TEST_F(CaptureRunTest, ARegistrationPutsTheDrawnFaceOnTheGamesPictures) {
+  // The analysis is the templates' stand-in for the drawn face it describes;
+  // synthesis, rendering and composition are the real kit's.
+  StandInAnalysis::install();
+  engine::Image photo;
+  photo.width = photo.height = velmora::templates::kSyntheticSide;
+  photo.channels = 3;
+  photo.pixels = StandInAnalysis::photo();
+  std::string error;
+  const std::string photoPath = stills_.path() + "stand_in_face.png";
+  ASSERT_TRUE(engine::writePngFile(photoPath, photo, &error)) << error;
+  shots_ += "drawn_";
+  registerFace(photoPath);
+  checkRegistration();
+}
+
+// The committed photo through the whole kit, the trained analysis included;
+// it runs once the packaged kit is complete.
+TEST_F(CaptureRunTest, ARegistrationPutsThePhotosFaceOnTheGamesPictures) {
+  const std::vector<std::string> missing = checkFaceKit(packaged());
+  if (!missing.empty()) GTEST_SKIP() << "the packaged face kit lacks " << missing.front();
+  shots_ += "photo_";
+  registerFace(fromEnv("QD_SOURCE_DIR") + "/tests/fixtures/faces/astronaut.png");
+  checkRegistration();
 }
 
 }  // namespace
