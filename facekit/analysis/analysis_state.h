@@ -109,7 +109,11 @@ void locateEyeParts(AnalysisState& s);
 // 0, -5 when a work buffer cannot be allocated, or the jaw map reader's
 // result when the map cannot be read.
 int fitHeadModel(AnalysisState& s);
-// 0 with the contour set, or -5.
+class head;
+// The head model's boundary image (128 x 128 bytes, face high) from the
+// segmented face colour; may pull the model's chin in. 0, or -5.
+int fitHeadTemplateBySegmentation(AnalysisState& s, head* model, unsigned char* boundary);
+// 0 with the contour set (count 0 without a usable mean contour), or -5.
 int estimateContour(AnalysisState& s);
 
 }  // namespace velmora

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "facekit/analysis/synth_param.h"
+#include "facekit/analysis/synth_param_main.h"
 
 namespace velmora {
 namespace {
 
-// Until the kit's analysis is linked in, no photo has a face.
-constexpr int kNoFace = 5;
-int noInit(const char*) { return 0; }
-void noRelease() {}
-int noDirection(int direction) { return direction; }
-int noAnalysis(int, int, unsigned char*, unsigned char*, synthParam**) { return kNoFace; }
-const AnalysisEntry kKitAnalysis{noInit, noRelease, noDirection, noAnalysis};
+const AnalysisEntry kKitAnalysis{synthParamInit, releaseSynthParam, setDetectDirection,
+                                 synthParamMain};
 
 struct KeptAnalysis {
   int w = 0, h = 0, direction = -1;
@@ -30,7 +26,6 @@ AnalysisEntry g_entry = kKitAnalysis;
 int g_direction = -1;
 std::string g_dir;
 KeptAnalysis g_kept;
-int g_runs = 0;
 
 synthParam* copyRecord(const synthParam* from) {
   synthParam* copy = static_cast<synthParam*>(std::malloc(sizeof(synthParam)));
@@ -72,7 +67,6 @@ bool keep(int w, int h, const unsigned char* rgb, synthParam* record) {
 
 void setAnalysisEntry(const AnalysisEntry* entry) {
   g_entry = entry ? *entry : kKitAnalysis;
-  g_runs = 0;
   releaseAnalysisCache();
 }
 
@@ -100,10 +94,7 @@ int analysePhoto(int w, int h, const unsigned char* rgb, const unsigned char* ma
     return 0;
   }
   synthParam* record = nullptr;
-  ++g_runs;
-  // The analysis reads the photo and mask only; its interface is not const.
-  const int code = g_entry.main(w, h, const_cast<unsigned char*>(rgb),
-                                const_cast<unsigned char*>(mask), &record);
+  const int code = g_entry.main(w, h, rgb, mask, &record);
   if (code != 0) return code;
   if (mask) {
     *out = record;
@@ -130,7 +121,5 @@ void releaseAnalysisCache() {
   releaseAnalysisRecord(g_kept.record);
   g_kept = KeptAnalysis{};
 }
-
-int analysisRuns() { return g_runs; }
 
 }  // namespace velmora

@@ -20,10 +20,11 @@ struct AnalysisEntry {
   int (*setDirection)(int direction);
   // 0 with *out a new record (record and contour malloc'd, as
   // synth_param.h says), else the analysis' code (*out untouched).
-  int (*main)(int w, int h, unsigned char* rgb, unsigned char* mask, synthParam** out);
+  int (*main)(int w, int h, const unsigned char* rgb, const unsigned char* mask, synthParam** out);
 };
 
-// ensures: the entry used from now on; null restores the kit's analysis.
+// ensures: the entry used from now on; null restores the kit's analysis
+//          (synth_param_main.h).
 //          The kept record is dropped either way.
 void setAnalysisEntry(const AnalysisEntry* entry);
 const AnalysisEntry& analysisEntry();
@@ -45,8 +46,5 @@ void releaseAnalysisRecord(synthParam* record);
 
 // ensures: the kept record and photo freed.
 void releaseAnalysisCache();
-
-// How many analyses analysePhoto ran since the last setAnalysisEntry.
-int analysisRuns();
 
 }  // namespace velmora

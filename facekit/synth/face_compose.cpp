@@ -10,6 +10,7 @@
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/model_build.h"
+#include "facekit/synth/parallel_rows.h"
 
 namespace velmora {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 constexpr double kSmoothingFactor = 2.4424994e-6;
 constexpr float kMinEyeDistance = 0.0001f;
 constexpr float kGrainBase = 0.9f, kGrainSpread = 3.0f;
+// Rows below which a loop stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 // Slots of the composed textures and of the template's planes.
 constexpr int kSlotFace = 0, kSlotInner = 1, kSlotChin = 2, kSlotTorso = 12, kSlotDepth = 13,
@@ -36,15 +39,17 @@ uint32_t* newTexels(int side) {
 // colours (side x side) with alpha from plane (n x n): taken as it is when
 // the sides agree, else sampled in sixteenths of a plane pixel.
 void applyAlpha(const uint32_t* colours, int side, const uint8_t* plane, int n, uint32_t* out) {
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      const int64_t k = int64_t(y) * side + x;
-      const unsigned a =
-          side == n ? plane[k]
-                    : unsigned(ccal_interpo4(plane, unsigned(int64_t(x) * 16 * n / side),
-                                             unsigned(int64_t(y) * 16 * n / side), n, n));
-      out[k] = withAlpha(colours[k], a);
-    }
+  parallelRows(side, kRowsPerBand, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      for (int x = 0; x < side; ++x) {
+        const int64_t k = int64_t(y) * side + x;
+        const unsigned a =
+            side == n ? plane[k]
+                      : unsigned(ccal_interpo4(plane, unsigned(int64_t(x) * 16 * n / side),
+                                               unsigned(int64_t(y) * 16 * n / side), n, n));
+        out[k] = withAlpha(colours[k], a);
+      }
+  });
 }
 
 // The row weight of the border smoothing: 1 at and above the mouth, falling
@@ -62,7 +67,8 @@ bool smoothBorder(uint32_t* tex, int side, float eyeDistance, float mouthY) {
   uint32_t* copy = newTexels(side);
   if (!copy) return false;
   std::memcpy(copy, tex, size_t(side) * size_t(side) * sizeof(uint32_t));
-  for (int y = 0; y < side; ++y) {
+  parallelRows(side, kRowsPerBand, [&](int begin, int end) {
+  for (int y = begin; y < end; ++y) {
     const double wy = rowWeight(eyeDistance, mouthY, y, side);
     for (int x = 0; x < side; ++x) {
       const int64_t k = int64_t(y) * side + x;
@@ -82,6 +88,7 @@ bool smoothBorder(uint32_t* tex, int side, float eyeDistance, float mouthY) {
                uint32_t(sum[2] / count) << 8 | uint32_t(a);
     }
   }
+  });
   std::free(copy);
   return true;
 }

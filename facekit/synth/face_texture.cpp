@@ -11,12 +11,15 @@
 #include "facekit/analysis/cal/cal_convert.h"
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/synth/model_build.h"
+#include "facekit/synth/parallel_rows.h"
 
 namespace velmora {
 namespace {
 
 constexpr float kPointMin = 0.001f, kPointMax = 0.999f;
 constexpr float kNoOutlineHeight = -200000.0f;
+// Rows below which sampling stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 // The face square in the analysis frame: centre x, vertical centre, side.
 struct FaceSquare {
@@ -90,7 +93,8 @@ void sampleSquare(const Photo& photo, const FaceSquare& q, int direction,
   uint32_t fill = 0;
   for (int c = 0; c < 4; ++c)
     fill |= uint32_t(int(std::clamp(gm.fillColour[c], 0.0f, 1.0f) * 255.0f)) << (24 - 8 * c);
-  for (int k = 0; k < size; ++k) {
+  parallelRows(size, kRowsPerBand, [&](int begin, int end) {
+  for (int k = begin; k < end; ++k) {
     uint32_t* row = tex + int64_t(size - 1 - k) * size;
     for (int i = 0; i < size; ++i) {
       const float di = (float(i) + 0.5f) * step, dk = (float(k) + 0.5f) * step;
@@ -123,6 +127,7 @@ void sampleSquare(const Photo& photo, const FaceSquare& q, int direction,
       row[i] = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | 255u;
     }
   }
+  });
 }
 
 uint32_t* newTexels(int side) {

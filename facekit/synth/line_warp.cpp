@@ -8,6 +8,7 @@
 
 #include "facekit/contract.h"
 #include "facekit/limits.h"
+#include "facekit/synth/parallel_rows.h"
 #include "facekit/synth/vlm_image.h"
 
 namespace velmora {
@@ -15,6 +16,8 @@ namespace {
 
 constexpr float kWeightConstant = 0.03f;
 constexpr float kFaceGapFactor = 1.2f;
+// Rows below which a loop stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 // One line with what every point evaluation needs.
 struct WarpLine {
@@ -183,23 +186,25 @@ int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* 
     const int n = buildLines(set, lines);
     const FaceCircle circle = faceCircle(source, target);
     const bool noGap = flags[kFlagNoFaceGap] || !circle.present;
-    for (int i = 0; i < height; ++i) {
-      for (int j = 0; j < width; ++j) {
-        const float x = float(j) / float(width), y = float(i) / float(height);
-        const float weight =
-            noGap ? 1.0f
-                  : 1.0f - RadialFaceWeight(circle.cx, circle.cy, circle.r,
-                                            kFaceGapFactor * circle.r, x, y);
-        float* cell = cells + 2 * (int64_t(i) * width + j);
-        cell[0] = x;
-        cell[1] = y;
-        if (weight <= 0.0f) continue;
-        float mx = x, my = y;
-        morphPoint(lines, n, &mx, &my);
-        cell[0] = weight * mx + (1.0f - weight) * x;
-        cell[1] = weight * my + (1.0f - weight) * y;
+    parallelRows(height, kRowsPerBand, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        for (int j = 0; j < width; ++j) {
+          const float x = float(j) / float(width), y = float(i) / float(height);
+          const float weight =
+              noGap ? 1.0f
+                    : 1.0f - RadialFaceWeight(circle.cx, circle.cy, circle.r,
+                                              kFaceGapFactor * circle.r, x, y);
+          float* cell = cells + 2 * (int64_t(i) * width + j);
+          cell[0] = x;
+          cell[1] = y;
+          if (weight <= 0.0f) continue;
+          float mx = x, my = y;
+          morphPoint(lines, n, &mx, &my);
+          cell[0] = weight * mx + (1.0f - weight) * x;
+          cell[1] = weight * my + (1.0f - weight) * y;
+        }
       }
-    }
+    });
     map->width = width;
     map->height = height;
     map->cells = cells;
@@ -222,9 +227,10 @@ int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map) {
   vlmimg_st copy;
   if (!VLMImgInit(&copy, image->width, image->height, image->data)) return 0;
   const float w = float(image->width), h = float(image->height);
-  const int64_t n = int64_t(image->width) * image->height;
-  for (int64_t k = 0; k < n; ++k)
-    image->data[k] = VLMSampleBilinear(&copy, map->cells[2 * k] * w, map->cells[2 * k + 1] * h);
+  parallelRows(image->height, kRowsPerBand, [&](int begin, int end) {
+    for (int64_t k = int64_t(begin) * image->width; k < int64_t(end) * image->width; ++k)
+      image->data[k] = VLMSampleBilinear(&copy, map->cells[2 * k] * w, map->cells[2 * k + 1] * h);
+  });
   VLMImgFree(&copy);
   return 1;
 }

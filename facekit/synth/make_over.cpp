@@ -10,6 +10,7 @@
 
 #include "facekit/synth/histogram_transfer.h"
 #include "facekit/synth/line_warp.h"
+#include "facekit/synth/parallel_rows.h"
 #include "facekit/contract.h"
 #include "facekit/synth/vlm_feature.h"
 #include "facekit/synth/vlm_image.h"
@@ -35,6 +36,9 @@ bool inputsHeld(const vlmimg_st* base, const vlmimg_st* sampleMask, const vlmimg
   return sameSize(sampleMask, base) && sameSize(blendMask, base) && countsHeld(faceFeatures) &&
          countsHeld(templateFeatures) && faceFeatures->edgeCount == templateFeatures->edgeCount;
 }
+
+// Rows below which the per-texel blend stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 // Colours (3 bytes a pixel, row order) of an image where one mask byte is
 // above the threshold.
@@ -140,13 +144,15 @@ uint32_t transferTexel(uint32_t w, const TransferSet& t) {
 // against the face.
 void blendThroughMask(vlmimg_st* recoloured, const vlmimg_st* other, const vlmimg_st* blendMask,
                       const TransferSet& t) {
-  const int64_t n = int64_t(recoloured->width) * recoloured->height;
-  for (int64_t k = 0; k < n; ++k) {
-    const unsigned a = texelByte(blendMask->data[k], 0);
-    uint32_t p = recoloured->data[k];
-    if (a != 255u) p = transferTexel(p, t);
-    recoloured->data[k] = blendTexel(p, other->data[k], a);
-  }
+  const int64_t w = recoloured->width;
+  parallelRows(recoloured->height, kRowsPerBand, [&](int begin, int end) {
+    for (int64_t k = begin * w; k < end * w; ++k) {
+      const unsigned a = texelByte(blendMask->data[k], 0);
+      uint32_t p = recoloured->data[k];
+      if (a != 255u) p = transferTexel(p, t);
+      recoloured->data[k] = blendTexel(p, other->data[k], a);
+    }
+  });
 }
 
 bool lipVariantApplies(const CTCLInfo_t& faceLips) {

@@ -11,6 +11,7 @@
 #include "facekit/synth/line_warp.h"
 #include "facekit/synth/make_over.h"
 #include "facekit/synth/mft_text.h"
+#include "facekit/synth/parallel_rows.h"
 #include "facekit/synth/template_container.h"
 #include "facekit/synth/vlm_feature.h"
 #include "facekit/synth/vlm_image.h"
@@ -64,13 +65,19 @@ bool sameSize(const vlmimg_st& a, const vlmimg_st& b) {
 }
 
 // Steps 5 and 6: the container's images 1, 3, 2 and 0, all of one size.
+// Each image is read through a reader of its own and decoded on a thread
+// of its own.
 bool readTemplateImages(const char* path, TemplateTexels* t) {
-  mkovrData container;
-  if (container.openFile(path) != 0) return false;
-  if (!readTexels(container, kTemplatePicture, &t->picture) ||
-      !readTexels(container, kTemplateSampleMask, &t->sampling) ||
-      !readTexels(container, kTemplateBlendMask, &t->blend) ||
-      !readTexels(container, kTemplatePlanes, &t->planes)) {
+  const int slots[4] = {kTemplatePicture, kTemplateSampleMask, kTemplateBlendMask, kTemplatePlanes};
+  vlmimg_st* images[4] = {&t->picture, &t->sampling, &t->blend, &t->planes};
+  bool read[4] = {false, false, false, false};
+  parallelRows(4, 1, [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      mkovrData container;
+      read[k] = container.openFile(path) == 0 && readTexels(container, slots[k], images[k]);
+    }
+  });
+  if (!read[0] || !read[1] || !read[2] || !read[3]) {
     std::fprintf(stderr, "template %s: one of images 0 to 3 is missing or unreadable\n", path);
     return false;
   }

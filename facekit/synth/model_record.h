@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "facekit/analysis/synth_param_main.h"  // ChinBox
+
 namespace velmora {
 
 class faceBinBase;
@@ -66,12 +68,6 @@ struct ExprData {
 static_assert(sizeof(CharaSegment) == 260, "CharaSegment is 260 bytes");
 static_assert(sizeof(CharaData) == 4736, "CharaData is 4736 bytes");
 static_assert(sizeof(ExprData) == 520, "ExprData is 520 bytes");
-
-// The chin box of a build (normalised), found by model building's chin
-// mask and carried in its build context into the record.
-struct ChinBox {
-  float left, right, bottom, top;
-};
 
 // requires: parts holds 6 parts (8 with face type 0), counts within 0..32;
 //           parts 4 and 5 hold 12 points each.

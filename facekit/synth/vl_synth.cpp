@@ -25,7 +25,7 @@ class VlSynthImpl {
 
 namespace {
 
-constexpr int kOk = 0, kRefused = -2, kFailed = -4, kNoMemory = -5;
+constexpr int kOk = 0, kRefused = -2, kFailed = -4;
 
 // The detection direction the facade's values stand for.
 int directionOf(int value) {
@@ -69,7 +69,8 @@ int VlSynth::SetVlfp(Vlfp& points) {
   Vlfp* copy = new (std::nothrow) Vlfp;
   if (!copy || !copy->CopyFrom(points)) {
     delete copy;
-    return kNoMemory;
+    Log::e("VlSynth::SetVlfp: out of memory.\n");
+    return kFailed;
   }
   delete impl_->held;
   impl_->held = copy;
@@ -78,8 +79,15 @@ int VlSynth::SetVlfp(Vlfp& points) {
 }
 
 int VlSynth::GetVlfp(Vlfp& points) {
-  if (!impl_->held) return kFailed;
-  return points.CopyFrom(*impl_->held) ? kOk : kNoMemory;
+  if (!impl_->held) {
+    Log::e("VlSynth::GetVlfp: no feature points held.\n");
+    return kFailed;
+  }
+  if (!points.CopyFrom(*impl_->held)) {
+    Log::e("VlSynth::GetVlfp: out of memory.\n");
+    return kFailed;
+  }
+  return kOk;
 }
 
 int VlSynth::Detect(Img& photo) {

@@ -111,10 +111,10 @@ class VlSynth {
   //          other -> -1 (every direction).
   int SetParami(Param id, int value);
   // ensures: 0 and a deep copy of points held and marked preset (the next
-  //          Detect returns at once); -5 when memory is short.
+  //          Detect returns at once); -4 (logged) when memory is short.
   int SetVlfp(Vlfp& points);
-  // ensures: 0 and points := a deep copy of the held record; -4 when no
-  //          record is held (no Detect or SetVlfp yet); -5 when memory is
+  // ensures: 0 and points := a deep copy of the held record; -4 (logged)
+  //          when no record is held (no Detect or SetVlfp yet) or memory is
   //          short.
   int GetVlfp(Vlfp& points);
   // ensures: 0 with the photo's feature points held (or the preset ones

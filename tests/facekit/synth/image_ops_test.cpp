@@ -102,6 +102,26 @@ TEST(VlmImage, SamplerClampsLeftAndNotANumberToColumnZero) {
   EXPECT_EQ(VLMSampleBilinear(&one.img, 5.0f, 5.0f), one.at(0, 0));
 }
 
+TEST(VlmImage, SamplerMatchesTheByteByByteFormulaOnRandomInput) {
+  srand48(5);
+  Image src(37, 23);
+  for (int k = 0; k < 37 * 23; ++k) src.img.data[k] = uint32_t(lrand48()) ^ (uint32_t(lrand48()) << 16);
+  for (int n = 0; n < 20000; ++n) {
+    const float sx = float(drand48() * 36.0), sy = float(drand48() * 22.0);
+    const int x = int(sx), y = int(sy);
+    const float fx = sx - float(x), fy = sy - float(y);
+    const uint32_t p00 = src.at(x, y), p10 = src.at(x + 1, y), p01 = src.at(x, y + 1),
+                   p11 = src.at(x + 1, y + 1);
+    uint32_t expected = 0;
+    for (int k = 0; k < 4; ++k) {
+      const float upper = float(byteOf(p11, k)) * fx + float(byteOf(p01, k)) * (1.0f - fx);
+      const float lower = float(byteOf(p10, k)) * fx + float(byteOf(p00, k)) * (1.0f - fx);
+      expected |= uint32_t(int(upper * fy + lower * (1.0f - fy))) << (8 * k);
+    }
+    ASSERT_EQ(VLMSampleBilinear(&src.img, sx, sy), expected) << sx << ", " << sy;
+  }
+}
+
 TEST(VlmImage, SamplerPastTheLastColumnStaysInsideWideImages) {
   // From 2,048 columns on, W - 1.0001 rounds to W - 1 in a float; the
   // sampler must still blend the last two columns and read nothing beyond.

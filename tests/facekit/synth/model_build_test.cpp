@@ -225,6 +225,11 @@ TEST(StoreModelImages, TexelsAreStoredRedFirst) {
   ASSERT_EQ(c.getMap(0, &px, &w, &h), 0);
   EXPECT_EQ(px[1], 6);
   std::free(px);
+  // A map the container refuses (larger than it holds) fails the store; the
+  // container does not read its pixels before refusing.
+  build.slots[12] = ModelSlot{1 << 14, 1 << 14, std::malloc(1)};
+  faceBinMem refusing;
+  EXPECT_EQ(storeModelImages(&build, &refusing, 1), 0);
   releaseModelBuild(&build);
 }
 
@@ -265,25 +270,53 @@ TEST(FaceSquare, DirectionsAndTheOutsideFill) {
   EXPECT_NEAR(gm.eyeDistance, 0.2f / 1.4285715f, 1e-3);
 }
 
+// A work area over the face-like feature set with a uniform texture.
+struct WorkArea {
+  static constexpr int b = 32, n = 16;
+  std::vector<uint32_t> texture = std::vector<uint32_t>(size_t(b) * b, 0xFF7890C8u);
+  std::vector<uint8_t> face = std::vector<uint8_t>(n * n, 1), depth = face, torso = face;
+  tmpfiles area;
+  WorkArea() {
+    std::memset(&area, 0, sizeof area);
+    const vlmfeature_st f = synth_test::faceLikeFeatures(0);
+    for (int g = 0; g < kFeatGroups; ++g) area.count[g] = f.count[g];
+    std::memcpy(area.points, f.points, sizeof area.points);
+    area.count[1] = area.count[2] = 6;
+    area.count[3] = 5;
+    std::memcpy(area.rightEye, f.rightEye, 8);
+    std::memcpy(area.leftEye, f.leftEye, 8);
+    std::memcpy(area.mouth, f.mouth, 8);
+    area.inputTexture = area.outputTexture = texture.data();
+    area.facePlane = face.data(), area.depthPlane = depth.data(), area.torsoPlane = torso.data();
+    area.planeWidth = area.planeHeight = n;
+    area.textureWidth = area.textureHeight = b;
+  }
+};
+
+TEST(MakeOverDriver, NegativeRatioPaintsTheTemplateOverTheFace) {
+  synth_test::SynthResources res;
+  MftData d = synth_test::faceLikeMft();
+  d.ratio = -1.0f;
+  ASSERT_EQ(synth_test::writeTemplate(res.templatePath, formatMFT(d), synth_test::TemplateImages()), 1);
+  WorkArea w;
+  ASSERT_EQ(VlMakeOverDir(4, 0, res.templatePath.c_str(), nullptr, &w.area), 1);
+  // The face's frame: outside the face disc the template picture (red
+  // growing with x, blue 60), inside the face, recoloured but uniform.
+  auto red = [&w](int x, int y) { return int(w.texture[y * 32 + x] & 255u); };
+  EXPECT_NEAR(int((w.texture[1 * 32 + 1] >> 16) & 255u), 60, 2);
+  EXPECT_LT(red(1, 1) + 100, red(30, 1));
+  EXPECT_NEAR(red(12, 16), red(20, 16), 1);
+  EXPECT_EQ(w.area.madeWidth, 32);
+  EXPECT_FLOAT_EQ(w.area.points[0][3][0], synth_test::faceLikeFeatures(0).points[0][3][0]);
+}
+
 TEST(MakeOverDriver, WorkAreaFilledFromTheTemplateOrLeftAlone) {
   synth_test::SynthResources res;
-  const int b = 32, n = 16;
-  std::vector<uint32_t> texture(size_t(b) * b, 0xFF7890C8u);
-  std::vector<uint8_t> face(n * n, 1), depth(n * n, 1), torso(n * n, 1);
-  tmpfiles area;
-  std::memset(&area, 0, sizeof area);
-  const vlmfeature_st f = synth_test::faceLikeFeatures(0);
-  for (int g = 0; g < kFeatGroups; ++g) area.count[g] = f.count[g];
-  std::memcpy(area.points, f.points, sizeof area.points);
-  area.count[1] = area.count[2] = 6;
-  area.count[3] = 5;
-  std::memcpy(area.rightEye, f.rightEye, 8);
-  std::memcpy(area.leftEye, f.leftEye, 8);
-  std::memcpy(area.mouth, f.mouth, 8);
-  area.inputTexture = area.outputTexture = texture.data();
-  area.facePlane = face.data(), area.depthPlane = depth.data(), area.torsoPlane = torso.data();
-  area.planeWidth = area.planeHeight = n;
-  area.textureWidth = area.textureHeight = b;
+  WorkArea w;
+  const int b = WorkArea::b, n = WorkArea::n;
+  tmpfiles& area = w.area;
+  std::vector<uint32_t>& texture = w.texture;
+  std::vector<uint8_t>&face = w.face, &depth = w.depth, &torso = w.torso;
   const tmpfiles before = area;
   EXPECT_EQ(VlMakeOverDir(0, 0, res.templatePath.c_str(), nullptr, &area), 0);
   EXPECT_EQ(VlMakeOverDir(4, 0, (res.dir.path() + "none.mko").c_str(), nullptr, &area), 0);

@@ -129,6 +129,12 @@ TEST_F(Facade, DetectFillsPartsZeroToFiveAndPresetsSkipOneAnalysis) {
   ASSERT_EQ(synth.Init(res.resources.c_str(), false), 0);
   std::vector<unsigned char> mask(200 * 200, 255);
   VlSynth::Img withMask = photoOf(rgb, 200, mask.data());
+  {
+    testing_support::LogCapture log;
+    VlSynth::Vlfp none;
+    EXPECT_EQ(synth.GetVlfp(none), -4);  // nothing detected yet
+    EXPECT_EQ(log.count("VlSynth::GetVlfp: no feature points held.\n"), 1);
+  }
   ASSERT_EQ(synth.Detect(withMask), 0);
   EXPECT_TRUE(FakeAnalysis::sawMask);
   VlSynth::Vlfp points;

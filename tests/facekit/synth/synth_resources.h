@@ -60,7 +60,8 @@ struct FakeAnalysis {
   static int init(const char*) { return 0; }
   static void release() {}
   static int setDirection(int d) { return lastDirection = d; }
-  static int main(int, int, unsigned char*, unsigned char* mask, velmora::synthParam** out) {
+  static int main(int, int, const unsigned char*, const unsigned char* mask,
+                  velmora::synthParam** out) {
     ++calls;
     sawMask = mask != nullptr;
     if (result != 0) return result;
@@ -112,7 +113,8 @@ struct SynthResources {
   testing_support::TempDir dir;
   std::string resources, templatePath;
 
-  SynthResources() : resources(dir.path() + "kit"), templatePath(dir.path() + "face.mko") {
+  explicit SynthResources(int templateSide = 64)
+      : resources(dir.path() + "kit"), templatePath(dir.path() + "face.mko") {
     std::system(("mkdir -p '" + resources + "'").c_str());
     std::vector<unsigned char> grey(16 * 16, 7);
     velmora::writeDepthImage((resources + "/zm_data").c_str(), grey.data(), 16, 16);
@@ -125,7 +127,8 @@ struct SynthResources {
     std::memset(expr.data(), 0, sizeof(velmora::ExprData) * expr.size());
     velmora::CharaRect rect{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}};
     velmora::writeExprText((resources + "/faceanim").c_str(), 4, expr.data(), 16, &rect);
-    writeTemplate(templatePath, velmora::formatMFT(faceLikeMft()), TemplateImages());
+    writeTemplate(templatePath, velmora::formatMFT(faceLikeMft(templateSide)),
+                  TemplateImages(unsigned(templateSide)));
   }
 };
 
