@@ -17,6 +17,7 @@
 #include "facekit/playback/render_context.h"
 #include "facekit/playback/render_grid.h"
 #include "facekit/playback/shader.h"
+#include "facekit/contract.h"
 
 namespace velmora {
 namespace {
@@ -312,6 +313,7 @@ vlRenderingContext* useFaceShader(tag_vlFace* f) {
 }  // namespace
 
 void deformPointsByGrid(tag_vlFace* f, float* points, int count) {
+  VL_REQUIRE(count >= 0 && (count == 0 || points), "count %d, points %p", count, static_cast<void*>(points));
   const vlBaseMesh& g = vlGrid();
   const int stride = g.columns + 1;
   for (int n = 0; n < count; ++n) {

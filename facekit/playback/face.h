@@ -171,8 +171,16 @@ int vluSetExprData(tag_vlFace* face, const char* path, char (*names)[32]);
 
 // ---- drawing (draw_pass.cpp, background.cpp) ----
 
+// ensures: 1 with the face drawn into the bound frame buffer at the
+//          viewport and every GL state the pass changed put back; 0 with
+//          error -2 for a width or height below 1.
 int vlDraw(tag_vlFace* face, int x, int y, int w, int h);
+// ensures: 1 with texture 0 drawn over (x, y, w, h), blending off, state
+//          put back; 0 with error -2 for a width or height below 1.
 int vlDrawBackground(tag_vlFace* face, int x, int y, int w, int h);
+// requires: points holds count (x, y, z) triples in face-texture space.
+// ensures:  each point moved with the deformed skin around it and its z
+//           taken from the depth map.
 void deformPointsByGrid(tag_vlFace* face, float* points, int count);
 
 }  // namespace velmora

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "facekit/playback/face.h"
-#include "facekit/playback/hige.h"
 #include "facekit/playback/mesh.h"
 #include "facekit/playback/render_context.h"
 #include "facekit/playback/render_grid.h"

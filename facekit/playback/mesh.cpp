@@ -100,14 +100,17 @@ void vlDeleteMesh(vlRenderingContext*, vlMesh* mesh) {
 }
 
 void vlSetMeshPosition(vlRenderingContext*, vlMesh* mesh, const float* points) {
+  VL_REQUIRE(mesh && points, "mesh %p, data %p", static_cast<void*>(mesh), static_cast<const void*>(points));
   std::memcpy(mesh->positions, points, size_t(vlMeshVertices(mesh)) * 3 * sizeof(float));
 }
 
 void vlSetMeshTexAddress(vlRenderingContext*, vlMesh* mesh, const float* coords) {
+  VL_REQUIRE(mesh && coords, "mesh %p, data %p", static_cast<void*>(mesh), static_cast<const void*>(coords));
   std::memcpy(mesh->texcoords, coords, size_t(vlMeshVertices(mesh)) * 2 * sizeof(float));
 }
 
 void vlSetMeshVertexColor(vlRenderingContext*, vlMesh* mesh, const float* colours) {
+  VL_REQUIRE(mesh && colours, "mesh %p, data %p", static_cast<void*>(mesh), static_cast<const void*>(colours));
   if (!mesh->srcColours) return;
   std::memcpy(mesh->srcColours, colours, size_t(vlMeshVertices(mesh)) * 4 * sizeof(float));
   updateOutColours(mesh);

@@ -112,12 +112,13 @@ inline velmora::CharaRect fixtureRect() {
   return velmora::CharaRect{{kEye0X, kEyeY, kEye1X, kEyeY, 0.58f, 0.30f, 0.42f, 0.30f}};
 }
 
-// count expressions; expression 0 lifts the mouth region (entry type 1).
+// count expressions; expression 0 moves the mouth region right by 0.05
+// (entry type 1).
 inline std::vector<velmora::ExprData> fixtureExpressions(int count) {
   std::vector<velmora::ExprData> e(static_cast<size_t>(count));
   std::memset(e.data(), 0, sizeof(velmora::ExprData) * e.size());
   for (int i = 0; i < count; ++i) e[size_t(i)].enabled = i == velmora::kDisabledExpression ? 0 : 1;
-  e[0].entries[0] = {1, {0.5f, 0.3f, 0.0f, 0.05f, 1.0f, 1.0f, 0.0f}};
+  e[0].entries[0] = {1, {0.5f, 0.3f, 0.05f, 0.0f, 1.0f, 1.0f, 0.0f}};
   return e;
 }
 

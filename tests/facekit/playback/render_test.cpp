@@ -12,7 +12,9 @@
 
 #include "facekit/playback/face.h"
 #include "facekit/playback/gl_state.h"
+#include "facekit/playback/contact_lens.h"
 #include "facekit/playback/hige.h"
+#include "facekit/playback/render_grid.h"
 #include "facekit/playback/render_context.h"
 #include "facekit/playback/vl_face.h"
 #include "facekit/playback/vl_impl.h"
@@ -83,9 +85,10 @@ class FaceRender : public ::testing::Test {
       a->SetParami(id, 0);
   }
 
-  void pose(const velmora::vlRotation& neck = {0, 0, 0}, float close0 = 0, float close1 = 0) {
+  void pose(const velmora::vlRotation& neck = {0, 0, 0}, float close0 = 0, float close1 = 0,
+            float expression0 = 0) {
     VlCtlAnimation* a = face.GetCtlAnimation();
-    float weights[VlCtlAnimation::kExpressWeights] = {};
+    float weights[VlCtlAnimation::kExpressWeights] = {expression0};
     a->Update(t);
     a->Express(10, weights, 1.0f);
     a->Update(t + 10);
@@ -126,6 +129,28 @@ TEST_F(FaceRender, QuadrantsLandWhereTheTextureMappingPutsThem) {
   // The eyelid texture lies where it is mapped while the eyes are open.
   EXPECT_TRUE(near(FrameBuffer::at(px, kEye0X, 0.63f), kYellow)) << FrameBuffer::at(px, kEye0X, 0.63f);
   EXPECT_TRUE(near(FrameBuffer::at(px, kEye0X, 0.585f), kGreen)) << FrameBuffer::at(px, kEye0X, 0.585f);
+}
+
+TEST_F(FaceRender, AnExpressionMovesTheSkinAroundItsCentre) {
+  load();
+  pose();
+  auto px = draw();
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.52f, 0.3f), kWhite)) << FrameBuffer::at(px, 0.52f, 0.3f);
+  pose({0, 0, 0}, 0, 0, 1.0f);
+  px = draw();
+  // The blue left half has moved right past the middle, near the mouth only.
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.52f, 0.3f), kBlue)) << FrameBuffer::at(px, 0.52f, 0.3f);
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.52f, 0.1f), kWhite)) << FrameBuffer::at(px, 0.52f, 0.1f);
+}
+
+TEST_F(FaceRender, PicturesOfNoPowerOfTwoSideDrawWithoutMipmaps) {
+  ModelOptions o;
+  o.imageSide = 100;
+  load(o);
+  pose();
+  const auto px = draw();
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.2f, 0.85f), kRed)) << FrameBuffer::at(px, 0.2f, 0.85f);
+  EXPECT_TRUE(near(FrameBuffer::at(px, 0.8f, 0.15f), kWhite)) << FrameBuffer::at(px, 0.8f, 0.15f);
 }
 
 TEST_F(FaceRender, PositiveNeckRotationAboutZTurnsTheFaceClockwise) {
@@ -207,16 +232,12 @@ TEST_F(FaceRender, LensOnAFaceWithoutEyeModeChangesNothing) {
   lens->Destroy(item);
 }
 
+void writeBeard(const std::string& beardDir, bool text, bool png);
+
 TEST_F(FaceRender, BeardCoversTheChinAndLeavesWithUnset) {
   load();
   const std::string beardDir = dir.path() + "beard";
-  ASSERT_EQ(system(("mkdir -p '" + beardDir + "'").c_str()), 0);
-  const float values[12] = {0.5f, 0.9f, 0.8f, 0.5f, 0.2f, 0.1f, 0.9f, 0.8f, 0.2f, 0.05f, 0.2f, 0.8f};
-  ASSERT_EQ(velmora::writeHigeMesh((beardDir + "/hige_mesh.bin").c_str(), values), 1);
-  // Opaque (black) in the middle of the beard picture, clear at its edges.
-  writePng(beardDir + "/hige.png", 32, LCT_GREY, [](float u, float v) {
-    return Rgba{0, 0, 0, (u > 0.3f && u < 0.7f && v > 0.05f && v < 0.5f) ? 255 : 0};
-  });
+  writeBeard(beardDir, false, true);
   velmora::VlCtlItem* beards = face.GetCtlItem(VlFace::kBeard);
   void* beard = beards->Create(beardDir.c_str());
   ASSERT_NE(beard, nullptr);
@@ -230,6 +251,105 @@ TEST_F(FaceRender, BeardCoversTheChinAndLeavesWithUnset) {
   px = draw();
   EXPECT_TRUE(near(FrameBuffer::at(px, 0.55f, chin), kWhite)) << FrameBuffer::at(px, 0.55f, chin);
   EXPECT_EQ(beards->Destroy(beard), 0);
+}
+
+// Writes a beard directory: the point file of the given kind and the
+// matching beard picture (opaque in the middle of the beard picture).
+void writeBeard(const std::string& beardDir, bool text, bool png) {
+  ASSERT_EQ(system(("mkdir -p '" + beardDir + "'").c_str()), 0);
+  const float values[12] = {0.5f, 0.9f, 0.8f, 0.5f, 0.2f, 0.1f, 0.9f, 0.8f, 0.2f, 0.05f, 0.2f, 0.8f};
+  if (text) {
+    ASSERT_EQ(velmora::writeHigePoints((beardDir + "/edpr12.txt").c_str(), values), 1);
+  }
+  ASSERT_EQ(velmora::writeHigeMesh((beardDir + "/hige_mesh.bin").c_str(), values), 1);
+  if (png) {
+    writePng(beardDir + "/hige.png", 32, LCT_GREY, [](float u, float v) {
+      return Rgba{0, 0, 0, (u > 0.3f && u < 0.7f && v > 0.05f && v < 0.5f) ? 255 : 0};
+    });
+  } else {
+    // An 8-bit grey TGA of 2 x 2, opaque.
+    const unsigned char tga[] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0, 255, 255, 255, 255};
+    std::ofstream(beardDir + "/hige.tga", std::ios::binary).write(reinterpret_cast<const char*>(tga), sizeof tga);
+  }
+}
+
+TEST_F(FaceRender, BeardFilesListOrderAndSafeFitting) {
+  load();
+  velmora::VlCtlItem* beards = face.GetCtlItem(VlFace::kBeard);
+  // With both point files the text and the TGA set are used.
+  writeBeard(dir.path() + "both", true, true);
+  EXPECT_EQ(beards->Create((dir.path() + "both").c_str()), nullptr);
+  writeBeard(dir.path() + "text", true, false);
+  void* a = beards->Create((dir.path() + "text").c_str());
+  void* b = beards->Create((dir.path() + "text").c_str());
+  void* c = beards->Create((dir.path() + "text").c_str());
+  ASSERT_TRUE(a && b && c);
+  auto beardOf = [](void* item) { return *static_cast<velmora::tag_vlHige**>(item); };
+  beards->SetItem(a, 2);
+  beards->SetItem(b, 1);
+  beards->SetItem(c, 1);
+  velmora::tag_vlHige* list = face.impl()->face->beards;
+  ASSERT_EQ(list, beardOf(c));
+  ASSERT_EQ(list->next, beardOf(b));
+  ASSERT_EQ(list->next->next, beardOf(a));
+  // Setting a beard again moves it rather than linking it twice.
+  beards->SetItem(a, 0);
+  EXPECT_EQ(face.impl()->face->beards, beardOf(a));
+  EXPECT_EQ(beardOf(a)->next, beardOf(c));
+  beards->UnsetItem(b);
+  beards->UnsetItem(b);
+  EXPECT_EQ(beardOf(c)->next, nullptr);
+  // Destroying a beard still set takes it off the face first.
+  beards->Destroy(a);
+  EXPECT_EQ(face.impl()->face->beards, beardOf(c));
+  beards->Destroy(b);
+  beards->Destroy(c);
+  EXPECT_EQ(face.impl()->face->beards, nullptr);
+
+  // A chin on the mouth level leaves no division by zero in the fit.
+  velmora::CharaSegment& contour = face.impl()->face->chara.segments[0];
+  contour.xy[6][1] = contour.xy[7][1] = 0.304f;
+  void* d = beards->Create((dir.path() + "text").c_str());
+  beards->SetItem(d, 0);
+  velmora::tag_vlHige* fitted = face.impl()->face->beards;
+  ASSERT_NE(fitted, nullptr);
+  for (int v = 0; v < velmora::vlGridVertices(); ++v)
+    ASSERT_TRUE(std::isfinite(fitted->u[v]) && std::isfinite(fitted->v[v])) << v;
+  draw();
+  beards->Destroy(d);
+}
+
+TEST_F(FaceRender, LensImagesMustBeRgbaAndOnlyEyeTexturesChange) {
+  load();
+  writePng(dir.path() + "grey.png", 8, LCT_GREY, [](float, float) { return kWhite; });
+  velmora::VlCtlItem* lens = face.GetCtlItem(VlFace::kContactLens);
+  void* item = lens->Create((dir.path() + "grey.png").c_str());
+  ASSERT_NE(item, nullptr);
+  testing::internal::CaptureStderr();
+  lens->SetItem(item, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to contact lens image " + dir.path() + "grey.png\n");
+  EXPECT_EQ(velmora::contactMode(), 0);
+  lens->Destroy(item);
+  unsigned char rgba[4] = {1, 2, 3, 4};
+  for (int id : {0, 1, 17, 18}) {
+    velmora::vlSetError(0);
+    EXPECT_EQ(velmora::vluChangeTexture(face.impl()->face, face.impl()->textures, id, 1, 1, rgba), 0) << id;
+    EXPECT_EQ(velmora::vlGetError(), velmora::kVlErrParam) << id;
+  }
+  EXPECT_EQ(velmora::vluChangeTexture(face.impl()->face, face.impl()->textures, 2, 1, 1, rgba), 1);
+  EXPECT_EQ(face.impl()->face->textures[2], face.impl()->textures[2]);
+}
+
+TEST_F(FaceRender, TheFaceImageIsTakenAtLoadingWithRowsFromTheTop) {
+  load();
+  velmora::VlFaceImpl* f = face.impl();
+  ASSERT_EQ(f->faceImageSize, 128);
+  ASSERT_NE(f->faceImage, nullptr);
+  EXPECT_EQ(f->faceImage[0], 255);  // top-left red
+  EXPECT_EQ(f->faceImage[1], 0);
+  const size_t bottomRight = (128 * 128 - 1) * 3;
+  EXPECT_EQ(f->faceImage[bottomRight + 2], 255);  // white
+  EXPECT_EQ(f->faceAlpha[0], 255);
 }
 
 TEST_F(FaceRender, DrawWithoutAFaceLeavesTheBufferUntouched) {
@@ -251,6 +371,14 @@ TEST_F(FaceRender, ItemControllersOutsideTheTypesAreNull) {
   testing_support::LogCapture log;
   EXPECT_EQ(face.GetCtlItem(VlFace::kContactLens)->Create((dir.path() + "none.png").c_str()), nullptr);
   EXPECT_EQ(log.count("Failed to load item: " + dir.path() + "none.png\n"), 1);
+  // A lens path that does not fit the record's 256 bytes is refused.
+  const std::string longDir = dir.path() + std::string(250, 'd');
+  ASSERT_EQ(system(("mkdir -p '" + longDir + "' && cp '" + dir.path() + "lens.png' '" + longDir + "/'").c_str()), 0);
+  EXPECT_EQ(face.GetCtlItem(VlFace::kContactLens)->Create((longDir + "/lens.png").c_str()), nullptr);
+  EXPECT_EQ(log.count("Failed to load item: " + longDir + "/lens.png\n"), 1);
+  // Beards need their point file.
+  EXPECT_EQ(face.GetCtlItem(VlFace::kBeard)->Create(dir.path().c_str()), nullptr);
+  EXPECT_EQ(face.GetCtlItem(VlFace::kHair)->Create(dir.path().c_str()), nullptr);
 }
 
 }  // namespace
