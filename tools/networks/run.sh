@@ -9,7 +9,7 @@ work="$root/tools/work"
 cd "$root"
 setup/install.sh tools-cascades
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j 4 --target cascade_label networks_train
+cmake --build build -j 4 --target cascade_label networks_train networks_validate
 tools/cascades/fetch.sh "$work"
 tools/networks/fetch_extra.sh "$work"
 mkdir -p "$work/ppm"
@@ -26,4 +26,5 @@ build/tools/networks/networks_train "$work" "$kit" ${1:-} > "$work/networks.log"
   tail -n 20 "$work/networks.log" >&2
   exit 1
 }
+build/tools/networks/networks_validate "$work" "$kit" "$kit/analysis_validation.md" >> "$work/networks.log" 2>&1
 echo "networks: written into $kit (log: $work/networks.log)"

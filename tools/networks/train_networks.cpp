@@ -27,6 +27,7 @@
 #include "facekit/analysis/network_grids.h"
 #include "tools/networks/parallel.h"
 #include "tools/networks/part_samples.h"
+#include "tools/networks/region_samples.h"
 #include "tools/networks/head_samples.h"
 #include "tools/networks/head_tables.h"
 #include "tools/networks/stage_samples.h"
@@ -63,7 +64,7 @@ struct Options {
   int trainCopies = 10;   // augmented copies of each training face
   int mouthPerFrame = 30;
   int shapePerEye = 20;
-  int pointPerEye = 24;
+  int pointPerEye = 32;
   int headPerFrame = 16;
   int epochs = 12;
 };
@@ -73,6 +74,7 @@ struct FrameSample {
   Frame frame;
   FaceTruth truth;
   Landmarks points;  // square units
+  bool detailed;     // sharp enough for the eye part networks
   std::string condition;  // validation: "plain", "roll", "scale", "blur", "noise"
 };
 
@@ -104,29 +106,15 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
   return true;
 }
 
-struct FaceRef {
-  const LandmarkPhoto* photo;
-  const Landmarks* face;
-  bool held;
-  std::string identity;
-};
-
-Augment conditionAugment(const std::string& c, std::mt19937& rng) {
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  Augment a;
-  if (c == "roll") a.roll = (unit(rng) * 2 - 1) * 15.0f * float(M_PI) / 180.0f;
-  if (c == "scale") a.scale = 0.7f + 0.6f * unit(rng);
-  if (c == "blur") a.blur = 2;
-  if (c == "noise") a.noise = 8;
-  return a;
-}
 
 struct Percentiles {
   float median = 0, p90 = 0, peak = 0;
   size_t count = 0;
 };
 
+// Of the values >= 0 (a negative value marks a case not measured).
 Percentiles percentiles(std::vector<float> v) {
+  v.erase(std::remove_if(v.begin(), v.end(), [](float x) { return x < 0; }), v.end());
   Percentiles p;
   p.count = v.size();
   if (v.empty()) return p;
@@ -158,21 +146,14 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
-  std::vector<FaceRef> faces;
-  for (const LandmarkPhoto& p : photos) {
-    if (split.isDrawing(p.photo.stem)) continue;
-    for (const Landmarks& l : p.faces) {
-      if (eyeDistance(firstEye(l), secondEye(l)) < 12.0f) continue;  // too small to learn from
-      faces.push_back({&p, &l, split.heldFace(p.photo.stem), cascades::identityOf(p.photo.stem)});
-    }
-  }
+  const std::vector<TrainingFace> faces = selectFaces(photos, split);
   size_t held = 0;
-  for (const FaceRef& f : faces) held += f.held;
+  for (const TrainingFace& f : faces) held += f.held;
   std::fprintf(stderr, "networks: %zu faces, %zu held out\n", faces.size(), held);
 
   // Frames: per face its own generator, so the sets do not depend on the
   // thread that made them.
-  const char* conditions[] = {"plain", "roll", "scale", "blur", "noise"};
+  const char* const* conditions = kValidationConditions;
   std::vector<std::vector<FrameSample>> perFace(faces.size());
   parallelFor(long(faces.size()), [&](long i, int) {
     thread_local std::unique_ptr<velmora::testRecognition> finder;
@@ -180,12 +161,12 @@ int main(int argc, char** argv) {
       finder = std::make_unique<velmora::testRecognition>();
       if (finder->init(0, 0, kit.c_str()) != 0) finder.reset();
     }
-    const FaceRef& ref = faces[size_t(i)];
+    const TrainingFace& ref = faces[size_t(i)];
     std::mt19937 rng(kSeed * 7919u + uint32_t(i));
     const int copies = ref.held ? 5 : options.trainCopies;
     for (int k = 0; k < copies; ++k) {
       const std::string condition = ref.held ? conditions[k] : "train";
-      const Augment a = ref.held ? conditionAugment(condition, rng) : randomAugment(rng, k % 2 == 0);
+      const Augment a = ref.held ? validationAugment(condition, rng) : randomAugment(rng, k % 2 == 0);
       Square square;
       makeSquare(*ref.photo, *ref.face, a, rng, &square);
       // Training frames from both eye sources; validation from the finder,
@@ -201,6 +182,8 @@ int main(int argc, char** argv) {
         s.frame.colour512.clear();
         s.frame.colour512.shrink_to_fit();
         s.condition = condition;
+        s.detailed = ref.photo->photo.stem.rfind("sk_lfw_subset_", 0) != 0 &&
+                     eyeDistance(firstEye(*ref.face), secondEye(*ref.face)) >= 30.0f;
         perFace[size_t(i)].push_back(std::move(s));
       }
     }
@@ -218,12 +201,14 @@ int main(int argc, char** argv) {
   int pointCount = 0;
   const PointNetwork* points = pointNetworks(&pointCount);
   const int headSet = 4 + pointCount;  // chin grids A, B, C, then the side grid
-  const int sets = headSet + 4;
+  const int regionSet = headSet + 4;  // modes 51, 52, 54
+  const int sets = regionSet + 3;
   std::vector<int> inputs = {velmora::kMouthGridInputs, velmora::kMouthGridInputs, velmora::kBrowPatchInputs,
                              velmora::kShapeRingInputs};
   for (int k = 0; k < pointCount; ++k) inputs.push_back(velmora::kCircleRingInputs);
   for (int k = 0; k < 3; ++k) inputs.push_back(velmora::head::kMode0Rows * velmora::head::kMode0Columns);
   inputs.push_back(velmora::head::kSideRows * velmora::head::kSideSamples);
+  inputs.insert(inputs.end(), {velmora::kFanInputs, velmora::kFanInputs, velmora::kArcInputs});
 
   // The tables from the labels of the training frames; the head networks
   // train on the template written here.
@@ -262,11 +247,16 @@ int main(int argc, char** argv) {
     const FrameSample& s = *trainFrames[size_t(i)];
     addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
     addBrowSamples(s.frame, s.truth, &d[2]);
-    for (int eye = 0; eye < 2; ++eye) {
+    // The eye parts learn from sharp faces only: the enlarged grid faces and
+    // faces under 30 pixels between the eyes show no lids.
+    for (int eye = 0; eye < (s.detailed ? 2 : 0); ++eye) {
       EyePatch patch;
       makeEyePatch(s.frame, s.points, eye, &patch);
       addShapeSamples(patch, options.shapePerEye, rng, &d[3]);
       for (int k = 0; k < pointCount; ++k) addPointSamples(patch, points[k], options.pointPerEye, rng, &d[size_t(4 + k)]);
+      addPairSamples(patch, 0, options.pointPerEye, rng, &d[size_t(regionSet)]);
+      addPairSamples(patch, 1, options.pointPerEye, rng, &d[size_t(regionSet + 1)]);
+      addArcSamples(patch, options.pointPerEye, rng, &d[size_t(regionSet + 2)]);
     }
     auto head = std::make_unique<HeadCase>();
     if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
@@ -306,9 +296,13 @@ int main(int argc, char** argv) {
     jobs.push_back({"hmode" + std::to_string(headModes[k]) + "_bin", &data[size_t(headSet + k)], kSeed + 40 + uint32_t(k), {}});
   }
   jobs.push_back({"hmode7_bin", &data[size_t(headSet + 3)], kSeed + 44, {}});
+  const size_t regionJobs = jobs.size();
+  const char* regionNames[3] = {"mode51_bin", "mode52_bin", "mode54_bin"};
+  for (int k = 0; k < 3; ++k) jobs.push_back({regionNames[k], &data[size_t(regionSet + k)], kSeed + 50 + uint32_t(k), {}});
   parallelFor(long(jobs.size()), [&](long j, int) {
     TrainOptions t;
-    t.epochs = options.epochs;
+    // The small networks train longer: an epoch costs little.
+    t.epochs = jobs[size_t(j)].data->inputs <= 1536 ? 2 * options.epochs : options.epochs;
     t.seed = jobs[size_t(j)].seed;
     jobs[size_t(j)].loss = trainNetwork(*jobs[size_t(j)].data, t, &jobs[size_t(j)].net);
     std::fprintf(stderr, "networks: %s trained, loss %.4f\n", jobs[size_t(j)].name.c_str(), double(jobs[size_t(j)].loss));
@@ -341,10 +335,11 @@ int main(int argc, char** argv) {
   // Validation: each stage's search with the trained networks (read back
   // from their files) on the held-out frames.
   const size_t nHeld = heldFrames.size();
-  std::vector<float> mouthAll(nHeld), browAll(2 * nHeld), shapeAll(2 * nHeld);
-  std::vector<std::vector<float>> pointAll(size_t(pointCount), std::vector<float>(2 * nHeld));
-  std::vector<std::vector<float>> pointSearch(6, std::vector<float>(2 * nHeld));
-  std::vector<float> chinAll(nHeld), cheekAll(nHeld);
+  std::vector<float> mouthAll(nHeld, -1), browAll(2 * nHeld, -1), shapeAll(2 * nHeld, -1);
+  std::vector<std::vector<float>> pointAll(size_t(pointCount), std::vector<float>(2 * nHeld, -1));
+  std::vector<std::vector<float>> pointSearch(6, std::vector<float>(2 * nHeld, -1));
+  std::vector<float> chinAll(nHeld, -1), cheekAll(nHeld, -1), startAll(2 * nHeld, -1);
+  std::vector<std::vector<float>> regionAll(3, std::vector<float>(2 * nHeld, -1));
   parallelFor(long(nHeld), [&](long i, int) {
     std::vector<velmora::NeuralNetwork3> nets(jobs.size());
     for (size_t k = 0; k < jobs.size(); ++k) {
@@ -362,7 +357,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(kSeed * 15485863u + uint32_t(i));
     std::uniform_real_distribution<float> start(-3.0f, 3.0f);
     const float pxToPercent = 100.0f / (512.0f * d);
-    for (int eye = 0; eye < 2; ++eye) {
+    for (int eye = 0; eye < (s.detailed ? 2 : 0); ++eye) {
       EyePatch patch;
       makeEyePatch(s.frame, s.points, eye, &patch);
       shapeAll[2 * size_t(i) + size_t(eye)] = pxToPercent * searchShape(patch, &nets[4]);
@@ -372,6 +367,14 @@ int main(int argc, char** argv) {
         velmora::NeuralNetwork3* model = &nets[size_t(5 + k)];
         pointAll[size_t(k)][2 * size_t(i) + size_t(eye)] = pxToPercent * searchPoint(patch, &points[k], &model, 1, outline);
       }
+      float start = 0;
+      for (int k = 0; k < 6; ++k) start += std::hypot(outline[2 * k] - patch.outline[2 * k], outline[2 * k + 1] - patch.outline[2 * k + 1]);
+      startAll[2 * size_t(i) + size_t(eye)] = pxToPercent * 128.0f * start / 6;
+      for (int pair = 0; pair < 2; ++pair) {
+        regionAll[size_t(pair)][2 * size_t(i) + size_t(eye)] =
+            pxToPercent * searchPair(patch, pair, outline, &nets[regionJobs + size_t(pair)]);
+      }
+      regionAll[2][2 * size_t(i) + size_t(eye)] = pxToPercent * searchArc(patch, outline, &nets[regionJobs + 2]);
       for (int k = 0; k < pointCount;) {
         int n = 1;
         while (k + n < pointCount && points[k + n].point == points[k].point) ++n;
@@ -399,7 +402,9 @@ int main(int argc, char** argv) {
                 kSeed, faces.size(), photos.size(), held, trainFrames.size(), heldFrames.size());
   report += line;
   report += "Errors in percent of the labelled eye distance, found by each stage's own search with the trained "
-            "networks on the held-out identities. The point networks search alone from an outline put 0 to 3 "
+            "networks on the held-out identities. The eye networks learn and are measured on sharp faces only "
+            "(not the enlarged grid faces, at least 30 pixels between the eyes in the photo). The point "
+            "networks search alone, then as the stage's pairs and trios, from an outline put 0 to 3 "
             "pixels off the truth, over a box of +-8 (corners) or +-5 (lids) pixels; mode 0 runs the height "
             "and width fits from the mean shape and counts the mean distance of the six points.\n\n";
   report += "| network | frames | median | 90th percentile | peak |\n|---|---|---|---|---|\n";
@@ -419,7 +424,11 @@ int main(int argc, char** argv) {
   const char* pointNames[6] = {"inner corner P0 (modes 2, 3)", "upper inner P1 (modes 9, 10, 11)",
                                "upper outer P2 (modes 13, 14, 15)", "outer corner P3 (modes 5, 6)",
                                "lower outer P4 (modes 17, 18, 19)", "lower inner P5 (modes 21, 22, 23)"};
+  row("(start of the point and region searches: mean point error)", startAll);
   for (int k = 0; k < 6; ++k) row(std::string("point search ") + pointNames[k], pointSearch[size_t(k)]);
+  row("mode51 (region inner pair Q0, Q11: midpoint)", regionAll[0]);
+  row("mode52 (region outer pair Q5, Q6: midpoint)", regionAll[1]);
+  row("mode54 (region upper arc Q0..Q5: mean)", regionAll[2]);
   row("hmode0 x hmode10 x hmode11 (chin, mode-0 search)", chinAll);
   row("hmode6 + hmode7 (cheek offset, both sides)", cheekAll);
   std::snprintf(line, sizeof line,
@@ -439,7 +448,8 @@ int main(int argc, char** argv) {
   report += "\nThe mouth and brow searches by condition of the held-out copies (roll -15..15 degrees, scale "
             "0.7..1.3, box blur radius 2, grey noise 8):\n\n";
   report += "| search | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
-  for (const char* c : conditions) {
+  for (int ci = 0; ci < 5; ++ci) {
+    const char* c = conditions[ci];
     std::vector<float> mouth, brows;
     for (size_t i = 0; i < nHeld; ++i) {
       if (heldFrames[i]->condition != c) continue;

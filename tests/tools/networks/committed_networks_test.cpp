@@ -16,6 +16,8 @@
 #include "facekit/analysis/network_grids.h"
 #include "facekit/analysis/network_weights.h"
 #include "facekit/analysis/neural_network3.h"
+#include "facekit/analysis/synth_param_main.h"
+#include "tools/networks/analysis_figures.h"
 #include "tools/networks/face_samples.h"
 #include "tools/networks/network_trainer.h"
 #include "tools/networks/stage_samples.h"
@@ -41,7 +43,8 @@ const NetworkFile kNetworks[] = {
     {"mode5_bin", 660},    {"mode6_bin", 660},    {"mode9_bin", 660},    {"mode10_bin", 660},
     {"mode11_bin", 660},   {"mode13_bin", 660},   {"mode14_bin", 660},   {"mode15_bin", 660},
     {"mode17_bin", 660},   {"mode18_bin", 660},   {"mode19_bin", 660},   {"mode21_bin", 660},
-    {"mode22_bin", 660},   {"mode23_bin", 660},   {"hmode0_bin", 1152},  {"hmode10_bin", 1152}, {"hmode11_bin", 1152},
+    {"mode22_bin", 660},   {"mode23_bin", 660},   {"mode51_bin", 960},   {"mode52_bin", 960},
+    {"mode54_bin", 1408},  {"hmode0_bin", 1152},  {"hmode10_bin", 1152}, {"hmode11_bin", 1152},
     {"hmode5_bin", 1920},  {"hmode6_bin", 1536},  {"hmode7_bin", 1536},  {"hmode8_bin", 1024},
 };
 
@@ -140,6 +143,33 @@ TEST_F(AstronautFrame, MouthPairAndBrowModelFindTheLabelledPoints) {
   narrow.CleanUp();
   wide.CleanUp();
   brow.CleanUp();
+}
+
+// The whole analysis, finder included, on the astronaut photo with the
+// kit's resources: the record's eye centres, mouth centre and chin lie
+// within the bounds of the held-out goals of its labels.
+TEST_F(AstronautFrame, AnalysisEndToEndLandsOnTheLabels) {
+  unsigned char* rgb = nullptr;
+  unsigned w = 0, h = 0;
+  ASSERT_EQ(lodepng_decode24_file(&rgb, &w, &h, sourcePath("tests/fixtures/faces/astronaut.png").c_str()), 0u);
+  ASSERT_EQ(velmora::synthParamInit(kKit.c_str()), 0);
+  std::ifstream labels(sourcePath("tests/fixtures/faces/astronaut_points.tsv"));
+  std::string stem;
+  networks::Landmarks top{};
+  labels >> stem;
+  for (float& v : top) labels >> v;
+  const networks::AnalysisErrors e =
+      networks::analysePhoto(int(w), int(h), rgb, networks::photoToSquare(top, int(w), int(h)));
+  velmora::releaseSynthParam();
+  std::free(rgb);
+  ASSERT_TRUE(e.found);
+  EXPECT_LT(e.eyeCentre[0], 4.0f);
+  EXPECT_LT(e.eyeCentre[1], 4.0f);
+  EXPECT_LT(e.mouth, 6.0f);
+  EXPECT_LT(e.chin, 8.0f);
+  std::printf("astronaut: eye centres %.1f %.1f, corners %.1f %.1f %.1f %.1f, mouth %.1f, chin %.1f %%\n",
+              double(e.eyeCentre[0]), double(e.eyeCentre[1]), double(e.eyeCorner[0]), double(e.eyeCorner[1]),
+              double(e.eyeCorner[2]), double(e.eyeCorner[3]), double(e.mouth), double(e.chin));
 }
 
 // The trainer learns a pattern and its file reads back to the same outputs.
