@@ -54,14 +54,14 @@ OUTLINE_ANGLES = (115, 65, 22, -5, -28, -52, -76, -104, -128, -152, -175, 158)
 # name: skin tint (colour, share), decorations, expressions of frames 1-4,
 # extra flags, beard items {folder: kind}
 TEMPLATES = [
-    ("splash", (None, 0), ["blush"], ["happy"], [], {}),
-    ("main", (None, 0), ["blush"], ["happy", "smile", "surprised"], ["LIPENHANCE"], {}),
+    ("splash", (None, 0), ["blush"], ["sleep"], [], {}),
+    ("main", (None, 0), ["blush"], ["happy", "smile", "surprised"], [], {}),
     ("seisan01_mub_blue", ("#6fb7ff", 0.18), ["blush"], ["smile", "smile"], [], {}),
     ("seisan02_saibaman", ("#9be36b", 0.25), ["blush", "leaf"], ["happy"], [], {}),
-    ("seisan03_adameve", ("#e8b48a", 0.3), ["blush"], ["smile"], ["LIPENHANCE"], {}),
+    ("seisan03_adameve", ("#e8b48a", 0.3), ["blush"], ["smile"], [], {}),
     ("seisan04_dragon", ("#74cf7a", 0.2), ["blush", "scales"], ["smile"], [], {}),
     ("seisan05_umigame", ("#a6dc86", 0.2), ["blush"], ["sleep"], [], {"hige": "beard"}),
-    ("seisan06_miko", (None, 0), ["blush", "fringe_black"], ["happy"], ["LIPENHANCE"], {}),
+    ("seisan06_miko", (None, 0), ["blush", "fringe_black"], ["happy"], [], {}),
     ("seisan07_umasete", ("#ff9ec4", 0.2), ["blush"], ["wink"], [], {}),
     ("seisan08_mambow", ("#9fb8d8", 0.3), ["blush"], ["open"], [], {}),
     ("seisan09_shishishigami", ("#f0e6d8", 0.45), ["dot"], ["sleep"], [], {}),
@@ -77,20 +77,35 @@ TEMPLATES = [
     ("reze_wa1", ("#58c8b8", 0.15), ["blush", "whiskers"], ["smile", "happy", "open", "dizzy"], [], {}),
     ("reze_wa2", ("#58c8b8", 0.15), ["blush", "whiskers"], ["smile", "happy", "open", "dizzy"], [],
      {"higel": "moustache", "higer": "goatee"}),
-    ("shop_haha", (None, 0), ["blush", "fringe_brown"], ["happy"], ["LIPENHANCE"], {}),
+    ("shop_haha", (None, 0), ["blush", "fringe_brown"], ["happy"], [], {}),
     ("shop_hane_a", ("#cfd8dc", 0.25), ["blush"], ["angry"], [], {}),
     ("shop_hane_un", ("#cfd8dc", 0.25), ["blush"], ["smile", "smile"], [], {}),
-    ("shop_shinjitsu", ("#ffd54f", 0.45), ["shine"], ["sleep"], [], {}),
+    ("shop_shinjitsu", ("#ffd54f", 0.45), ["shine"], ["sleep"], ["KEEPCOLOUR", "GRAYSCALE"], {}),
 ]
+
+# The player's face keeps its own colours and the template's skin moves to
+# them (INVCOLFIX; the game's sheets draw every face disc in one skin
+# colour). KEEPCOLOUR marks the templates whose own colour the face takes
+# instead (the golden statue, whose face is turned grey first: GRAYSCALE).
+def template_flags(flags):
+    if "KEEPCOLOUR" in flags:
+        return [f for f in flags if f != "KEEPCOLOUR"]
+    return flags + ["INVCOLFIX"]
 
 
 def px(p):
     return (p[0] * SIZE, p[1] * SIZE)
 
 
+# The make-over moves the player's skin onto the template's skin colour and
+# keeps the face's own light and shade around it: a skin a fifth darker
+# than the sheets' face colour leaves room for the highlights of a face.
+SKIN_DEPTH = 0.2
+
+
 def skin_of(tint):
     colour, share = tint
-    return SKIN if colour is None else mix(SKIN, rgb(colour), share)
+    return darker(SKIN if colour is None else mix(SKIN, rgb(colour), share), SKIN_DEPTH)
 
 
 # ------------------------------------------------------------------ geometry
@@ -105,27 +120,27 @@ def ellipse_points(cx, cy, rx, ry, count, start_deg, step_deg):
 
 
 def eye_outline(cx, cy, outer_sign):
-    """Six points: 0 and 3 the corners, 1 and 2 the upper lid, 4 and 5 the
-    lower lid, going round from the outer corner."""
+    """Six points in the analysis' order: 0 the inner corner, 1 upper inner,
+    2 upper outer, 3 the outer corner, 4 lower outer, 5 lower inner
+    (outer_sign: the side of the outer corner, +1 for the eye at the larger x)."""
     w, h = 0.052, 0.02
     o = outer_sign
-    return [(cx + o * w, cy), (cx + o * w * 0.35, cy - h), (cx - o * w * 0.35, cy - h),
-            (cx - o * w, cy), (cx - o * w * 0.35, cy + h * 0.8), (cx + o * w * 0.35, cy + h * 0.8)]
+    return [(cx - o * w, cy), (cx - o * w * 0.35, cy - h), (cx + o * w * 0.35, cy - h),
+            (cx + o * w, cy), (cx + o * w * 0.35, cy + h * 0.8), (cx - o * w * 0.35, cy + h * 0.8)]
 
 
 def eye_region(cx, cy, outer_sign):
-    """Twelve points: 0-5 the upper lid line from one corner to the other,
-    6-11 the lower lid line back (a closed loop round the eye)."""
+    """Twelve points in the analysis' order: 0 the inner corner, 1-4 the
+    upper arc to 5 the outer corner, 6-11 the lower arc back to below the
+    inner corner (a closed loop round the eye)."""
     w, h = 0.065, 0.032
     pts = []
     for k in range(6):
         t = k / 5.0
-        x = cx + outer_sign * w * (1 - 2 * t)
-        pts.append((x, cy - h * math.sin(math.pi * (0.08 + 0.84 * t))))
+        pts.append((cx - outer_sign * w * (1 - 2 * t), cy - h * math.sin(math.pi * (0.08 + 0.84 * t))))
     for k in range(6):
         t = k / 5.0
-        x = cx - outer_sign * w * (1 - 2 * t)
-        pts.append((x, cy + h * 0.8 * math.sin(math.pi * (0.08 + 0.84 * t))))
+        pts.append((cx + outer_sign * w * (1 - 2 * t), cy + h * 0.8 * math.sin(math.pi * (0.08 + 0.84 * t))))
     return pts
 
 
@@ -288,7 +303,7 @@ def write_template(out, entry):
         "ratio": 0.0,
         "groups": [scale(g) for g in groups()],
         "edges": edges(),
-        "flags": flags,
+        "flags": template_flags(flags),
         "skin": [round(v, 4) for v in skin_of(tint)],
         "expressions": exprs,
         "items": items,

@@ -20,3 +20,19 @@ fi
 cmake --build "$build" -j4 --target template_pack >/dev/null
 "$build/tools/templates/template_pack" "$art" "$root/assets/kit"
 /usr/bin/python3 "$here/sheets.py" "$art" "$root/assets/contact/templates.png"
+
+# Contact sheets of the renders: the stand-in face on every template, and
+# the committed test photo through the kit's analysis (left out, with a
+# note, while the analysis lacks a resource).
+cmake --build "$build" -j4 --target template_previews qd_packaged_assets >/dev/null
+packaged="$build/packaged"
+rm -rf "$build/template-renders" "$build/template-renders-photo"
+"$build/tools/templates/template_previews" "$packaged" "$build/template-renders" >/dev/null
+/usr/bin/python3 "$here/sheets.py" --renders "$build/template-renders" "$root/assets/contact/template_renders.png"
+if "$build/tools/templates/template_previews" "$packaged" "$build/template-renders-photo" \
+     "$root/tests/fixtures/faces/astronaut.png" >/dev/null; then
+  /usr/bin/python3 "$here/sheets.py" --renders "$build/template-renders-photo" \
+    "$root/assets/contact/template_renders_photo.png"
+else
+  echo "the test photo did not synthesise (see above); its contact sheet is not made"
+fi

@@ -1,4 +1,4 @@
-// Writers of the depth resources and the beard mesh (kit_files.h).
+// The depth content, the beard mesh writer and file helpers (kit_files.h).
 #include "tools/templates/kit_files.h"
 
 #include <cmath>
@@ -34,17 +34,6 @@ std::vector<unsigned char> headDepth() {
   return d;
 }
 
-bool writeGreyPng(const std::string& path, const std::vector<unsigned char>& pixels, unsigned w,
-                  unsigned h) {
-  if (pixels.size() != size_t(w) * h) return false;
-  // The encoder takes rows bottom-up.
-  std::vector<unsigned char> flipped(pixels.size());
-  for (unsigned r = 0; r < h; ++r)
-    std::copy(pixels.begin() + size_t(r) * w, pixels.begin() + size_t(r + 1) * w,
-              flipped.begin() + size_t(h - 1 - r) * w);
-  return writePng(path, flipped, w, h, kPngGrey);
-}
-
 bool writePng(const std::string& path, const std::vector<unsigned char>& bottomUp, unsigned w,
               unsigned h, int channels) {
   if (bottomUp.size() != size_t(w) * h * channels) return false;
@@ -56,18 +45,10 @@ bool writePng(const std::string& path, const std::vector<unsigned char>& bottomU
   return ok;
 }
 
-bool writeZmap(const std::string& path, const std::vector<unsigned char>& depth) {
-  if (depth.size() != size_t(kDepthSide) * kDepthSide) return false;
-  std::vector<unsigned char> bytes(kZmapBytes);
-  auto put16 = [&](size_t at, int v) {
-    const unsigned u = unsigned(v) & 0xFFFFu;
-    bytes[at] = static_cast<unsigned char>(u >> 8);
-    bytes[at + 1] = static_cast<unsigned char>(u);
-  };
-  put16(0, kDepthSide);
-  put16(2, kDepthSide);
-  for (size_t k = 0; k < depth.size(); ++k) put16(4 + 2 * k, int(depth[k]) * 64 - 8192);
-  return writeFileAtomically(path, bytes.data(), bytes.size());
+std::vector<int16_t> zmapOf(const std::vector<unsigned char>& depth) {
+  std::vector<int16_t> values(depth.size());
+  for (size_t k = 0; k < depth.size(); ++k) values[k] = int16_t(int(depth[k]) * 64 - 8192);
+  return values;
 }
 
 bool writeBeardMesh(const std::string& path, const std::vector<Point>& points) {

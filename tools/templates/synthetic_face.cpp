@@ -36,11 +36,11 @@ float ellipse(float x, float y, float cx, float cy, float rx, float ry) {
   return std::clamp((1.0f - d) / edge + 0.5f, 0.0f, 1.0f);
 }
 
-void setPart(synthParamPart* part, const float (*xy)[2], int n) {
+void setPart(synthParamPart* part, const float (*xy)[2], int n, float side) {
   part->count = n;
   for (int k = 0; k < n; ++k) {
-    part->points[k][0] = xy[k][0] / kSyntheticSide;
-    part->points[k][1] = 1.0f - xy[k][1] / kSyntheticSide;
+    part->points[k][0] = xy[k][0] / side;
+    part->points[k][1] = 1.0f - xy[k][1] / side;
   }
 }
 
@@ -77,41 +77,55 @@ std::vector<unsigned char> syntheticFacePhoto() {
   return px;
 }
 
-synthParam* syntheticFaceRecord() {
+synthParam* faceRecordAt(const FaceLandmarks& L) {
   synthParam* r = static_cast<synthParam*>(std::calloc(1, sizeof(synthParam)));
   if (!r) return nullptr;
   r->windowCenterX = 256;
   r->window1Upper = r->window2Upper = 1.0f;
+  const float cx = (L.rightEye[0] + L.leftEye[0]) / 2, eyeY = (L.rightEye[1] + L.leftEye[1]) / 2;
+  const float mouthY = (L.mouthLeft[1] + L.mouthRight[1]) / 2;
   // Head outline: from above the eyes round the cheek of the image's right,
-  // the chin, and back up the other cheek.
+  // the chin, and back up the other cheek (an ellipse through the eye-level
+  // width and the chin).
+  const float ry = (L.chinY - eyeY) / 1.05f, cy = L.chinY - ry;
   const float angles[12] = {110, 70, 30, 5, -20, -45, -75, -105, -135, -160, 175, 150};
   float outline[12][2];
   for (int k = 0; k < 12; ++k) {
     const float a = angles[k] * kPi / 180;
-    outline[k][0] = kCx + kFaceRx * 0.97f * std::cos(a);
-    outline[k][1] = kFaceCy + 0.12f * kFaceRy - kFaceRy * 0.92f * std::sin(a);
+    outline[k][0] = cx + L.faceHalfWidth * std::cos(a);
+    outline[k][1] = cy - ry * std::sin(a);
   }
-  setPart(&r->parts[kSlotHeadOutline], outline, 12);
+  setPart(&r->parts[kSlotHeadOutline], outline, 12, L.side);
+  // The eyes in the analysis' order: the outline from the inner corner over
+  // the upper lid to the outer corner and back under the lower lid; the
+  // region from the inner corner along the upper arc to the outer corner,
+  // then the lower arc back.
+  const float w = L.eyeHalfWidth, h = L.eyeHalfHeight;
   for (int side = 0; side < 2; ++side) {
-    const float ex = kCx + (side == 0 ? kEyeDx : -kEyeDx), o = side == 0 ? 1.0f : -1.0f;
-    const float eye[6][2] = {{ex + o * 19, kEyeY}, {ex + o * 7, kEyeY - 8}, {ex - o * 7, kEyeY - 8},
-                             {ex - o * 19, kEyeY}, {ex - o * 7, kEyeY + 7}, {ex + o * 7, kEyeY + 7}};
-    setPart(&r->parts[side == 0 ? kSlotFirstEye : kSlotSecondEye], eye, 6);
+    const float* e = side == 0 ? L.rightEye : L.leftEye;
+    const float ex = e[0], ey = e[1], i = side == 0 ? -1.0f : 1.0f;
+    const float eye[6][2] = {{ex + i * w, ey}, {ex + i * 0.37f * w, ey - h}, {ex - i * 0.37f * w, ey - h},
+                             {ex - i * w, ey}, {ex - i * 0.37f * w, ey + 0.9f * h}, {ex + i * 0.37f * w, ey + 0.9f * h}};
+    setPart(&r->parts[side == 0 ? kSlotFirstEye : kSlotSecondEye], eye, 6, L.side);
     float region[12][2];
     for (int k = 0; k < 6; ++k) {
       const float t = k / 5.0f;
-      region[k][0] = ex + o * 24 * (1 - 2 * t);
-      region[k][1] = kEyeY - 14 * std::sin(kPi * (0.08f + 0.84f * t));
-      region[6 + k][0] = ex - o * 24 * (1 - 2 * t);
-      region[6 + k][1] = kEyeY + 11 * std::sin(kPi * (0.08f + 0.84f * t));
+      region[k][0] = ex + i * 1.26f * w * (1 - 2 * t);
+      region[k][1] = ey - 1.75f * h * std::sin(kPi * (0.08f + 0.84f * t));
+      region[6 + k][0] = ex - i * 1.26f * w * (1 - 2 * t);
+      region[6 + k][1] = ey + 1.4f * h * std::sin(kPi * (0.08f + 0.84f * t));
     }
-    setPart(&r->parts[side == 0 ? kSlotFirstEyeRegion : kSlotSecondEyeRegion], region, 12);
+    setPart(&r->parts[side == 0 ? kSlotFirstEyeRegion : kSlotSecondEyeRegion], region, 12, L.side);
   }
-  const float mouth[5][2] = {{kCx - kMouthHalf, kMouthY}, {kCx - kMouthHalf / 2, kMouthY + 1},
-                             {kCx, kMouthY + 1}, {kCx + kMouthHalf / 2, kMouthY + 1},
-                             {kCx + kMouthHalf, kMouthY}};
-  setPart(&r->parts[kSlotMouthLine], mouth, 5);
-  // The contour as the analysis stores it: first and last point at y 0.
+  float mouth[5][2];
+  for (int k = 0; k < 5; ++k) {
+    const float t = k / 4.0f;
+    mouth[k][0] = L.mouthLeft[0] + t * (L.mouthRight[0] - L.mouthLeft[0]);
+    mouth[k][1] = L.mouthLeft[1] + t * (L.mouthRight[1] - L.mouthLeft[1]) + (k % 4 ? 1.0f : 0.0f);
+  }
+  setPart(&r->parts[kSlotMouthLine], mouth, 5, L.side);
+  // The contour as the analysis stores it: from one side over the chin to
+  // the other, its first and last point at y 0.
   r->contourCount = 14;
   r->contour = static_cast<float*>(std::malloc(sizeof(float) * 2 * r->contourCount));
   if (!r->contour) {
@@ -119,13 +133,20 @@ synthParam* syntheticFaceRecord() {
     return nullptr;
   }
   for (int k = 0; k < r->contourCount; ++k) {
-    const float a = kPi * (1.0f - float(k) / (r->contourCount - 1));
-    r->contour[2 * k] = (kCx + kFaceRx * std::cos(a)) / kSyntheticSide;
-    r->contour[2 * k + 1] = 1.0f - (kFaceCy - kFaceRy * std::sin(a) * 0.2f + 0.8f * kFaceRy) / kSyntheticSide;
+    const float a = kPi * (1.0f + float(k) / (r->contourCount - 1));
+    r->contour[2 * k] = (cx + L.faceHalfWidth * std::cos(a)) / L.side;
+    r->contour[2 * k + 1] = 1.0f - (std::max(mouthY, cy) - ry * std::sin(a)) / L.side;
   }
   r->contour[1] = 0.0f;
   r->contour[2 * r->contourCount - 1] = 0.0f;
   return r;
+}
+
+synthParam* syntheticFaceRecord() {
+  const FaceLandmarks face{float(kSyntheticSide), {kCx + kEyeDx, kEyeY}, {kCx - kEyeDx, kEyeY}, 19, 8,
+                           {kCx - kMouthHalf, kMouthY}, {kCx + kMouthHalf, kMouthY}, kFaceRx * 0.97f,
+                           kFaceCy + kFaceRy};
+  return faceRecordAt(face);
 }
 
 }  // namespace templates

@@ -18,9 +18,22 @@ constexpr int kSyntheticSide = 512;
 // ensures: kSyntheticSide x kSyntheticSide RGB bytes, rows from the top.
 std::vector<unsigned char> syntheticFacePhoto();
 
+// Where a frontal face lies in a square photo (pixels, y down).
+struct FaceLandmarks {
+  float side;                     // the photo's side
+  float rightEye[2], leftEye[2];  // eye centres; right = the larger x
+  float eyeHalfWidth, eyeHalfHeight;
+  float mouthLeft[2], mouthRight[2];
+  float faceHalfWidth;            // at the eyes
+  float chinY;
+};
+
 // ensures: a new record (malloc'd, contour included, as the analysis makes
-//          it) with the face's six parts in analysis-square units (y up),
-//          or null when memory is short.
+//          it) with the six parts of the face at the landmarks, in
+//          analysis-square units (y up), or null when memory is short.
+synthParam* faceRecordAt(const FaceLandmarks& face);
+
+// ensures: faceRecordAt of the stand-in face's landmarks.
 synthParam* syntheticFaceRecord();
 
 }  // namespace templates

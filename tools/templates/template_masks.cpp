@@ -17,25 +17,34 @@ float smoothstep(float a, float b, float x) {
 
 unsigned char byte(float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 255.0f))); }
 
-float ellipseDistance(float x, float y, float cx, float cy, float rx, float ry) {
-  const float u = (x - cx) / rx, v = (y - cy) / ry;
+// The face area round the eyes and mouth: an ellipse whose upper half is
+// flatter (ryTop), so the face fades out above the brows, before the hair
+// line of a low fringe.
+struct FaceArea {
+  float cx, cy, rx, ry, ryTop;
+};
+
+float ellipseDistance(float x, float y, const FaceArea& a) {
+  const float u = (x - a.cx) / a.rx, v = (y - a.cy) / (y < a.cy ? a.ryTop : a.ry);
   return std::sqrt(u * u + v * v);
 }
-
-// The face ellipse round the eyes and mouth, in units of the eye distance.
-struct FaceArea {
-  float cx, cy, rx, ry;
-};
 
 FaceArea faceArea(const TemplateSpec& s) {
   const float eyeDistance = s.rightEye.x - s.leftEye.x;
   const float eyeY = (s.rightEye.y + s.leftEye.y) / 2;
   const float eyeToMouth = s.mouth.y - eyeY;
-  return {(s.rightEye.x + s.leftEye.x) / 2, eyeY + 0.45f * eyeToMouth, 0.93f * eyeDistance,
-          1.29f * eyeToMouth};
+  const float cy = eyeY + 0.45f * eyeToMouth;
+  return {(s.rightEye.x + s.leftEye.x) / 2, cy, 0.93f * eyeDistance, 1.29f * eyeToMouth,
+          cy - eyeY + 0.6f * eyeDistance};
 }
 
 }  // namespace
+
+bool blendMaskInverted(const std::vector<std::string>& flags) {
+  for (const std::string& f : flags)
+    if (f == "INVCOLFIX") return true;
+  return false;
+}
 
 TemplateMasks buildTemplateMasks(const TemplateSpec& s, const std::vector<unsigned char>& decor) {
   const int w = s.width, h = s.height;
@@ -44,11 +53,13 @@ TemplateMasks buildTemplateMasks(const TemplateSpec& s, const std::vector<unsign
   m.sample.assign(size_t(w) * h * 3, 0);
   m.planes.assign(size_t(w) * h * 3, 0);
   const FaceArea face = faceArea(s);
+  const bool inverted = blendMaskInverted(s.flags);
   const float eyeDistance = s.rightEye.x - s.leftEye.x;
   const float R = s.discRadius, line = s.discLine;
   // The skin sample area: cheeks, nose, mouth and chin.
+  const float skinRy = 0.65f * eyeDistance;
   const FaceArea skin{face.cx, (s.rightEye.y + s.mouth.y) / 2 + 0.1f * eyeDistance,
-                      0.74f * eyeDistance, 0.65f * eyeDistance};
+                      0.74f * eyeDistance, skinRy, skinRy};
   for (int row = 0; row < h; ++row) {
     const int y = h - 1 - row;
     for (int x = 0; x < w; ++x) {
@@ -58,17 +69,17 @@ TemplateMasks buildTemplateMasks(const TemplateSpec& s, const std::vector<unsign
       const float mark = decor[k];
 
       // Blend mask: the face inside its ellipse, the template towards the rim.
-      const float faceFade = smoothstep(0.78f, 1.02f, ellipseDistance(px, py, face.cx, face.cy, face.rx, face.ry));
+      const float faceFade = smoothstep(0.78f, 1.02f, ellipseDistance(px, py, face));
       const float rim = smoothstep(R - 2.6f * line, R - 1.1f * line, r);
       const float keep = std::max({faceFade * 255.0f, rim * 255.0f, mark});
-      for (int c = 0; c < 3; ++c) m.blend[3 * k + c] = byte(keep);
+      for (int c = 0; c < 3; ++c) m.blend[3 * k + c] = byte(inverted ? 255.0f - keep : keep);
 
       // Sample mask.
       const bool templateSkin = r < R - 1.5f * line && mark < 8;
-      bool faceSkin = ellipseDistance(px, py, skin.cx, skin.cy, skin.rx, skin.ry) < 1.0f &&
+      bool faceSkin = ellipseDistance(px, py, skin) < 1.0f &&
                       py > s.rightEye.y + 0.14f * eyeDistance;
       for (const Point& eye : {s.rightEye, s.leftEye})
-        if (ellipseDistance(px, py, eye.x, eye.y, 0.42f * eyeDistance, 0.3f * eyeDistance) < 1.0f)
+        if (ellipseDistance(px, py, {eye.x, eye.y, 0.42f * eyeDistance, 0.3f * eyeDistance, 0.3f * eyeDistance}) < 1.0f)
           faceSkin = false;
       m.sample[3 * k + 0] = templateSkin ? kSkinMark : 0;
       m.sample[3 * k + 1] = faceSkin ? kSkinMark : 0;

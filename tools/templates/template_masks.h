@@ -3,7 +3,10 @@
 //   blend mask   red 0 where the player's face shows (an ellipse round the
 //                eyes and mouth, fading out before the disc's rim), 255 on
 //                the outline ring, outside the disc and on the template's
-//                own marks (partly on soft marks such as blush)
+//                own marks (partly on soft marks such as blush). With
+//                INVCOLFIX the make-over reads the mask the other way round
+//                (255 the face, 0 the template moved to the face's colours),
+//                and the mask is stored inverted.
 //   sample mask  red: template skin (inside the rim, off the marks); green:
 //                where the placed face shows skin (cheeks, nose, mouth and
 //                chin, not the eyes or brows)
@@ -20,6 +23,9 @@
 
 namespace velmora {
 namespace templates {
+
+// ensures: true when the make-over reads spec's blend mask inverted.
+bool blendMaskInverted(const std::vector<std::string>& flags);
 
 struct TemplateMasks {
   std::vector<unsigned char> blend, sample, planes;

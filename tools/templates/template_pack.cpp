@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "facekit/synth/colour_transfer.h"
+#include "facekit/synth/depth_resources.h"
 #include "facekit/synth/expr_text.h"
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/mft_text.h"
@@ -233,9 +234,10 @@ bool packResources(const std::string& art, const std::string& kit) {
         }
       coarse[size_t(y) * kDepthSide + x] = static_cast<unsigned char>(sum / n);
     }
-  return (writeGreyPng(kit + "/zm_data", depth, kDepthSide, kDepthSide) &&
-          writeGreyPng(kit + "/zm2_data", coarse, kDepthSide, kDepthSide) &&
-          writeZmap(kit + "/zmap_data", depth)) ||
+  const std::vector<int16_t> zmap = zmapOf(depth);
+  return (writeDepthImage((kit + "/zm_data").c_str(), depth.data(), kDepthSide, kDepthSide) &&
+          writeDepthImage((kit + "/zm2_data").c_str(), coarse.data(), kDepthSide, kDepthSide) &&
+          writeZmapData((kit + "/zmap_data").c_str(), zmap.data())) ||
          fail("cannot write the depth resources");
 }
 

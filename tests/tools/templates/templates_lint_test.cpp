@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "facekit/synth/depth_resources.h"
 #include "facekit/synth/expr_text.h"
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/mft_text.h"
@@ -141,9 +142,13 @@ void lintContainerImages(const MftData& mft, mkovrData& c) {
     EXPECT_EQ(int(p->w), mft.width);
     EXPECT_EQ(int(p->h), mft.height);
   }
+  // How much of the face the blend mask takes (read the other way round
+  // under INVCOLFIX).
+  const bool inverted = mft.flags[kFlagInvColFix];
+  auto faceShare = [&](const unsigned char* b) { return inverted ? int(b[0]) : 255 - int(b[0]); };
   // The face shows at the eyes and the mouth, and the face mask holds them.
   for (const int* p : {mft.rightEye, mft.leftEye, mft.mouth}) {
-    EXPECT_LT(blend.at(p[0], p[1])[0], 16) << p[0] << "," << p[1];
+    EXPECT_GT(faceShare(blend.at(p[0], p[1])), 239) << p[0] << "," << p[1];
     EXPECT_EQ(planes.at(p[0], p[1])[2], 255) << p[0] << "," << p[1];
     EXPECT_EQ(planes.at(p[0], p[1])[1], 255) << "the face follows the head";
   }
@@ -166,7 +171,7 @@ void lintContainerImages(const MftData& mft, mkovrData& c) {
   EXPECT_EQ(uncovered, 0);
   // Outside the face mask nothing of the face is taken.
   for (size_t k = 0; k < size_t(blend.w) * blend.h; ++k)
-    if (planes.px[3 * k + 2] == 0 && blend.px[3 * k] != 255) {
+    if (planes.px[3 * k + 2] == 0 && faceShare(&blend.px[3 * k]) != 0) {
       ADD_FAILURE() << "the face shows outside the face mask at pixel " << k;
       break;
     }
@@ -203,6 +208,10 @@ void lintTemplate(const templates::RenderTemplate& t) {
   EXPECT_GE(mft.ratio, 0.0f) << "the templates are built for the make-over proper";
   EXPECT_FALSE(mft.flags[kFlagKeepAngle]);
   EXPECT_FALSE(mft.flags[kFlagHistgram]) << "a drawn skin would flatten the face";
+  // The lip variant reads the blend mask the plain way whenever the face's
+  // lips split from its skin: with INVCOLFIX the mask would then read
+  // inverted from one face to the next.
+  EXPECT_FALSE(mft.flags[kFlagInvColFix] && (mft.flags[kFlagLipTrans] || mft.flags[kFlagLipEnhance]));
   // Crop inside the picture; eyes and mouth inside the crop, the right eye at
   // the larger x, the mouth below the eyes, the three not on one line.
   EXPECT_GE(mft.crop[0], 0);
@@ -235,6 +244,16 @@ void lintTemplate(const templates::RenderTemplate& t) {
   EXPECT_GT(mft.points[0][3][0], mft.rightEye[0]);
   EXPECT_LT(mft.points[0][10][0], mft.leftEye[0]);
   EXPECT_GT(mft.points[3][4][0], mft.points[3][0][0]) << "mouth point 0 is its left end";
+  // The eyes in the analysis' order: outlines from the inner corner (point
+  // 0) to the outer (point 3); regions from the inner corner along the
+  // upper arc, so that the eyelid lines of both sides run towards larger x.
+  EXPECT_LT(mft.points[1][0][0], mft.points[1][3][0]);
+  EXPECT_GT(mft.points[2][0][0], mft.points[2][3][0]);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_LT(mft.points[4][k][0], mft.points[4][k + 1][0]) << k;
+    EXPECT_GT(mft.points[5][k][0], mft.points[5][k + 1][0]) << k;
+    EXPECT_LT(mft.points[4][k][1], mft.points[4][6 + k][1]) << "the upper arc comes first";
+  }
   EXPECT_GT(mft.edgeCount, 0);
 
   lintContainerImages(mft, c);
@@ -317,7 +336,10 @@ TEST(TemplatesLint, ResourceDirectoryFilesRead) {
     EXPECT_EQ(colourType, 0) << name;
   }
   const std::vector<unsigned char> zmap = readBytes(root() / "res" / "zmap_data");
-  EXPECT_EQ(zmap.size(), size_t(templates::kZmapBytes));
+  EXPECT_EQ(zmap.size(), size_t(kZmapBytes));
+  // The synthesis reads all three when it starts on the directory.
+  EXPECT_EQ(prepareZmap((root() / "res").c_str()), 1);
+  releaseZmap();
 }
 
 }  // namespace
