@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,6 +54,10 @@ namespace {
 
 constexpr int kWidth = 720;
 constexpr int kHeight = 1280;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 std::string fromEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -141,10 +146,14 @@ class CaptureRunTest : public ::testing::Test {
     enum class Phase { Main, Intro, Photo, Building, Done, Back, Finished } phase = Phase::Main;
     int phaseFrames = 0;
     bool buildingShot = false;
+    int popupFrames = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    Clock::time_point phaseStart = Clock::now();
     auto next = [&](Phase p) {
+      std::printf("phase %d: %d frames, %.2f s\n", static_cast<int>(phase), phaseFrames, seconds(phaseStart));
       phase = p;
       phaseFrames = 0;
+      phaseStart = Clock::now();
     };
     while (phase != Phase::Finished && !app.finished()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "stuck in phase " << static_cast<int>(phase);
@@ -155,6 +164,9 @@ class CaptureRunTest : public ::testing::Test {
       }
       ++phaseFrames;
       CameraScene* capture = topLayer<CameraScene>();
+      // While a worker runs, frames come at the display's pace, as on the
+      // phone, rather than as fast as the loop can turn.
+      if (capture && capture->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
       switch (phase) {
         case Phase::Main:
           if (HelloWorld* main = topLayer<HelloWorld>(); main && phaseFrames > 120) {
@@ -176,12 +188,12 @@ class CaptureRunTest : public ::testing::Test {
           }
           break;
         case Phase::Photo:
-          if (capture && capture->getPopup() && phaseFrames > 1) {
+          if (capture && capture->getPopup()) {
             if (capture->getPopup()->getPopupType() != CameraPopup::kPopupOk) {
               shot("3_no_face.png");
               FAIL() << "the photo's face was not found";
             }
-            if (phaseFrames < 60) break;  // the pop-up drops in
+            if (++popupFrames < 60) break;  // the pop-up drops in
             shot("3_face_found.png");
             tap(app, capture->getPopup()->getView()->getChildByTag(CameraPopup::kButtonOk));
             next(Phase::Building);
@@ -197,7 +209,6 @@ class CaptureRunTest : public ::testing::Test {
             ASSERT_EQ(capture->getPopup()->getPopupType(), CameraPopup::kPopupDone) << "the run failed";
             next(Phase::Done);
           }
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
           break;
         case Phase::Done:
           if (phaseFrames == 60) {

@@ -112,7 +112,7 @@ TEST_F(KitAdapterTest, AFailedSynthesisIsNotRendered) {
   velmora::setAnalysisEntry(nullptr);
   static const velmora::AnalysisEntry failing{StandInAnalysis::init, StandInAnalysis::release,
                                               StandInAnalysis::setDirection,
-                                              [](int, int, unsigned char*, unsigned char*, velmora::synthParam**) {
+                                              [](int, int, const unsigned char*, const unsigned char*, velmora::synthParam**) {
                                                 return -4;
                                               }};
   velmora::setAnalysisEntry(&failing);

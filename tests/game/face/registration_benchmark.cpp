@@ -1,8 +1,9 @@
 // The whole face registration on the real kit, as the capture scene runs
 // it without the frame waits: detection, 26 syntheses, 48 renders written
 // as PNG frames, and the five composed pictures with their descriptions.
-// The analysis is the templates' stand-in (the drawn face and its record),
-// so the figure covers synthesis, rendering and composition. Counters give
+// Argument 0: the committed test photo through the trained analysis;
+// argument 1: the templates' drawn face with the stand-in analysis (its
+// record), which leaves synthesis, rendering and composition. Counters give
 // the seconds of each part.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "game/face/rgba_png.h"
 #include "game/face/vl_mub_x.h"
 #include "platform/engine/file_utils.h"
+#include "platform/engine/image.h"
 #include "platform/engine/renderer.h"
 #include "platform/gl/headless_context.h"
 #include "tests/game/face/stand_in_analysis.h"
@@ -43,23 +45,41 @@ void BM_Registration(benchmark::State& state) {
   files->setWritablePath(writable);
   files->setAssetRoot(packaged);
   files->setSearchPaths({writable});
-  face_test::StandInAnalysis::install();
-  const std::vector<unsigned char> pixels = face_test::StandInAnalysis::photo();
+  std::vector<unsigned char> pixels;
+  int side = 0, height = 0;
+  if (state.range(0) == 1) {
+    face_test::StandInAnalysis::install();
+    pixels = face_test::StandInAnalysis::photo();
+    side = height = velmora::templates::kSyntheticSide;
+  } else {
+    engine::Image photo;
+    if (!engine::readPngFile(std::string(std::getenv("QD_SOURCE_DIR")) + "/tests/fixtures/faces/astronaut.png", &photo,
+                             &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    for (size_t i = 0; i < static_cast<size_t>(photo.width) * photo.height; ++i) {
+      pixels.insert(pixels.end(), &photo.pixels[i * photo.channels], &photo.pixels[i * photo.channels] + 3);
+    }
+    side = photo.width;
+    height = photo.height;
+  }
 
-  double synthSeconds = 0, renderSeconds = 0, drawSeconds = 0, composeSeconds = 0;
+  double detectSeconds = 0, synthSeconds = 0, renderSeconds = 0, drawSeconds = 0, composeSeconds = 0;
   for (auto _ : state) {
-    VlMub::Img photo(velmora::templates::kSyntheticSide, velmora::templates::kSyntheticSide,
-                     static_cast<unsigned char*>(std::malloc(pixels.size())));
+    VlMub::Img photo(side, height, static_cast<unsigned char*>(std::malloc(pixels.size())));
     std::copy(pixels.begin(), pixels.end(), photo.pixels);
     VlMubX kit;
     kit.Init((packaged + "res").c_str(), (packaged + "comparts").c_str(), false);
     kit.SetImage(photo);
+    Clock::time_point start = Clock::now();
     if (kit.Detect() != 0) state.SkipWithError("detection failed");
+    detectSeconds += seconds(start);
     for (int t = 0; t < kTemplateCount; ++t) {
       const std::string dir = packaged + "narikiri/" + kNarikiriTemplates[t];
       kit.SetTemplate((dir + "/face.mko").c_str());
       kit.SetExpression((dir + "/faceanim.txt").c_str());
-      Clock::time_point start = Clock::now();
+      start = Clock::now();
       if (kit.Synth() != 0) state.SkipWithError("synthesis failed");
       synthSeconds += seconds(start);
       start = Clock::now();
@@ -87,7 +107,7 @@ void BM_Registration(benchmark::State& state) {
       }
       renderSeconds += seconds(start);
     }
-    const Clock::time_point start = Clock::now();
+    start = Clock::now();
     FileCommit commit(writable);
     for (int sheet = 0; sheet < kSheetTypeCount; ++sheet) {
       const ComposeSheet& spec = composeSheetFor(static_cast<SheetType>(sheet));
@@ -98,6 +118,7 @@ void BM_Registration(benchmark::State& state) {
     composeSeconds += seconds(start);
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["detect_s"] = detectSeconds / n;
   state.counters["synth_s"] = synthSeconds / n;
   state.counters["render_s"] = renderSeconds / n;
   state.counters["draw_s"] = drawSeconds / n;
@@ -105,6 +126,6 @@ void BM_Registration(benchmark::State& state) {
   face_test::StandInAnalysis::remove();
   std::system(("rm -rf '" + writable + "'").c_str());
 }
-BENCHMARK(BM_Registration)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Registration)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -14,7 +14,7 @@ struct StandInAnalysis {
   static int init(const char*) { return 0; }
   static void release() {}
   static int setDirection(int) { return 0; }
-  static int main(int, int, unsigned char*, unsigned char*, velmora::synthParam** out) {
+  static int main(int, int, const unsigned char*, const unsigned char*, velmora::synthParam** out) {
     velmora::synthParam* record = velmora::templates::syntheticFaceRecord();
     if (!record) return -5;
     *out = record;
