@@ -121,10 +121,13 @@ int genModelToBin(synthParam* sp, genModelParam* gm, const uint32_t* texA, const
 
   faceBinMem* container = new (std::nothrow) faceBinMem;
   if (!container) return 0;
+  // Only the points the analysis wrote: slots past a part's count and
+  // parts 6 and 7 (never written) go into the record as zeros.
   CharaSegment parts[kSlotCount];
-  for (int p = 0; p < kSlotCount; ++p) {
+  std::memset(parts, 0, sizeof parts);
+  for (int p = 0; p < kWorkParts; ++p) {
     parts[p].count = std::clamp(sp->parts[p].count, 0, kCharaSegmentPoints);
-    std::memcpy(parts[p].xy, sp->parts[p].points, sizeof parts[p].xy);
+    std::memcpy(parts[p].xy, sp->parts[p].points, sizeof(float) * 2 * size_t(parts[p].count));
   }
   ok = storeModelImages(build, container, gm->eyeMode) &&
        buildModelRecord(gm->exprPath, gm->faceType, parts, build->chin, container);

@@ -114,8 +114,7 @@ float pointDistance(const CharaSegment& part, int a, int b) {
 
 }  // namespace
 
-void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts,
-                       const ChinBox& box) {
+void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts, const ChinBox& chin) {
   for (int p = 0; p < (faceType == 0 ? 8 : 6); ++p)
     VL_REQUIRE(parts[p].count >= 0 && parts[p].count <= kCharaSegmentPoints, "part %d count %d",
                 p, parts[p].count);
@@ -128,6 +127,7 @@ void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegmen
   tail[13] = kIrisFactor * pointDistance(parts[2], 0, 3);
   tail[4] = (parts[3].xy[0][0] + parts[3].xy[4][0]) / 2;
   tail[5] = (parts[3].xy[1][1] + parts[3].xy[3][1]) / 2;
+  const ChinBox& box = chin;
   tail[6] = std::clamp(box.left, kChinMin, kChinMax);
   tail[7] = std::clamp(box.top, kChinMin, kChinMax);
   tail[8] = std::clamp(box.right, kChinMin, kChinMax);
@@ -195,8 +195,8 @@ void releaseModelRecord(ModelRecord* record) {
   record->count = 0;
 }
 
-int buildModelRecord(const char* exprPath, int faceType, const CharaSegment* parts,
-                     const ChinBox& chin, faceBinBase* container) {
+int buildModelRecord(const char* exprPath, int faceType, const CharaSegment* parts, const ChinBox& chin,
+                     faceBinBase* container) {
   CharaData chara;
   readFaceCharaText(0, &chara, faceType, parts, chin);
   ExprData* expressions = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "facekit/analysis/cal/cal_convert.h"
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/make_over_driver.h"
 #include "facekit/synth/vl_synth.h"
@@ -79,7 +80,11 @@ TEST_F(ModelBuilding, ContainerHoldsTexturesMapsRecordAndInfo) {
   EXPECT_EQ(r.faceType, 1);
   EXPECT_EQ(r.count, 16);
   const int counts[6] = {12, 6, 6, 5, 12, 12};
-  for (int s = 0; s < 6; ++s) EXPECT_EQ(r.chara.segments[s].count, counts[s]);
+  for (int s = 0; s < 6; ++s) {
+    EXPECT_EQ(r.chara.segments[s].count, counts[s]);
+    for (int k = counts[s]; k < kCharaSegmentPoints; ++k)  // undefined in the analysis
+      EXPECT_EQ(r.chara.segments[s].xy[k][0], 0.0f) << s << " " << k;
+  }
   // The chin box (left, top, right, bottom) lies about the mouth, below it.
   const float* tail = r.chara.tail;
   EXPECT_LT(tail[6], tail[4]);
@@ -292,6 +297,34 @@ struct WorkArea {
     area.textureWidth = area.textureHeight = b;
   }
 };
+
+// The face texture of a photo, sampled as model building does.
+std::vector<uint32_t> faceTexture(const std::vector<unsigned char>& rgb, int w, int h) {
+  genModelParam gm{};
+  gm.frameHeightRatio = 0.35f, gm.frameVerticalOffset = 0.4f;
+  gm.makeOverSize = gm.modelSize = 512;
+  synthParam sp = synth_test::faceRecord();
+  uint32_t* a = nullptr;
+  uint32_t* b = nullptr;
+  EXPECT_EQ(resampleFaceTexture(&sp, &gm, rgb.data(), w, h, &a, &b), 1);
+  std::vector<uint32_t> tex(a, a + 512 * 512);
+  std::free(a);
+  return tex;
+}
+
+TEST(FaceSquare, PhotosMoreThanTwiceTheTextureAreHalvedFirst) {
+  // 2000 x 1500 is halved once (750 / 512 is below 2): its texture is the
+  // one of its half. 1024 x 1024 is not halved (1024 / 512 is not above 2).
+  srand48(3);
+  for (const auto& size : {std::pair<int, int>{2000, 1500}, {1024, 1024}}) {
+    const int w = size.first, h = size.second;
+    std::vector<unsigned char> photo(size_t(w) * h * 3), half(size_t(w / 2) * (h / 2) * 3);
+    for (auto& v : photo) v = (unsigned char)(lrand48() & 255);
+    cal_halfImage3(photo.data(), half.data(), w, h);
+    const bool same = faceTexture(photo, w, h) == faceTexture(half, w / 2, h / 2);
+    EXPECT_EQ(same, w == 2000) << w << " x " << h;
+  }
+}
 
 TEST(MakeOverDriver, NegativeRatioPaintsTheTemplateOverTheFace) {
   synth_test::SynthResources res;

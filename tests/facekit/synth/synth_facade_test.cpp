@@ -300,6 +300,7 @@ TEST_F(Facade, OnePhotoIsAnalysedOnceAndTheModelsAreTheSameEitherWay) {
     VlSynth::DestroyFaceBin(out);
   }
   EXPECT_EQ(FakeAnalysis::calls, 2);
+  // The same bytes either way, though the analysis' undefined slots differ.
   EXPECT_EQ(models[0], models[1]);
   EXPECT_EQ(models[0], models[2]);
 

@@ -67,6 +67,13 @@ struct FakeAnalysis {
     if (result != 0) return result;
     auto* r = static_cast<velmora::synthParam*>(std::malloc(sizeof(velmora::synthParam)));
     *r = record;
+    // What the analysis leaves undefined differs from call to call: the
+    // slots past each part's count and parts 6 and 7.
+    for (int p = 0; p < velmora::kSlotCount; ++p) {
+      if (p >= 6) r->parts[p].count = calls;
+      for (int k = p < 6 ? r->parts[p].count : 0; k < velmora::synthParamPart::kMaxPoints; ++k)
+        r->parts[p].points[k][0] = r->parts[p].points[k][1] = float(calls);
+    }
     r->contourCount = 10;
     r->contour = static_cast<float*>(std::malloc(sizeof(float) * 20));
     for (int k = 0; k < 10; ++k) r->contour[2 * k] = 0.3f + 0.04f * k, r->contour[2 * k + 1] = 0.3f;
