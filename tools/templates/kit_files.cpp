@@ -1,14 +1,17 @@
-// The depth content, the beard mesh writer and file helpers (kit_files.h).
+// The depth content and file helpers (kit_files.h).
 #include "tools/templates/kit_files.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "facekit/synth/depth_resources.h"
 #include "facekit/synth/png_rows.h"
 
 namespace velmora {
 namespace templates {
+
+static_assert(kDepthSide * kDepthSide == kZmapValues, "the zmap holds one value a depth pixel");
 
 bool writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t size) {
   const std::string temporary = path + ".tmp";
@@ -49,19 +52,6 @@ std::vector<int16_t> zmapOf(const std::vector<unsigned char>& depth) {
   std::vector<int16_t> values(depth.size());
   for (size_t k = 0; k < depth.size(); ++k) values[k] = int16_t(int(depth[k]) * 64 - 8192);
   return values;
-}
-
-bool writeBeardMesh(const std::string& path, const std::vector<Point>& points) {
-  if (points.size() != kBeardPoints) return false;
-  unsigned char bytes[kBeardMeshBytes];
-  for (int k = 0; k < 2 * kBeardPoints; ++k) {
-    const float v = k < kBeardPoints ? points[k].x : points[k - kBeardPoints].y;
-    if (!(std::fabs(v) < 7.99f)) return false;
-    const unsigned u = unsigned(int(std::lround(v * 4096.0f))) & 0xFFFFu;
-    bytes[2 * k] = static_cast<unsigned char>(u);
-    bytes[2 * k + 1] = static_cast<unsigned char>(u >> 8);
-  }
-  return writeFileAtomically(path, bytes, sizeof bytes);
 }
 
 }  // namespace templates

@@ -1,18 +1,11 @@
-// The content of the kit's depth resources (written by depth_resources.h),
-// and the writer of the one kit format without a writer in the kit itself,
-// the beard mesh of a beard item, with the file helpers of the packer.
-// Every writer goes through a temporary file renamed into place, so a
-// failure leaves no partial file.
-//
-// "hige_mesh.bin": twelve signed 16-bit little-endian integers, each the
-//   value times 4096: x0..x5 then y0..y5 of the six beard points.
+// The content of the kit's depth resources (written by depth_resources.h)
+// and the file helpers of the packer. Every writer goes through a temporary
+// file renamed into place, so a failure leaves no partial file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "tools/templates/template_spec.h"
 
 namespace velmora {
 namespace templates {
@@ -20,8 +13,6 @@ namespace templates {
 // The depth images are kDepthSide square; the zmap holds kDepthSide x
 // kDepthSide values.
 constexpr int kDepthSide = 64;
-constexpr int kBeardPoints = 6;
-constexpr int kBeardMeshBytes = 2 * 2 * kBeardPoints;
 
 // ensures: true and path := bytes (temporary file, then rename).
 bool writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t size);
@@ -39,10 +30,6 @@ bool writePng(const std::string& path, const std::vector<unsigned char>& bottomU
 // requires: depth holds kDepthSide x kDepthSide bytes.
 // ensures:  the zmap values of that depth, row by row (byte d as d x 64 - 8192).
 std::vector<int16_t> zmapOf(const std::vector<unsigned char>& depth);
-
-// requires: points holds kBeardPoints points within -7.99..7.99.
-// ensures:  true and path := the beard mesh.
-bool writeBeardMesh(const std::string& path, const std::vector<Point>& points);
 
 }  // namespace templates
 }  // namespace velmora

@@ -1,9 +1,10 @@
 """Contact sheets of the face kit's templates.
 
   sheets.py ART_DIR OUT.png            the 26 templates: picture with the
-                                       feature points, blend mask, sample
-                                       mask (red template skin, green face
-                                       skin) and planes
+                                       feature points, blend mask (white the
+                                       face under INVCOLFIX, black without),
+                                       sample mask (red template skin, green
+                                       face skin) and planes
   sheets.py --renders DIR OUT.png      one rendered frame per template
                                        (DIR/<name>.png), on a light ground
 """
@@ -47,7 +48,9 @@ def template_row(art, name):
         row.paste(t, (i * (TILE + 2), 22))
     exprs = ", ".join(spec["expressions"])
     items = (" + " + ", ".join(sorted(spec["items"]))) if spec["items"] else ""
-    ImageDraw.Draw(row).text((2, 2), "%s  [%s]%s" % (name, exprs, items), fill=(40, 30, 30), font=font(14))
+    flags = " ".join(spec["flags"])
+    ImageDraw.Draw(row).text((2, 2), "%s  [%s]%s  %s" % (name, exprs, items, flags), fill=(40, 30, 30),
+                             font=font(14))
     return row
 
 

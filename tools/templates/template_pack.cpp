@@ -10,6 +10,7 @@
 // Usage: template_pack ART_DIR KIT_DIR
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "facekit/playback/hige.h"
 #include "facekit/synth/colour_transfer.h"
 #include "facekit/synth/depth_resources.h"
 #include "facekit/synth/expr_text.h"
@@ -184,10 +186,18 @@ bool packTemplate(const std::string& art, const std::string& kit, const std::str
   std::vector<Point> beardPoints;
   if (!s.items.empty() && !readBeardPoints(art + "/items/points.json", &beardPoints, &error))
     return fail(error);
+  float beardMesh[kHigeValues] = {};
+  if (beardPoints.size() * 2 == size_t(kHigeValues))
+    for (size_t k = 0; k < beardPoints.size(); ++k) {
+      beardMesh[k] = beardPoints[k].x;
+      beardMesh[kHigeValues / 2 + k] = beardPoints[k].y;
+    }
+  else if (!s.items.empty())
+    return fail("the beard needs six points");
   for (const auto& item : s.items) {
     const std::string itemDir = dir + "/" + item.first;
     if (!makeDir(itemDir)) return fail("cannot make " + itemDir);
-    if (!writeBeardMesh(itemDir + "/hige_mesh.bin", beardPoints))
+    if (!writeHigeMesh((itemDir + "/hige_mesh.bin").c_str(), beardMesh))
       return fail("cannot write " + itemDir + "/hige_mesh.bin");
     if (!copyPng(art + "/items/" + item.second + ".png", itemDir + "/hige.png", true)) return false;
   }

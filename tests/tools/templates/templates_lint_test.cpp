@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "facekit/playback/hige_files.h"
+#include "facekit/playback/texture.h"
 #include "facekit/synth/depth_resources.h"
 #include "facekit/synth/expr_text.h"
 #include "facekit/synth/face_bin.h"
@@ -260,11 +262,9 @@ void lintTemplate(const templates::RenderTemplate& t) {
   lintExpressionText(dir / "faceanim.txt");
   for (const std::string& item : itemsOf(t)) {
     SCOPED_TRACE(item);
-    const std::vector<unsigned char> mesh = readBytes(dir / item / "hige_mesh.bin");
-    ASSERT_EQ(mesh.size(), size_t(templates::kBeardMeshBytes));
-    float v[12];
-    for (int k = 0; k < 12; ++k) v[k] = float(int16_t(mesh[2 * k] | (mesh[2 * k + 1] << 8))) / 4096.0f;
-    const float *x = v, *y = v + 6;
+    float v[kHigeValues];
+    ASSERT_EQ(readHigeMesh((dir / item / "hige_mesh.bin").c_str(), v), 1);
+    const float *x = v, *y = v + kHigeValues / 2;
     // Top above the eye corners above the mouth corners above the bottom;
     // side one at the larger x.
     EXPECT_GT(y[0], y[1]);
@@ -275,10 +275,14 @@ void lintTemplate(const templates::RenderTemplate& t) {
     EXPECT_GT(x[1], x[5]);
     EXPECT_GT(x[2], x[4]);
     EXPECT_FALSE(fs::exists(dir / item / "edpr12.txt")) << "the text set would replace the PNG set";
+    // Read as the playback reads it: RGBA, so the beard keeps its colours.
+    vleImage image{};
+    ASSERT_EQ(readImageFile((dir / item / "hige.png").c_str(), &image), 1);
+    EXPECT_EQ(image.format, GLenum(GL_RGBA));
+    releaseImage(&image);
     Picture beard;
     int colourType = 0;
     ASSERT_TRUE(readPngFile(dir / item / "hige.png", kPngRgba, &colourType, &beard));
-    EXPECT_EQ(colourType, 6);
     EXPECT_TRUE(isPowerOfTwo(beard.w) && isPowerOfTwo(beard.h));
     // The beard's texture is clamped at its edge: the edge must be clear.
     for (unsigned k = 0; k < beard.w; ++k) {
@@ -318,10 +322,14 @@ TEST(TemplatesLint, CommonPartsHoldWhatTheModelsLack) {
   }
   // The model's own images are never shadowed.
   for (int id : {0, 1, 17}) EXPECT_EQ(parts.headerWord(4 + 2 * id), 0u) << id;
+  // The lens is read as the playback reads it and must come out RGBA.
+  vleImage image{};
+  ASSERT_EQ(readImageFile((root() / "comparts" / "lens.png").c_str(), &image), 1);
+  EXPECT_EQ(image.format, GLenum(GL_RGBA)) << "the lens must be an RGBA PNG";
+  releaseImage(&image);
   Picture lens;
   int colourType = 0;
   ASSERT_TRUE(readPngFile(root() / "comparts" / "lens.png", kPngRgba, &colourType, &lens));
-  EXPECT_EQ(colourType, 6) << "the lens must be an RGBA PNG";
   EXPECT_TRUE(isPowerOfTwo(lens.w) && isPowerOfTwo(lens.h));
   EXPECT_EQ(lens.at(0, 0)[3], 0);
   EXPECT_GT(lens.at(int(lens.w / 2), int(lens.h / 2))[3], 200);
