@@ -24,7 +24,7 @@
 #include "game/face/character_templates.h"
 #include "game/face/kit_resources.h"
 #include "game/scenes/game_application.h"
-#include "game/scenes/game_host_application.h"
+#include "host/desktop/game_host_application.h"
 #include "game/scenes/gate_sprite.h"
 #include "game/scenes/hello_world.h"
 #include "game/scenes/home_layer.h"

@@ -1,4 +1,4 @@
-#include "game/scenes/game_host_application.h"
+#include "host/desktop/game_host_application.h"
 
 #include <jni.h>
 
