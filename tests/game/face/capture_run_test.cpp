@@ -141,7 +141,7 @@ class CaptureRunTest : public ::testing::Test {
   // Runs the game from the start through one registration with the photo.
   void registerFace(const std::string& photo) {
     desktop::GameHostApplication app(desktop::RunnerContext{server_->baseUrl(), writable_.path(), packaged()});
-    desktop::HostServices host(desktop::DialogAnswers{false, false, photo});
+    desktop::HostServices host(desktop::DialogAnswers{nullptr, false, photo});
     app.surfaceCreated(kWidth, kHeight, true);
     enum class Phase { Main, Intro, Photo, Building, Done, Back, Finished } phase = Phase::Main;
     int phaseFrames = 0;
