@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "game/face/capture_worker.h"
-#include "game/face/character_templates.h"
 #include "game/host/ad_util.h"
 #include "game/host/platform_utils.h"
 #include "game/scenes/hello_world.h"
@@ -16,7 +15,6 @@
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 #include "platform/engine/main_queue.h"
-#include "platform/engine/renderer.h"
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite_frame_cache.h"
 
@@ -28,7 +26,6 @@ constexpr const char* kComposeFrames = "picture_compose.plist";
 constexpr const char* kOpeningFrames = "opening.plist";
 constexpr const char* kDetectFrames = "anime_discrimination_%d.png";
 constexpr const char* kJoinDetectKey = "joinDetectFace";
-constexpr const char* kJoinCreateKey = "joinCreateImage";
 
 constexpr float kBackButtonInset = 10;
 constexpr int kOpeningTexts = 3;

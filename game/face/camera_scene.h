@@ -17,7 +17,6 @@
 // refused.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "game/face/camera_scene.h"
-#include "game/face/camera_scene_job.h"
 #include "game/face/character_templates.h"
 #include "platform/engine/actions_interval.h"
 #include "platform/engine/animation.h"
