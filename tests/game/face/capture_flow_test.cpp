@@ -358,6 +358,28 @@ TEST_F(CaptureFlowTest, PhotosOfRetakesAreFreedOnce) {
   EXPECT_EQ(script->detects.load(), 3);
 }
 
+// The face-found pop-up shows the photo's centred square, 300 units wide.
+TEST_F(CaptureFlowTest, TheFoundPopUpShowsTheMiddleSquareOfThePhoto) {
+  engine::Image photo;
+  photo.width = 480;
+  photo.height = 640;
+  photo.channels = 3;
+  photo.pixels.assign(480 * 640 * 3, 90);
+  std::string error;
+  ASSERT_TRUE(engine::writePngFile(engine::FileUtils::getInstance()->getWritablePath() + "temp_face.png", photo, &error));
+  CameraScene* scene = startScene(CameraScene::kSceneRetake);
+  detect(scene);
+  engine::Sprite* shown = nullptr;
+  for (engine::Node* child : scene->getPopup()->getView()->getChildren()) {
+    if (!dynamic_cast<engine::ControlButton*>(child)) shown = dynamic_cast<engine::Sprite*>(child);
+  }
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FLOAT_EQ(shown->getScale(), 0.625f);
+  EXPECT_FLOAT_EQ(shown->getTextureRect().origin.y, 80);
+  EXPECT_FLOAT_EQ(shown->getTextureRect().size.width, 480);
+  EXPECT_FLOAT_EQ(shown->getTextureRect().size.height, 480);
+}
+
 TEST_F(CaptureFlowTest, TipsFollowTheTemplatesAndStopAfterTheTenth) {
   CameraScene* scene = startScene(CameraScene::kSceneRetake);
   detect(scene);
