@@ -62,33 +62,55 @@ void forEachNetwork(AnalysisNetworks* nets, F f) {
   for (NeuralNetwork3& n : nets->head) f(n);
 }
 
-int loadNetworks(const char* dir, AnalysisNetworks* nets, char* failedPath, int pathSize) {
-  struct Fixed {
-    NeuralNetwork3* net;
-    int inputs;
-    const char* name;
-  };
-  const Fixed fixed[] = {{&nets->mouthNarrow, kMouthGridInputs, "mmode32_bin"},
-                         {&nets->mouthWide, kMouthGridInputs, "mmode33_bin"},
-                         {&nets->browSelector, kBrowSelectorInputs, "bmode20_bin"},
-                         {&nets->browA, kBrowPatchInputs, "bmode23_bin"},
-                         {&nets->browB, kBrowPatchInputs, "bmode24_bin"}};
-  for (const Fixed& f : fixed) {
-    const int r = loadNetwork(f.net, f.inputs, dir, f.name, failedPath, pathSize);
+struct NamedNetwork {
+  NeuralNetwork3* net;
+  int inputs;
+  const char* name;
+};
+
+int loadAll(const NamedNetwork* list, int count, const char* dir, char* failedPath, int pathSize) {
+  for (int i = 0; i < count; ++i) {
+    const int r = loadNetwork(list[i].net, list[i].inputs, dir, list[i].name, failedPath, pathSize);
     if (r != kWeightsLoaded) return r;
   }
+  return kWeightsLoaded;
+}
+
+// The mouth pair.
+int loadMmodeNets(const char* dir, AnalysisNetworks* nets, char* failedPath, int pathSize) {
+  const NamedNetwork list[] = {{&nets->mouthNarrow, kMouthGridInputs, "mmode32_bin"},
+                               {&nets->mouthWide, kMouthGridInputs, "mmode33_bin"}};
+  return loadAll(list, 2, dir, failedPath, pathSize);
+}
+
+// The brow selector and the two brow models.
+int loadBmodeNets(const char* dir, AnalysisNetworks* nets, char* failedPath, int pathSize) {
+  const NamedNetwork list[] = {{&nets->browSelector, kBrowSelectorInputs, "bmode20_bin"},
+                               {&nets->browA, kBrowPatchInputs, "bmode23_bin"},
+                               {&nets->browB, kBrowPatchInputs, "bmode24_bin"}};
+  return loadAll(list, 3, dir, failedPath, pathSize);
+}
+
+// "mode%d_bin" or "hmode%d_bin" for every mode of a group.
+int loadModeNets(const char* format, const int* modes, int count, NeuralNetwork3* nets, int (*inputs)(int),
+                 const char* dir, char* failedPath, int pathSize) {
   char name[32];
-  for (int i = 0; i < kPartModeCount; ++i) {
-    std::snprintf(name, sizeof name, "mode%d_bin", kPartModes[i]);
-    const int r = loadNetwork(&nets->part[i], partInputs(kPartModes[i]), dir, name, failedPath, pathSize);
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, format, modes[i]);
+    const int r = loadNetwork(&nets[i], inputs(modes[i]), dir, name, failedPath, pathSize);
     if (r != kWeightsLoaded) return r;
   }
-  for (int i = 0; i < kHeadModeCount; ++i) {
-    std::snprintf(name, sizeof name, "hmode%d_bin", kHeadModes[i]);
-    const int r = loadNetwork(&nets->head[i], headInputs(kHeadModes[i]), dir, name, failedPath, pathSize);
-    if (r != kWeightsLoaded) return r;
-  }
-  return 0;
+  return kWeightsLoaded;
+}
+
+int loadNetworks(const char* dir, AnalysisNetworks* nets, char* failedPath, int pathSize) {
+  int r = loadMmodeNets(dir, nets, failedPath, pathSize);
+  if (r == kWeightsLoaded) r = loadBmodeNets(dir, nets, failedPath, pathSize);
+  if (r == kWeightsLoaded)
+    r = loadModeNets("mode%d_bin", kPartModes, kPartModeCount, nets->part, partInputs, dir, failedPath, pathSize);
+  if (r == kWeightsLoaded)
+    r = loadModeNets("hmode%d_bin", kHeadModes, kHeadModeCount, nets->head, headInputs, dir, failedPath, pathSize);
+  return r;
 }
 
 int loadTables(const char* dir, AnalysisTables* tables, char* failedPath, int pathSize) {

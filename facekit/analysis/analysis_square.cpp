@@ -52,4 +52,39 @@ void resampleAnalysisSquare(unsigned char* copy, int width, int height, uint32_t
   }
 }
 
+bool faceFrameFromEyes(const float eyesInSquare[4], float frame[4], float eyesInFrame[4]) {
+  float e[4];
+  for (int k = 0; k < 4; ++k) {
+    e[k] = eyesInSquare[k] / kSquareSide;
+    if (!(e[k] > 0 && e[k] < 1)) return false;
+  }
+  if (!(e[0] > e[2])) return false;
+  const float side = (e[0] - e[2]) / 0.18f;
+  const float cx = (e[0] + e[2]) / 2, cy = (e[1] + e[3]) / 2;
+  frame[0] = cx - side / 2;
+  frame[1] = frame[0] + side;
+  frame[2] = cy - side / 2;
+  frame[3] = frame[2] + side;
+  for (int k = 0; k < 2; ++k) {
+    eyesInFrame[2 * k] = (e[2 * k] - frame[0]) / side;
+    eyesInFrame[2 * k + 1] = (e[2 * k + 1] - frame[2]) / side;
+  }
+  return true;
+}
+
+void sampleFaceColour512(const uint32_t* square, const float frame[4], uint32_t* colour512) {
+  const float side = frame[1] - frame[0];
+  for (int i = 0; i < kFaceFrameSide; ++i)
+    for (int j = 0; j < kFaceFrameSide; ++j)
+      colour512[i * kFaceFrameSide + j] =
+          cal_getInterpoUI(square, (frame[0] + side * static_cast<float>(j) / 512) * 512,
+                           (frame[2] + side * static_cast<float>(i) / 512) * 512, kSquareSide, kSquareSide);
+}
+
+void makeFaceGreys(const uint32_t* colour512, unsigned char* grey512, unsigned char* grey256, unsigned char* grey128) {
+  cal_img_ui2y(colour512, grey512, kFaceFrameSide * kFaceFrameSide);
+  cal_halfImage(grey512, grey256, kFaceFrameSide);
+  cal_halfImage(grey256, grey128, kFaceFrameSide / 2);
+}
+
 }  // namespace velmora

@@ -85,6 +85,11 @@ struct AnalysisState {
   float* contour = nullptr;
 };
 
+// Records the time from the previous mark (or the start) to now as the
+// stage's time of the current analysis; stageClockStart clears them.
+void stageClockStart();
+void stageClockMark(int stage);
+
 // The networks' layer objects live for the whole process; their arrays
 // exist only between loadAnalysisResources and releaseAnalysisResources.
 AnalysisNetworks& analysisNetworks();

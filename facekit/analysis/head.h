@@ -121,6 +121,7 @@ class head {
 
  private:
   struct CheekSearch;
+  struct CheekCache;
 
   void makeRelativeMode0(float a, float b, const float* g, float* table);
   void makeAbsoluteMode0(const float* relative, const float* g, float* table);
@@ -131,7 +132,7 @@ class head {
   static void moveChin(float* g, float du, float dv);
   void cheekCandidate(int side, int R, int W, float* g) const;
   bool edgeTest(const unsigned char* boundary, int side, const float* points, float* edgeValue) const;
-  bool plausible(int side, const float* points, float tolerance) const;
+  float tableDistance(int side, const float* points) const;
   void cheekSearchPass(const unsigned char* boundary, int side, float blend, NeuralNetwork3* first,
                        NeuralNetwork3* second, float tolerance, bool coarse, CheekSearch* search);
 
@@ -143,6 +144,10 @@ class head {
   float* absC = nullptr;
   float* sideGrid = nullptr;
   float* mode5Grid = nullptr;
+  // While doEvalMode567_2 retries one side, what each (R, W) candidate
+  // gave (its edge test, table distance and score do not depend on the
+  // tolerance); null otherwise.
+  CheekCache* cheekCache = nullptr;
 };
 
 // Feeds a network the grey samples of a table of (x, y) patch positions

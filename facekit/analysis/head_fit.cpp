@@ -15,6 +15,7 @@
 #include "facekit/analysis/graph.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/head_resources.h"
+#include "facekit/analysis/synth_param_main.h"
 
 namespace velmora {
 
@@ -323,8 +324,11 @@ int fitHeadModel(AnalysisState& s) {
   std::vector<uint32_t> half(256 * 256);
   cal_halfImage_ui(s.square, half.data(), kFaceSide);
   cal_halfImage_ui(half.data(), s.squareColour128, 256);
+  stageClockMark(kStageMouthLine);
   locateEyeParts(s);
+  stageClockMark(kStageEyeParts);
   const int r = fitHeadOutline(s);
+  stageClockMark(kStageHeadOutline);
   if (r != 0) return r;
   partsToSquare(s);
   return 0;

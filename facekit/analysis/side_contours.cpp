@@ -139,8 +139,9 @@ void rankSideContourCandidates(AnalysisState& s) {
     float p[3];
     candidatePositions(rightIds[k] / 1024, rightIds[k] / 32 % 32, rightIds[k] % 32, p);
     for (int j = 0; j < 3; ++j) s.rightSides[3 * k + j] = p[j] * 3.6f - 1.8f;
+    // The left side mirrored: negative eye distances, left of the mouth axis.
     candidatePositions(leftIds[k] / 1024, leftIds[k] / 32 % 32, leftIds[k] % 32, p);
-    for (int j = 0; j < 3; ++j) s.leftSides[3 * k + j] = p[j] * 3.6f - 1.8f;
+    for (int j = 0; j < 3; ++j) s.leftSides[3 * k + j] = (1 - p[j]) * 3.6f - 1.8f;
   }
 }
 

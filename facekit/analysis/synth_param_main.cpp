@@ -7,6 +7,7 @@
 // units (0..1, y up).
 #include "facekit/analysis/synth_param_main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,9 @@ Setup g_setup;
 synthParamResourceError g_lastError{};
 
 long fixedSeed() { return kAnalysisSeed; }
+
+double g_stageSeconds[kStageCount] = {};
+std::chrono::steady_clock::time_point g_stageMark;
 
 bool cascadeFinder(void* context, st_image* square, float eyes[4]) {
   auto* finder = static_cast<testRecognition*>(context);
@@ -133,26 +137,12 @@ bool findFace(const unsigned char* rgb, int width, int height, WorkBuffers& work
   return false;
 }
 
-// Steps 5-6: eyes inside the open square, the first eye at the larger x.
+// Steps 5-6: eyes inside the open square, the first eye at the larger x
+// (a first eye at the smaller or the same x would turn the face frame
+// upside down or make it empty: refused like a face without eyes).
 bool makeFaceFrame(const float eyesInSquare[4], AnalysisState& s) {
-  float e[4];
-  for (int k = 0; k < 4; ++k) {
-    e[k] = eyesInSquare[k] / kSquareSide;
-    if (!(e[k] > 0 && e[k] < 1)) return false;
-  }
-  // A first eye at the smaller or the same x would turn the face frame
-  // upside down or make it empty: refused like a face without eyes.
-  if (!(e[0] > e[2])) return false;
-  const float side = (e[0] - e[2]) / 0.18f;
-  const float cx = (e[0] + e[2]) / 2, cy = (e[1] + e[3]) / 2;
-  s.frame[0] = cx - side / 2;
-  s.frame[1] = s.frame[0] + side;
-  s.frame[2] = cy - side / 2;
-  s.frame[3] = s.frame[2] + side;
-  for (int k = 0; k < 2; ++k) {
-    s.eyes[2 * k] = (e[2 * k] - s.frame[0]) / side;
-    s.eyes[2 * k + 1] = (e[2 * k + 1] - s.frame[2]) / side;
-  }
+  if (!faceFrameFromEyes(eyesInSquare, s.frame, s.eyes)) return false;
+  const float cx = (s.frame[0] + s.frame[1]) / 2, cy = (s.frame[2] + s.frame[3]) / 2;
   sp_src_center_x = cx * kSquareSide;
   sp_src_center_y = cy * kSquareSide;
   sp_facecenter_x = cx;
@@ -162,17 +152,10 @@ bool makeFaceFrame(const float eyesInSquare[4], AnalysisState& s) {
 
 // Steps 7-8: face colour 512 and the pyramids.
 void makeFaceImages(WorkBuffers& work, AnalysisState& s) {
-  const float side = s.frame[1] - s.frame[0];
-  for (int i = 0; i < kFaceSide; ++i)
-    for (int j = 0; j < kFaceSide; ++j)
-      work.colour[0][i * kFaceSide + j] =
-          cal_getInterpoUI(work.square, (s.frame[0] + side * static_cast<float>(j) / 512) * 512,
-                           (s.frame[2] + side * static_cast<float>(i) / 512) * 512, kSquareSide, kSquareSide);
-  cal_img_ui2y(work.colour[0], work.grey[0], kSquareWords);
-  for (int k = 1; k < 3; ++k) {
-    cal_halfImage(work.grey[k - 1], work.grey[k], kFaceSide >> (k - 1));
-    cal_halfImage_ui(work.colour[k - 1], work.colour[k], kFaceSide >> (k - 1));
-  }
+  sampleFaceColour512(work.square, s.frame, work.colour[0]);
+  makeFaceGreys(work.colour[0], work.grey[0], work.grey[1], work.grey[2]);
+  cal_halfImage_ui(work.colour[0], work.colour[1], kFaceSide);
+  cal_halfImage_ui(work.colour[1], work.colour[2], kFaceSide / 2);
   for (int i = 0; i < kSquareWords; ++i) work.inverted[i] = static_cast<unsigned char>(255 - work.grey[0][i]);
   s.square = work.square;
   s.colour512 = work.colour[0];
@@ -231,9 +214,13 @@ int runStages(WorkBuffers& work, AnalysisState& s, const unsigned char* mask, in
               synthParam** out) {
   if (!work.allocateFrame()) return kSynthParamNoMemory;
   makeFaceImages(work, s);
+  stageClockMark(kStageFaceImages);
   locateMouthPoint(s);
+  stageClockMark(kStageMouth);
   locateBrowPoints(s);
+  stageClockMark(kStageBrows);
   rankSideContourCandidates(s);
+  stageClockMark(kStageSideContours);
   int r = fitHeadModel(s);
   if (r == kSynthParamNoMemory) return r;
   if (r != 0) {
@@ -246,6 +233,7 @@ int runStages(WorkBuffers& work, AnalysisState& s, const unsigned char* mask, in
     r = estimateContour(s);
     if (r != 0) return r;
   }
+  stageClockMark(kStageContour);
   r = makeRecord(s, direction, out);
   std::free(s.contour);
   s.contour = nullptr;
@@ -282,6 +270,26 @@ void setSynthParamFinder(synthParamFinder finder, void* context) {
 
 const synthParamResourceError& synthParamLastResourceError() { return g_lastError; }
 
+void stageClockStart() {
+  for (double& t : g_stageSeconds) t = 0;
+  g_stageMark = std::chrono::steady_clock::now();
+}
+
+void stageClockMark(int stage) {
+  const auto now = std::chrono::steady_clock::now();
+  if (stage >= 0 && stage < kStageCount) g_stageSeconds[stage] += std::chrono::duration<double>(now - g_stageMark).count();
+  g_stageMark = now;
+}
+
+const double* synthParamLastStageTimes() { return g_stageSeconds; }
+
+const char* synthParamStageName(int stage) {
+  static const char* const names[kStageCount] = {"resources",  "find face",  "face images", "mouth",
+                                                 "brows",      "side contours", "mouth line", "eye parts",
+                                                 "head outline", "contour"};
+  return stage >= 0 && stage < kStageCount ? names[stage] : "";
+}
+
 int synthParamMain(int width, int height, const unsigned char* rgb, const unsigned char* mask, synthParam** out) {
   if (!g_setup.finder) {
     setResourceError("", 0);
@@ -299,6 +307,7 @@ int synthParamMain(int width, int height, const unsigned char* rgb, const unsign
   work.copy = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(pixels) * 3));
   if (!work.copy) return kSynthParamNoMemory;
 
+  stageClockStart();
   LoadedResources resources;
   setNetworkSeedClock(fixedSeed);
   char failed[sizeof g_lastError.path];
@@ -308,15 +317,18 @@ int synthParamMain(int width, int height, const unsigned char* rgb, const unsign
     return kSynthParamResource;
   }
   resources.loaded = true;
+  stageClockMark(kStageResources);
 
   float eyes[4] = {};
   int direction = 0;
   auto state = std::make_unique<AnalysisState>();
-  if (!findFace(rgb, width, height, work, eyes, &direction) || !makeFaceFrame(eyes, *state)) {
+  const bool found = findFace(rgb, width, height, work, eyes, &direction);
+  stageClockMark(kStageFindFace);
+  if (found) sp_imagedir = direction;
+  if (!found || !makeFaceFrame(eyes, *state)) {
     noFace();
     return kSynthParamNoFace;
   }
-  sp_imagedir = direction;
   state->resourceDir = g_setup.dir;
   state->nets = resources.nets;
   state->tables = &resources.tables;

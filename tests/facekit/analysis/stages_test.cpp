@@ -348,6 +348,20 @@ TEST(HeadSegmentationTest, TwoToneHeadGivesAFaceBoundary) {
   EXPECT_LT(boundary[64 * 128 + 10], face);
 }
 
+TEST(EstimateContourTest, OutlandishPartsStayInsideTheWorkImages) {
+  // A chin far above the mouth (the side rows would start past the image),
+  // a mouth on the square's edge and eyes beyond it.
+  TwoToneHead head;
+  auto& H = head.s.parts2[kSlotHeadOutline].points;
+  H[6][1] = H[7][1] = 0.95f;
+  head.s.parts2[kSlotMouthLine].points[2][1] = 0.0f;
+  head.s.parts2[kSlotFirstEye].points[0][0] = 1.4f;
+  head.s.parts2[kSlotSecondEye].points[0][0] = -0.4f;
+  ASSERT_EQ(estimateContour(head.s), 0);
+  for (int i = 0; i < 2 * head.s.contourCount; ++i) EXPECT_TRUE(std::isfinite(head.s.contour[i]));
+  std::free(head.s.contour);
+}
+
 TEST(EstimateContourTest, NoMeanContourGivesNoContourAndWritesNothing) {
   TwoToneHead head;
   head.tables.meanContourCount = 0;
