@@ -1,5 +1,6 @@
 #include "tools/networks/analysis_figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,6 +26,18 @@ Point recordMean(const velmora::synthParam& r, int slot, std::initializer_list<i
 }
 
 }  // namespace
+
+Percentiles percentiles(std::vector<float> v) {
+  v.erase(std::remove_if(v.begin(), v.end(), [](float x) { return x < 0; }), v.end());
+  Percentiles p;
+  p.count = v.size();
+  if (v.empty()) return p;
+  std::sort(v.begin(), v.end());
+  p.median = v[v.size() / 2];
+  p.p90 = v[std::min(v.size() - 1, size_t(0.9 * double(v.size())))];
+  p.peak = v.back();
+  return p;
+}
 
 Landmarks photoToSquare(const Landmarks& l, int width, int height) {
   Landmarks out{};

@@ -9,6 +9,14 @@
 
 namespace networks {
 
+// Median, 90th percentile and peak of the values >= 0 (a negative value
+// marks a case not measured).
+struct Percentiles {
+  float median = 0, p90 = 0, peak = 0;
+  size_t count = 0;
+};
+Percentiles percentiles(std::vector<float> values);
+
 // Errors of one analysed face; found false when the analysis gave no record.
 struct AnalysisErrors {
   bool found = false;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "facekit/analysis/cal/cal_convert.h"
+#include "facekit/analysis/analysis_square.h"
 #include "facekit/analysis/cal/cal_sample.h"
 
 namespace networks {
@@ -198,28 +198,20 @@ void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment
 }
 
 bool makeFrame(const Square& square, Point eye1, Point eye2, Frame* out) {
-  const float side = (eye1.x - eye2.x) / 0.18f;
-  if (!(std::fabs(side) > 1e-3f)) return false;
-  const float cx = (eye1.x + eye2.x) / 2, cy = (eye1.y + eye2.y) / 2;
-  out->side = side;
-  out->left = cx - side / 2;
-  out->bottom = cy - side / 2;
-  out->eye1 = out->toFrame(eye1);
-  out->eye2 = out->toFrame(eye2);
+  const float eyes[4] = {eye1.x * kSquare, eye1.y * kSquare, eye2.x * kSquare, eye2.y * kSquare};
+  float frame[4], inFrame[4];
+  if (!velmora::faceFrameFromEyes(eyes, frame, inFrame)) return false;
+  out->left = frame[0];
+  out->bottom = frame[2];
+  out->side = frame[1] - frame[0];
+  out->eye1 = {inFrame[0], inFrame[1]};
+  out->eye2 = {inFrame[2], inFrame[3]};
   out->colour512.assign(size_t(kSquare) * kSquare, 0);
-  for (int i = 0; i < kSquare; ++i) {
-    for (int j = 0; j < kSquare; ++j) {
-      out->colour512[size_t(i) * kSquare + size_t(j)] =
-          cal_getInterpoUI(square.pixels.data(), (out->left + side * float(j) / kSquare) * kSquare,
-                           (out->bottom + side * float(i) / kSquare) * kSquare, kSquare, kSquare);
-    }
-  }
   out->grey512.assign(size_t(kSquare) * kSquare, 0);
   out->grey256.assign(size_t(kSquare / 2) * (kSquare / 2), 0);
   out->grey128.assign(size_t(kSquare / 4) * (kSquare / 4), 0);
-  cal_img_ui2y(out->colour512.data(), out->grey512.data(), kSquare * kSquare);
-  cal_halfImage(out->grey512.data(), out->grey256.data(), kSquare);
-  cal_halfImage(out->grey256.data(), out->grey128.data(), kSquare / 2);
+  velmora::sampleFaceColour512(square.pixels.data(), frame, out->colour512.data());
+  velmora::makeFaceGreys(out->colour512.data(), out->grey512.data(), out->grey256.data(), out->grey128.data());
   return true;
 }
 

@@ -85,9 +85,9 @@ struct Square {
 void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment& a, std::mt19937& rng,
                 Square* out);
 
-// The face frame of two eye points given in square units, as the analysis
-// builds it: side (x1 - x2) / 0.18, colour 512 sampled from the square,
-// grey 512, 256 and 128.
+// The face frame of two eye points given in square units, made by the
+// analysis's own functions: side (x1 - x2) / 0.18, colour 512 sampled from
+// the square, grey 512, 256 and 128.
 struct Frame {
   float left = 0, bottom = 0, side = 0;
   Point eye1{}, eye2{};  // frame units
@@ -96,7 +96,8 @@ struct Frame {
   Point toFrame(Point square) const { return {(square.x - left) / side, (square.y - bottom) / side}; }
 };
 
-// false when the eyes are too close in x for a frame.
+// false when the analysis would make no frame of these eyes (an eye outside
+// the open square, or the first eye not at the larger x).
 bool makeFrame(const Square& square, Point eye1, Point eye2, Frame* out);
 
 }  // namespace networks

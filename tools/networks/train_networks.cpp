@@ -23,6 +23,7 @@
 #include "facekit/analysis/replace_file.h"
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/training_split.h"
+#include "tools/networks/analysis_figures.h"
 #include "tools/networks/face_samples.h"
 #include "facekit/analysis/network_grids.h"
 #include "tools/networks/parallel.h"
@@ -106,24 +107,6 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
   return true;
 }
 
-
-struct Percentiles {
-  float median = 0, p90 = 0, peak = 0;
-  size_t count = 0;
-};
-
-// Of the values >= 0 (a negative value marks a case not measured).
-Percentiles percentiles(std::vector<float> v) {
-  v.erase(std::remove_if(v.begin(), v.end(), [](float x) { return x < 0; }), v.end());
-  Percentiles p;
-  p.count = v.size();
-  if (v.empty()) return p;
-  std::sort(v.begin(), v.end());
-  p.median = v[v.size() / 2];
-  p.p90 = v[std::min(v.size() - 1, size_t(0.9 * double(v.size())))];
-  p.peak = v.back();
-  return p;
-}
 
 }  // namespace
 
@@ -313,22 +296,23 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The brow selector answers 0.5 everywhere (zero weights): the brow
-  // search then uses model A alone.
-  velmora::NeuralNetwork3 selector;
-  selector.Initialize(velmora::kBrowSelectorInputs, 4, 1);
-  selector.weightsReady = true;
-  if (velmora::writeNetworkWeights(&selector, (kit + "/bmode20_bin").c_str()) != velmora::kWeightsLoaded) return 1;
-  selector.CleanUp();
-  // Likewise the cheek blend (hmode5: 0.5, both side networks weigh the
-  // same) and hmode8, which the head model loads but never evaluates.
-  const int zeroHead[2][2] = {{5, velmora::head::kMode5Rows * velmora::head::kMode5Columns}, {8, 32 * 32}};
-  for (const auto& z : zeroHead) {
+  // Networks of zero weights, which answer 0.5 everywhere: the brow
+  // selector (the brow search then uses model A alone), the cheek blend
+  // hmode5 (both side networks weigh the same) and hmode8, which the head
+  // model loads but never evaluates.
+  const struct {
+    const char* name;
+    int inputs;
+  } zeroNetworks[] = {{"bmode20_bin", velmora::kBrowSelectorInputs},
+                      {"hmode5_bin", velmora::head::kMode5Rows * velmora::head::kMode5Columns},
+                      {"hmode8_bin", 32 * 32}};
+  for (const auto& z : zeroNetworks) {
     velmora::NeuralNetwork3 zero;
-    zero.Initialize(z[1], 4, 1);
+    zero.Initialize(z.inputs, 4, 1);
+    // Initialize leaves random output biases; every weight is zero here.
+    for (int j = 0; j < zero.outputLayer.nodeCount; ++j) zero.hiddenLayer.biasWeights[j] = 0.0f;
     zero.weightsReady = true;
-    const std::string name = kit + "/hmode" + std::to_string(z[0]) + "_bin";
-    if (velmora::writeNetworkWeights(&zero, name.c_str()) != velmora::kWeightsLoaded) return 1;
+    if (velmora::writeNetworkWeights(&zero, (kit + "/" + z.name).c_str()) != velmora::kWeightsLoaded) return 1;
     zero.CleanUp();
   }
 

@@ -6,6 +6,8 @@
 // Usage: networks_validate <work-dir> <kit-dir> <report.md>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,19 +22,6 @@ namespace {
 using namespace networks;
 
 constexpr uint32_t kSeed = 21;
-
-struct Figure {
-  float median = 0, p90 = 0;
-};
-
-Figure figure(std::vector<float> v) {
-  Figure f;
-  if (v.empty()) return f;
-  std::sort(v.begin(), v.end());
-  f.median = v[v.size() / 2];
-  f.p90 = v[std::min(v.size() - 1, size_t(0.9 * double(v.size())))];
-  return f;
-}
 
 }  // namespace
 
@@ -77,7 +66,7 @@ int main(int argc, char** argv) {
       mouth.push_back(e.mouth);
       chin.push_back(e.chin);
     }
-    const Figure c = figure(centre), k = figure(corner), m = figure(mouth), h = figure(chin);
+    const Percentiles c = percentiles(centre), k = percentiles(corner), m = percentiles(mouth), h = percentiles(chin);
     std::snprintf(line, sizeof line, "| %s | %zu | %zu | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f |\n",
                   condition, count, found, double(c.median), double(c.p90), double(k.median), double(k.p90),
                   double(m.median), double(m.p90), double(h.median), double(h.p90));
@@ -88,6 +77,8 @@ int main(int argc, char** argv) {
   report += "\nGoals on the plain held-out faces: eye centres 4 %, mouth centre 6 %, chin 8 % (medians), 90th "
             "percentiles within twice that. The brow points are not in the record; their stage figure is in "
             "network_validation.md.\n";
+  std::ifstream notes(std::string(QD_NETWORKS_DIR) + "/validation-notes.md");
+  report.append(std::istreambuf_iterator<char>(notes), std::istreambuf_iterator<char>());
   if (!velmora::replaceFileContents(argv[3], report.data(), report.size())) return 1;
   std::fputs(report.c_str(), stdout);
   return 0;

@@ -59,6 +59,25 @@ TEST(CommittedNetworks, EveryWeightFileLoadsAtItsStageSize) {
   }
 }
 
+// The brow selector and the cheek blend answer 0.5 for every input, so the
+// brow search uses model A alone and both side networks weigh the same;
+// hmode8 is never evaluated and holds zero weights too.
+TEST(CommittedNetworks, SelectorsAnswerOneHalf) {
+  const NetworkFile zero[] = {{"bmode20_bin", 4096}, {"hmode5_bin", 1920}, {"hmode8_bin", 1024}};
+  for (const NetworkFile& f : zero) {
+    SCOPED_TRACE(f.name);
+    velmora::NeuralNetwork3 net;
+    net.Initialize(f.inputs, 4, 1);
+    ASSERT_EQ(net.LoadWeightsi((kKit + "/" + f.name).c_str()), velmora::kWeightsLoaded);
+    for (float level : {0.0f, 0.3f, 1.0f}) {
+      for (int i = 0; i < f.inputs; ++i) net.SetInput(i, i % 2 ? level : 1.0f - level);
+      net.FeedForward();
+      EXPECT_EQ(net.GetOutput(0), 0.5f);
+    }
+    net.CleanUp();
+  }
+}
+
 TEST(CommittedNetworks, TablesRead) {
   float gauge[24];
   ASSERT_EQ(velmora::readHeadTemplateFile((kKit + "/headtemplate_txt").c_str(), gauge), velmora::kHeadResourceOk);
