@@ -11,6 +11,7 @@
 #include "facekit/analysis/mean_contour_file.h"
 #include "facekit/analysis/network_grids.h"
 #include "facekit/analysis/network_weights.h"
+#include "facekit/analysis/side_candidate_table.h"
 
 namespace velmora {
 
@@ -121,6 +122,9 @@ int loadTables(const char* dir, AnalysisTables* tables, char* failedPath, int pa
   unsigned char map[kJawMapSide * kJawMapSide];
   r = readJawMap(failedPath, map);
   if (r != kHeadResourceOk) return r;
+  if (!formatPath(failedPath, pathSize, dir, kSideCandidateName)) return kSideCandidateMissing;
+  r = readSideCandidateTable(failedPath, tables->sideCandidates);
+  if (r != kSideCandidateOk) return r;
   if (!formatPath(failedPath, pathSize, dir, kMeanContourName)) return kMeanContourMissing;
   return readMeanContour(failedPath, &tables->meanContourCount, &tables->meanContour);
 }

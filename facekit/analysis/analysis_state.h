@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "facekit/analysis/neural_network3.h"
+#include "facekit/analysis/side_candidate_table.h"
 #include "facekit/analysis/synth_param.h"
 
 namespace velmora {
@@ -42,6 +43,7 @@ struct AnalysisTables {
   float headTemplate[24] = {};
   int meanContourCount = 0;
   float* meanContour = nullptr;  // meanContourCount (x, y) pairs, malloc'd
+  unsigned char sideCandidates[kSideCandidateBytes] = {};  // "yokoimg_bin"
 };
 
 struct AnalysisState {

@@ -11,6 +11,7 @@
 #include "facekit/analysis/cal/cal.h"
 #include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/graph.h"
+#include "facekit/analysis/side_candidate_table.h"
 
 namespace velmora {
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int kSideImage = 64;
 constexpr int kCurveSamples = 12;
-
-// The candidate table: 32 x 32 words of 32 bits; bit c of word (a, b) marks
-// the candidate (a, b, c). Here: the curves whose three positions change by
-// at most a quarter of their range from one height to the next.
-bool candidateMarked(int a, int b, int c) { return std::abs(a - b) <= 8 && std::abs(b - c) <= 8; }
 
 void sideFrame(const AnalysisState& s, float* u, float* m) {
   const float* E1 = s.eyes;
@@ -123,7 +119,7 @@ void rankSideContourCandidates(AnalysisState& s) {
   for (int a = 0; a < 32; ++a) {
     for (int b = 0; b < 32; ++b) {
       for (int c = 0; c < 32; ++c) {
-        if (!candidateMarked(a, b, c)) continue;
+        if (!sideCandidateMarked(s.tables->sideCandidates, a, b, c)) continue;
         float p[3];
         candidatePositions(a, b, c, p);
         const int id = (a * 32 + b) * 32 + c;

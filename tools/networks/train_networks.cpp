@@ -21,6 +21,7 @@
 #include "facekit/analysis/head_resources.h"
 #include "facekit/analysis/network_weights.h"
 #include "facekit/analysis/replace_file.h"
+#include "facekit/analysis/side_candidate_table.h"
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/training_split.h"
 #include "tools/networks/analysis_figures.h"
@@ -58,8 +59,6 @@ using namespace networks;
 
 constexpr uint32_t kSeed = 21;
 constexpr int kMeanContourPoints = 80;
-// The cheek candidate table (32 x 32 little-endian words of 32 bits).
-constexpr const char* kCandidateTableName = "yokoimg_bin";
 
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
@@ -216,7 +215,7 @@ int main(int argc, char** argv) {
       velmora::writeJawMap((kit + "/" + velmora::kJawMapName).c_str(), jaw) != 0 ||
       velmora::writeMeanContour((kit + "/" + velmora::kMeanContourName).c_str(), kMeanContourPoints,
                                 contour.data()) != 0 ||
-      !velmora::replaceFileContents((kit + "/" + kCandidateTableName).c_str(), candidates.data(), candidates.size())) {
+      velmora::writeSideCandidateTable((kit + "/" + velmora::kSideCandidateName).c_str(), candidates.data()) != 0) {
     std::fprintf(stderr, "networks: cannot write the tables into %s\n", kit.c_str());
     return 1;
   }
@@ -427,7 +426,7 @@ int main(int argc, char** argv) {
                   }
                   return g;
                 }(),
-                kMeanContourPoints, kCandidateTableName, candidateBits);
+                kMeanContourPoints, velmora::kSideCandidateName, candidateBits);
   report += line;
   report += "\nThe mouth and brow searches by condition of the held-out copies (roll -15..15 degrees, scale "
             "0.7..1.3, box blur radius 2, grey noise 8):\n\n";

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "facekit/analysis/network_grids.h"
 #include "facekit/analysis/network_weights.h"
 #include "facekit/analysis/neural_network3.h"
+#include "facekit/analysis/side_candidate_table.h"
 #include "facekit/finder/st_image.h"
 
 namespace analysis_fixtures {
@@ -95,6 +97,15 @@ inline bool writeAnalysisResources(const std::string& dir) {
   if (velmora::writeHeadTemplateFile((dir + "/" + velmora::kHeadTemplateName).c_str(), gauge) != 0) return false;
   std::vector<unsigned char> map(32 * 32, 255);
   if (velmora::writeJawMap((dir + "/" + velmora::kJawMapName).c_str(), map.data()) != 0) return false;
+  // Side candidates: the curves whose three positions change by at most a
+  // quarter of their range from one height to the next.
+  unsigned char candidates[velmora::kSideCandidateBytes] = {};
+  for (int a = 0; a < 32; ++a)
+    for (int b = 0; b < 32; ++b)
+      for (int c = 0; c < 32; ++c)
+        if (std::abs(a - b) <= 8 && std::abs(b - c) <= 8) candidates[4 * (a * 32 + b) + c / 8] |= 1u << (c % 8);
+  if (velmora::writeSideCandidateTable((dir + "/" + velmora::kSideCandidateName).c_str(), candidates) != 0)
+    return false;
   const std::vector<float> mean = meanContourPoints();
   return velmora::writeMeanContour((dir + "/" + velmora::kMeanContourName).c_str(), static_cast<int>(mean.size() / 2),
                                    mean.data()) == velmora::kMeanContourOk;

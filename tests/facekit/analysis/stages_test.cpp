@@ -18,6 +18,7 @@
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/mean_contour_file.h"
 #include "facekit/analysis/network_grids.h"
+#include "facekit/analysis/side_candidate_table.h"
 #include "tests/facekit/analysis/analysis_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -247,6 +248,49 @@ TEST(MeanContourFileTest, RoundTripsAndRefusesBadCounts) {
     std::free(read);
   }
   EXPECT_EQ(readMeanContour((dir.path() + "none").c_str(), &count, &read), kMeanContourMissing);
+}
+
+TEST(SideCandidateTableTest, RoundTripsBitsAndRefusesShortOrSparseTables) {
+  testing_support::TempDir dir;
+  const std::string path = dir.path() + "yokoimg_bin";
+  // Asymmetric marks: (a, b, c) = (k, 31 - k, c) for every c, plus (3, 5, 7).
+  std::vector<unsigned char> table(kSideCandidateBytes, 0);
+  for (int k = 0; k < 32; ++k)
+    for (int c = 0; c < 32; ++c) table[4 * (k * 32 + 31 - k) + c / 8] |= 1u << (c % 8);
+  table[4 * (3 * 32 + 5) + 0] |= 1u << 7;
+  ASSERT_EQ(countSideCandidates(table.data()), 32 * 32 + 1);
+  ASSERT_EQ(writeSideCandidateTable(path.c_str(), table.data()), kSideCandidateOk);
+  std::vector<unsigned char> read(kSideCandidateBytes, 0xAB);
+  ASSERT_EQ(readSideCandidateTable(path.c_str(), read.data()), kSideCandidateOk);
+  EXPECT_EQ(read, table);
+  EXPECT_TRUE(sideCandidateMarked(read.data(), 3, 5, 7));
+  EXPECT_FALSE(sideCandidateMarked(read.data(), 5, 3, 7));
+  EXPECT_TRUE(sideCandidateMarked(read.data(), 2, 29, 31));
+
+  // Too few marks: the writer refuses and the old file stays.
+  std::vector<unsigned char> sparse(kSideCandidateBytes, 0);
+  sparse[0] = 0xFF;
+  EXPECT_EQ(writeSideCandidateTable(path.c_str(), sparse.data()), kSideCandidateMalformed);
+  ASSERT_EQ(readSideCandidateTable(path.c_str(), read.data()), kSideCandidateOk);
+  EXPECT_EQ(read, table);
+
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } refused[] = {
+      {"short", std::vector<unsigned char>(kSideCandidateBytes - 1, 0xFF)},
+      {"long", std::vector<unsigned char>(kSideCandidateBytes + 1, 0xFF)},
+      {"sparse", sparse},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                static_cast<std::streamsize>(c.bytes.size()));
+    std::vector<unsigned char> out(kSideCandidateBytes, 0x5A);
+    EXPECT_EQ(readSideCandidateTable(path.c_str(), out.data()), kSideCandidateMalformed);
+    EXPECT_EQ(out, std::vector<unsigned char>(kSideCandidateBytes, 0x5A));
+  }
+  EXPECT_EQ(readSideCandidateTable((dir.path() + "none").c_str(), read.data()), kSideCandidateMissing);
 }
 
 // A two-tone head in the analysis square: a skin ellipse (centre 0.5, 0.5,
