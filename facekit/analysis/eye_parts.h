@@ -43,6 +43,11 @@ void refineLidPoints(EyeSearch& search);
 
 // The eye-region outline (in the order locateFaceParts runs them).
 void scaleEyeShape(const float in[12], float out[12], float f);
+// requires: P an eye outline in patch units (1/128 a pixel); Q 24 floats.
+// ensures:  P's corners and lids kept apart by at least a pixel (in place);
+//           Q the 12-point region outline around it. The network trainer
+//           builds its region targets and frames with this same function.
+void eyeRegionOutline(float P[12], float Q[24]);
 void buildEyeRegionOutline(EyeSearch& search);
 void refineRegionInnerPair(EyeSearch& search);
 void refineRegionOuterPair(EyeSearch& search);

@@ -191,8 +191,7 @@ void scaleEyeShape(const float in[12], float out[12], float f) {
   for (int k = 0; k < 6; ++k) put(out, k, fromLine(pt(out, k), upper, lower, 1.5f));
 }
 
-void buildEyeRegionOutline(EyeSearch& search) {
-  float* P = search.P;
+void eyeRegionOutline(float P[12], float Q[24]) {
   const float m = 1 / kPatch;
   atLeast(P[1], P[11] + m);
   atMost(P[1], P[3] - m);
@@ -205,7 +204,6 @@ void buildEyeRegionOutline(EyeSearch& search) {
   float U[12], W[12];
   scaleEyeShape(P, U, 1.5f);
   scaleEyeShape(P, W, 2.0f);
-  float* Q = search.Q;
   put(Q, 1, {0.5f * U[0] + 0.5f * U[2], 0.25f * U[1] + 0.75f * U[3]});
   put(Q, 2, mix(pt(U, 1), 0.75f, pt(U, 2), 0.25f));
   put(Q, 3, mix(pt(U, 1), 0.25f, pt(U, 2), 0.75f));
@@ -224,6 +222,8 @@ void buildEyeRegionOutline(EyeSearch& search) {
   if (lineYAt(pt(Q, 6), pt(Q, 8), Q[14], &y)) atMost(Q[15], y - 1 / 256.0f);
   if (lineYAt(pt(Q, 9), pt(Q, 11), Q[20], &y)) atMost(Q[21], y);
 }
+
+void buildEyeRegionOutline(EyeSearch& search) { eyeRegionOutline(search.P, search.Q); }
 
 void refineRegionInnerPair(EyeSearch& search) { refinePair(search, 0, 11, 51, 0, 5, 0, 10, true); }
 

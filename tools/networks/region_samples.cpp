@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "facekit/analysis/eye_parts.h"
 #include "facekit/analysis/network_grids.h"
 
 namespace networks {
@@ -28,33 +29,11 @@ V unitOf(V v) {
 }
 float gaussian(float d, float sigma) { return std::exp(-d * d / (2 * sigma * sigma)); }
 
-// Moves p away from the line through a and b so that its distance is
-// multiplied by f.
-V awayFromLine(V p, V a, V b, float f) {
-  const V d = unitOf({b.x - a.x, b.y - a.y});
-  const float t = (p.x - a.x) * d.x + (p.y - a.y) * d.y;
-  const V foot{a.x + t * d.x, a.y + t * d.y};
-  return {foot.x + (p.x - foot.x) * f, foot.y + (p.y - foot.y) * f};
-}
-
-void scaleEyeShape(const float* in, float* out, float f) {
-  std::memcpy(out, in, sizeof(float) * 12);
-  for (int k : {1, 2, 4, 5}) put(out, k, awayFromLine(at(in, k), at(in, 0), at(in, 3), f));
-  const V top{(out[2] + out[4]) / 2, (out[3] + out[5]) / 2}, bottom{(out[8] + out[10]) / 2, (out[9] + out[11]) / 2};
-  for (int k = 0; k < 6; ++k) put(out, k, awayFromLine(at(out, k), top, bottom, 1.5f));
-}
-
-V blend(V a, float wa, V b, float wb, float wx2, float wy2) {
-  (void)wb;
-  return {wa * a.x + (1 - wa) * b.x, wx2 * a.y + wy2 * b.y};
-}
-
 void centreOf(const float* P, V* c) {
   c->x = (P[2] + P[4] + P[8] + P[10]) / 4;
   c->y = (P[3] + P[5] + P[9] + P[11]) / 4;
 }
 
-float lineY(V a, V b, float x) { return a.x == b.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x); }
 
 // The pair's points and the fan of a search from `outline`.
 void pairFan(const float* outline, const float* region, int pair, V* c, V* g, std::vector<float>* fan) {
@@ -120,38 +99,7 @@ void forEachArcCandidate(Visit visit) {
 
 }  // namespace
 
-void regionOutline(float P[12], float Q[24]) {
-  const float m = 1.0f / 128;
-  P[1] = std::max(P[1], P[11] + m);
-  P[1] = std::min(P[1], P[3] - m);
-  P[7] = std::max(P[7], P[9] + m);
-  P[7] = std::min(P[7], P[5] - m);
-  P[0] = std::max(P[0], P[2] + m);
-  P[0] = std::max(P[0], P[10] + m);
-  P[6] = std::min(P[6], P[4] - m);
-  P[6] = std::min(P[6], P[8] - m);
-  float U[12], W[12];
-  scaleEyeShape(P, U, 1.5f);
-  scaleEyeShape(P, W, 2.0f);
-  const V u0 = at(U, 0), u1 = at(U, 1), u2 = at(U, 2), u3 = at(U, 3);
-  const V w0 = at(W, 0), w3 = at(W, 3), w4 = at(W, 4), w5 = at(W, 5);
-  put(Q, 1, blend(u0, 0.5f, u1, 0.5f, 0.25f, 0.75f));
-  put(Q, 2, blend(u1, 0.75f, u2, 0.25f, 0.75f, 0.25f));
-  put(Q, 3, blend(u1, 0.25f, u2, 0.75f, 0.25f, 0.75f));
-  put(Q, 4, blend(u2, 0.5f, u3, 0.5f, 0.75f, 0.25f));
-  put(Q, 7, blend(w3, 0.5f, w4, 0.5f, 0.25f, 0.75f));
-  put(Q, 8, blend(w4, 0.75f, w5, 0.25f, 0.75f, 0.25f));
-  put(Q, 9, blend(w4, 0.25f, w5, 0.75f, 0.25f, 0.75f));
-  put(Q, 10, blend(w5, 0.5f, w0, 0.5f, 0.75f, 0.25f));
-  put(Q, 0, u0);
-  const V d1 = unitOf({Q[2] - Q[20], Q[3] - Q[21]});
-  put(Q, 11, {u0.x - 7 * m * d1.x, u0.y - 7 * m * d1.y});
-  put(Q, 5, u3);
-  const V d2 = unitOf({Q[8] - Q[14], Q[9] - Q[15]});
-  put(Q, 6, {u3.x - 7 * m * d2.x, u3.y - 7 * m * d2.y});
-  Q[15] = std::min(Q[15], lineY(at(Q, 6), at(Q, 8), Q[14]) - 1.0f / 256);
-  Q[21] = std::min(Q[21], lineY(at(Q, 9), at(Q, 11), Q[20]));
-}
+void regionOutline(float P[12], float Q[24]) { velmora::eyeRegionOutline(P, Q); }
 
 void addPairSamples(const EyePatch& patch, int pair, int count, std::mt19937& rng, Dataset* data) {
   std::normal_distribution<float> jitter(0.0f, 1.5f), near(0.0f, 2.5f);
