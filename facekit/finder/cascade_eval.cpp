@@ -75,6 +75,41 @@ float evalRealStages(const machineParam* m, const featureWindow* w, float startT
   return margin;
 }
 
+void makeBoxSumOffsets(const machineParam* m, int stride, int* offsets) {
+  VL_REQUIRE(m && offsets && m->nCoord == kCoordPerWeak, "record not read");
+  for (int j = 0; j < m->nWeak; ++j) {
+    const int* c = m->scaledCoord + j * m->nCoord;
+    offsets[2 * j] = c[1] * stride + c[0];
+    offsets[2 * j + 1] = c[3] * stride + c[2];
+  }
+}
+
+float evalRealStagesAt(const boxSumCascade* c, const int* window, float reciprocal, float startTotal,
+                       float* finalTotal) {
+  const machineParam* m = c->m;
+  VL_REQUIRE(m && c->offsets && window && finalTotal && m->kind == kCascadeReal, "kind %d",
+             m ? m->kind : -1);
+  const int* offsets = c->offsets;
+  const float* table = m->table;
+  const int nbins = m->nbins;
+  const int range = m->range;
+  const int shift = realBinShift(m->shift);
+  int j = 0;
+  float total = startTotal;
+  float margin = 0.0f;
+  for (int k = 0; k < m->nStages; ++k) {
+    for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
+      const int value = pixdifInt(window[offsets[2 * j]], window[offsets[2 * j + 1]], reciprocal);
+      total += table[j * nbins + realBin(value, range, shift)];
+    }
+    margin = total - m->stageThr[k];
+    if (total < m->stageThr[k]) break;
+    if (k + 1 < m->nStages) total -= m->prevThr[k];
+  }
+  *finalTotal = total;
+  return margin;
+}
+
 void fillBoxSums(const int* integral, int width, int height, int side, int* out) {
   VL_REQUIRE(integral && out && width >= 1 && height >= 1 && side >= 1, "%dx%d side %d", width,
              height, side);

@@ -49,6 +49,27 @@ float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prev
 float evalRealStages(const machineParam* m, const featureWindow* w, float startTotal,
                      float* finalTotal);
 
+// A kind-1 cascade prepared for one scale of a search over square sums:
+// offsets[2 j] and offsets[2 j + 1] are the places of weak classifier j's
+// two squares in the square-sum image, relative to the window's top-left
+// pixel (makeBoxSumOffsets).
+struct boxSumCascade {
+  const machineParam* m;
+  const int* offsets;  // [2 x nWeak], not owned
+};
+
+// requires: m scaled (scaleMachineFeatures); offsets room for 2 x nWeak.
+// ensures:  offsets[2 j + p] := scaled y_p x stride + scaled x_p.
+void makeBoxSumOffsets(const machineParam* m, int stride, int* offsets);
+
+// requires: c->m of kind 1, c->offsets made for its current scale and the
+//           stride of the square-sum image; window = that image at the
+//           window's top-left pixel; every square inside the image.
+// ensures:  the margin and *finalTotal of evalRealStages on the same
+//           window, bit for bit (same values, same order of additions).
+float evalRealStagesAt(const boxSumCascade* c, const int* window, float reciprocal, float startTotal,
+                       float* finalTotal);
+
 // requires: integral and out have width x height ints; side >= 1.
 // ensures:  out[py * width + px] := boxSumAt(integral, width, px, py, side)
 //           wherever that square fits (px, py >= 1); other entries 0.

@@ -4,6 +4,7 @@
 // Haar frontal-face cascade on the square shrunk to 200 x 200 plus its eye
 // cascade inside every face found. After the runs it prints, per square and
 // as the median over the squares, the ratio of our CPU time to OpenCV's.
+// Both run on one thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "tests/facekit/finder/finder_squares.h"
 
 #ifdef QD_HAVE_OPENCV
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #endif
@@ -48,6 +50,8 @@ void runOurs(benchmark::State& state, const Square* sq) {
 const char* const kHaarDir = "/usr/share/opencv4/haarcascades/";
 
 void runOpenCv(benchmark::State& state, const Square* sq) {
+  // One thread, as ours: the CPU time measured is the calling thread's.
+  cv::setNumThreads(0);
   cv::CascadeClassifier face, eye;
   if (!face.load(std::string(kHaarDir) + "haarcascade_frontalface_default.xml") ||
       !eye.load(std::string(kHaarDir) + "haarcascade_eye.xml")) {
@@ -76,7 +80,7 @@ void runOpenCv(benchmark::State& state, const Square* sq) {
 }
 #endif
 
-// Keeps the CPU time per iteration of every run, by name.
+// Keeps the CPU time per iteration (in the runs' unit, ms) of every run, by name.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> cpu;
@@ -96,8 +100,8 @@ void printRatios(const RatioReporter& rep) {
     if (ours == rep.cpu.end() || theirs == rep.cpu.end() || theirs->second <= 0.0) continue;
     const double ratio = ours->second / theirs->second;
     ratios.push_back(ratio);
-    std::printf("ratio %-24s ours %8.3f ms  opencv %8.3f ms  %.3fx\n", sq.name.c_str(), ours->second / 1e6,
-                theirs->second / 1e6, ratio);
+    std::printf("ratio %-24s ours %8.3f ms  opencv %8.3f ms  %.3fx\n", sq.name.c_str(), ours->second, theirs->second,
+                ratio);
   }
   if (ratios.empty()) {
     std::printf("ratio: no OpenCV runs to compare with\n");
