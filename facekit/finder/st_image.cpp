@@ -88,6 +88,18 @@ void interporgb(int* out, float x, float y, const st_image* img) {
   const float fx = x - float(c);
   const double wx[2] = {1.0 - double(fx), double(fx)};
   const double wy[2] = {1.0 - double(fy), double(fy)};
+  if (c + 1 < width && r + 1 < height) {
+    // All four taps inside: the loop below without its checks, same order.
+    const int* p = img->pixels + r * width + c;
+    const int taps[4] = {p[0], p[1], p[width], p[width + 1]};
+    for (int t = 0; t < 4; ++t) {
+      const double w = wx[t & 1] * wy[t >> 1];
+      int ch[3];
+      getrgb(taps[t], ch);
+      for (int k = 0; k < 3; ++k) out[k] += int(ch[k] * w);
+    }
+    return;
+  }
   int used = 0;
   double weightSum = 0.0;
   for (int dy = 0; dy < 2; ++dy) {
