@@ -114,10 +114,19 @@ void fillBoxSums(const int* integral, int width, int height, int side, int* out)
   VL_REQUIRE(integral && out && width >= 1 && height >= 1 && side >= 1, "%dx%d side %d", width,
              height, side);
   for (int i = 0; i < width * height; ++i) out[i] = 0;
-  for (int py = 1; py + side - 1 < height; ++py) {
-    for (int px = 1; px + side - 1 < width; ++px) {
-      out[py * width + px] = boxSumAt(integral, width, px, py, side);
-    }
+  const int all[4] = {1, 1, width - 1, height - 1};
+  fillBoxSumsIn(integral, width, height, side, all, out);
+}
+
+void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out) {
+  VL_REQUIRE(integral && out && area && width >= 1 && height >= 1 && side >= 1, "%dx%d side %d", width,
+             height, side);
+  const int x0 = area[0] > 1 ? area[0] : 1;
+  const int y0 = area[1] > 1 ? area[1] : 1;
+  const int x1 = area[2] < width - side ? area[2] : width - side;
+  const int y1 = area[3] < height - side ? area[3] : height - side;
+  for (int py = y0; py <= y1; ++py) {
+    for (int px = x0; px <= x1; ++px) out[py * width + px] = boxSumAt(integral, width, px, py, side);
   }
 }
 

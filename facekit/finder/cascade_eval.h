@@ -75,4 +75,10 @@ float evalRealStagesAt(const boxSumCascade* c, const int* window, float reciproc
 //           wherever that square fits (px, py >= 1); other entries 0.
 void fillBoxSums(const int* integral, int width, int height, int side, int* out);
 
+// requires: as fillBoxSums; area = first and last column, first and last
+//           row (inclusive) of the squares wanted.
+// ensures:  the entries of fillBoxSums for the squares of area that fit;
+//           every other entry of out unchanged.
+void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out);
+
 }  // namespace velmora

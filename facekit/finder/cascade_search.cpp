@@ -188,13 +188,18 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
     int maxY = 0;
     for (int c = 0; c < usedCascades; ++c) growExtent(cascades[c], p.side, &maxX, &maxY);
     featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
+    const int y0 = p.y > 1 ? p.y : 1;
+    const int x0 = p.x > 1 ? p.x : 1;
     if (img->boxSums) {
-      fillBoxSums(img->integral, img->width, img->height, p.side, img->boxSums);
+      // Only the squares the windows of this scale read: from the first
+      // window's corner to the farthest square of the last window.
+      const int lastX = x0 + p.xRange < img->width - maxX ? x0 + p.xRange : img->width - maxX;
+      const int lastY = y0 + p.yRange < img->height - maxY ? y0 + p.yRange : img->height - maxY;
+      const int area[4] = {x0, y0, lastX + maxX - p.side, lastY + maxY - p.side};
+      fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums);
       w.boxSums = img->boxSums;
       plan.prepare(img->width);
     }
-    const int y0 = p.y > 1 ? p.y : 1;
-    const int x0 = p.x > 1 ? p.x : 1;
     for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
       for (int x = x0; x <= x0 + p.xRange && x + maxX <= img->width; x += p.step) {
         w.x = x;
