@@ -94,9 +94,7 @@ void interporgb(int* out, float x, float y, const st_image* img) {
     const int taps[4] = {p[0], p[1], p[width], p[width + 1]};
     for (int t = 0; t < 4; ++t) {
       const double w = wx[t & 1] * wy[t >> 1];
-      int ch[3];
-      getrgb(taps[t], ch);
-      for (int k = 0; k < 3; ++k) out[k] += int(ch[k] * w);
+      for (int k = 0; k < 3; ++k) out[k] += int(((taps[t] >> (8 * k)) & 255) * w);
     }
     return;
   }
