@@ -70,6 +70,14 @@ void makeBoxSumOffsets(const machineParam* m, int stride, int* offsets);
 float evalRealStagesAt(const boxSumCascade* c, const int* window, float reciprocal, float startTotal,
                        float* finalTotal);
 
+// requires: as evalRealStagesAt for each of four windows, window[i] at the
+//           top-left pixel of window i.
+// ensures:  margin[i] and finalTotal[i] := evalRealStagesAt on window i, bit
+//           for bit; the four run side by side where the machine has
+//           four-wide vectors (each window keeps its own order of additions).
+void evalRealStagesAt4(const boxSumCascade* c, const int* const window[4], float reciprocal, float margin[4],
+                       float finalTotal[4]);
+
 // requires: integral and out have width x height ints; side >= 1.
 // ensures:  out[py * width + px] := boxSumAt(integral, width, px, py, side)
 //           wherever that square fits (px, py >= 1); other entries 0.

@@ -105,12 +105,12 @@ float singleMargin(const boxSumPlan& plan, const machineParam* m, const featureW
   }
 }
 
-windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, int nCascades,
-                             const boxSumPlan& plan, Variant v, int direct, const featureWindow* w) {
+// The outcome of a window whose first cascade gave margin and finalSum.
+windowOutcome finishWindow(const scanParam* r, machineParam* const* cascades, int nCascades,
+                           const boxSumPlan& plan, Variant v, int direct, const featureWindow* w, float margin,
+                           float finalSum) {
   windowOutcome out{};
   out.keyFrom = cascades[0];
-  float finalSum = 0.0f;
-  const float margin = singleMargin(plan, cascades[0], w, v, &finalSum);
   if (!isTree(v) || direct) {
     if (margin > 0.0f) {
       out.accepted = 1;
@@ -140,6 +140,13 @@ windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, 
     }
   }
   return out;
+}
+
+windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, int nCascades,
+                             const boxSumPlan& plan, Variant v, int direct, const featureWindow* w) {
+  float finalSum = 0.0f;
+  const float margin = singleMargin(plan, cascades[0], w, v, &finalSum);
+  return finishWindow(r, cascades, nCascades, plan, v, direct, w, margin, finalSum);
 }
 
 void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score, int angle,
@@ -190,25 +197,42 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
     featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
     const int y0 = p.y > 1 ? p.y : 1;
     const int x0 = p.x > 1 ? p.x : 1;
+    const int lastX = x0 + p.xRange < img->width - maxX ? x0 + p.xRange : img->width - maxX;
     if (img->boxSums) {
       // Only the squares the windows of this scale read: from the first
       // window's corner to the farthest square of the last window.
-      const int lastX = x0 + p.xRange < img->width - maxX ? x0 + p.xRange : img->width - maxX;
       const int lastY = y0 + p.yRange < img->height - maxY ? y0 + p.yRange : img->height - maxY;
       const int area[4] = {x0, y0, lastX + maxX - p.side, lastY + maxY - p.side};
       fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums);
       w.boxSums = img->boxSums;
       plan.prepare(img->width);
     }
+    const bool fourWide = plan.count > 0 && plan.cascades[0].m->range >= 1;
+    auto store = [&](const windowOutcome& o, int x, int y) {
+      for (int k = 0; k < o.accepted; ++k) {
+        const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
+        storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
+      }
+    };
     for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
-      for (int x = x0; x <= x0 + p.xRange && x + maxX <= img->width; x += p.step) {
-        w.x = x;
-        w.y = y;
-        const windowOutcome o = evaluateWindow(r, cascades, usedCascades, plan, v, direct, &w);
-        for (int k = 0; k < o.accepted; ++k) {
-          const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
-          storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
+      w.y = y;
+      int x = x0;
+      // Four windows of the row at a time through the first cascade, then
+      // each on its own, in the order of the plain loop below.
+      for (; fourWide && x + 3 * p.step <= lastX; x += 4 * p.step) {
+        const int* row = img->boxSums + y * img->width + x;
+        const int* const windows[4] = {row, row + p.step, row + 2 * p.step, row + 3 * p.step};
+        float margins[4];
+        float sums[4];
+        evalRealStagesAt4(&plan.cascades[0], windows, w.reciprocal, margins, sums);
+        for (int i = 0; i < 4; ++i) {
+          w.x = x + i * p.step;
+          store(finishWindow(r, cascades, usedCascades, plan, v, direct, &w, margins[i], sums[i]), w.x, y);
         }
+      }
+      for (; x <= lastX; x += p.step) {
+        w.x = x;
+        store(evaluateWindow(r, cascades, usedCascades, plan, v, direct, &w), x, y);
       }
     }
   }
