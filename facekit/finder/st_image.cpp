@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // two double lanes for the bilinear taps
+#endif
+
 #include "facekit/contract.h"
 
 namespace velmora {
@@ -92,10 +96,28 @@ void interporgb(int* out, float x, float y, const st_image* img) {
     // All four taps inside: the loop below without its checks, same order.
     const int* p = img->pixels + r * width + c;
     const int taps[4] = {p[0], p[1], p[width], p[width + 1]};
+#ifdef __SSE2__
+    // Channels 0 and 1 in one pair of double lanes, channel 2 in another:
+    // the same products and truncations as below, summed as ints.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum01 = zero;
+    __m128i sum2 = zero;
+    for (int t = 0; t < 4; ++t) {
+      const __m128d w = _mm_set1_pd(wx[t & 1] * wy[t >> 1]);
+      const __m128i bytes = _mm_cvtsi32_si128(taps[t]);
+      const __m128i ch = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+      sum01 = _mm_add_epi32(sum01, _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(ch), w)));
+      sum2 = _mm_add_epi32(sum2, _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(ch, 8)), w)));
+    }
+    out[0] = _mm_cvtsi128_si32(sum01);
+    out[1] = _mm_cvtsi128_si32(_mm_srli_si128(sum01, 4));
+    out[2] = _mm_cvtsi128_si32(sum2);
+#else
     for (int t = 0; t < 4; ++t) {
       const double w = wx[t & 1] * wy[t >> 1];
       for (int k = 0; k < 3; ++k) out[k] += int(((taps[t] >> (8 * k)) & 255) * w);
     }
+#endif
     return;
   }
   int used = 0;
