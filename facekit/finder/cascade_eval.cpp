@@ -115,10 +115,10 @@ float evalRealStagesAt(const boxSumCascade* c, const int* window, float reciproc
 }
 
 #ifdef __SSE2__
-void evalRealStagesAt4(const boxSumCascade* c, const int* const window[4], float reciprocal, float margin[4],
+void evalRealStagesAt4(const boxSumCascade* c, const int* first, int step, float reciprocal, float margin[4],
                        float finalTotal[4]) {
   const machineParam* m = c->m;
-  VL_REQUIRE(m && c->offsets && window && margin && finalTotal && m->kind == kCascadeReal, "kind %d",
+  VL_REQUIRE(m && c->offsets && first && step >= 1 && margin && finalTotal && m->kind == kCascadeReal, "kind %d",
              m ? m->kind : -1);
   const int* offsets = c->offsets;
   const float* table = m->table;
@@ -139,8 +139,11 @@ void evalRealStagesAt4(const boxSumCascade* c, const int* const window[4], float
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
       const int a = offsets[2 * j];
       const int b = offsets[2 * j + 1];
-      const __m128i sa = _mm_setr_epi32(window[0][a], window[1][a], window[2][a], window[3][a]);
-      const __m128i sb = _mm_setr_epi32(window[0][b], window[1][b], window[2][b], window[3][b]);
+      // Adjacent windows read four neighbouring sums of each square.
+      const __m128i sa = step == 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + a))
+                                   : _mm_setr_epi32(first[a], first[a + step], first[a + 2 * step], first[a + 3 * step]);
+      const __m128i sb = step == 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + b))
+                                   : _mm_setr_epi32(first[b], first[b + step], first[b + 2 * step], first[b + 3 * step]);
       // int(float(a - b) * r), truncated as the scalar conversion.
       __m128i v = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(sa, sb)), recip));
       const __m128i under = _mm_cmplt_epi32(v, low);
@@ -174,9 +177,9 @@ void evalRealStagesAt4(const boxSumCascade* c, const int* const window[4], float
   }
 }
 #else
-void evalRealStagesAt4(const boxSumCascade* c, const int* const window[4], float reciprocal, float margin[4],
+void evalRealStagesAt4(const boxSumCascade* c, const int* first, int step, float reciprocal, float margin[4],
                        float finalTotal[4]) {
-  for (int i = 0; i < 4; ++i) margin[i] = evalRealStagesAt(c, window[i], reciprocal, 0.0f, &finalTotal[i]);
+  for (int i = 0; i < 4; ++i) margin[i] = evalRealStagesAt(c, first + i * step, reciprocal, 0.0f, &finalTotal[i]);
 }
 #endif
 

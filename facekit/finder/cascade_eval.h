@@ -70,12 +70,13 @@ void makeBoxSumOffsets(const machineParam* m, int stride, int* offsets);
 float evalRealStagesAt(const boxSumCascade* c, const int* window, float reciprocal, float startTotal,
                        float* finalTotal);
 
-// requires: as evalRealStagesAt for each of four windows, window[i] at the
-//           top-left pixel of window i.
+// requires: as evalRealStagesAt for each of four windows of one row, the
+//           first at `first` (the square-sum image at its top-left pixel),
+//           the others step, 2 step and 3 step pixels to its right.
 // ensures:  margin[i] and finalTotal[i] := evalRealStagesAt on window i, bit
 //           for bit; the four run side by side where the machine has
 //           four-wide vectors (each window keeps its own order of additions).
-void evalRealStagesAt4(const boxSumCascade* c, const int* const window[4], float reciprocal, float margin[4],
+void evalRealStagesAt4(const boxSumCascade* c, const int* first, int step, float reciprocal, float margin[4],
                        float finalTotal[4]);
 
 // requires: integral and out have width x height ints; side >= 1.

@@ -220,11 +220,9 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
       // Four windows of the row at a time through the first cascade, then
       // each on its own, in the order of the plain loop below.
       for (; fourWide && x + 3 * p.step <= lastX; x += 4 * p.step) {
-        const int* row = img->boxSums + y * img->width + x;
-        const int* const windows[4] = {row, row + p.step, row + 2 * p.step, row + 3 * p.step};
         float margins[4];
         float sums[4];
-        evalRealStagesAt4(&plan.cascades[0], windows, w.reciprocal, margins, sums);
+        evalRealStagesAt4(&plan.cascades[0], img->boxSums + y * img->width + x, p.step, w.reciprocal, margins, sums);
         for (int i = 0; i < 4; ++i) {
           w.x = x + i * p.step;
           store(finishWindow(r, cascades, usedCascades, plan, v, direct, &w, margins[i], sums[i]), w.x, y);

@@ -97,21 +97,22 @@ TEST(RealStages, SquareSumEvaluatorsMatchTheIntegralImageOne) {
       for (int y = 1; y + 20 * d < img.height; y += 3) {
         for (int x = 1; x + 3 * 2 + 20 * d < img.width; x += 5) {
           float want[4], wantSum[4], got4[4], got4Sum[4];
-          const int* windows[4];
-          for (int i = 0; i < 4; ++i) {
-            featureWindow w{img.integral.data(), img.width, x + 2 * i, y, d, pixdifReciprocal(d), nullptr};
-            want[i] = evalRealStages(&c.m, &w, 0.0f, &wantSum[i]);
-            windows[i] = box.data() + y * img.width + x + 2 * i;
-            float sum = 0.0f;
-            const float got = evalRealStagesAt(&prepared, windows[i], pixdifReciprocal(d), 0.0f, &sum);
-            ASSERT_EQ(got, want[i]) << x << "," << y;
-            ASSERT_EQ(sum, wantSum[i]) << x << "," << y;
-            ++stops[want[i] < 0.0f ? 0 : 1];
-          }
-          evalRealStagesAt4(&prepared, windows, pixdifReciprocal(d), got4, got4Sum);
-          for (int i = 0; i < 4; ++i) {
-            ASSERT_EQ(got4[i], want[i]) << "range " << range << " d " << d << " at " << x + 2 * i << "," << y;
-            ASSERT_EQ(got4Sum[i], wantSum[i]) << "range " << range << " d " << d << " at " << x + 2 * i << "," << y;
+          const int* first = box.data() + y * img.width + x;
+          for (int step : {1, 2}) {
+            for (int i = 0; i < 4; ++i) {
+              featureWindow w{img.integral.data(), img.width, x + step * i, y, d, pixdifReciprocal(d), nullptr};
+              want[i] = evalRealStages(&c.m, &w, 0.0f, &wantSum[i]);
+              float sum = 0.0f;
+              const float got = evalRealStagesAt(&prepared, first + step * i, pixdifReciprocal(d), 0.0f, &sum);
+              ASSERT_EQ(got, want[i]) << x << "," << y;
+              ASSERT_EQ(sum, wantSum[i]) << x << "," << y;
+              ++stops[want[i] < 0.0f ? 0 : 1];
+            }
+            evalRealStagesAt4(&prepared, first, step, pixdifReciprocal(d), got4, got4Sum);
+            for (int i = 0; i < 4; ++i) {
+              ASSERT_EQ(got4[i], want[i]) << "range " << range << " d " << d << " step " << step << " window " << i;
+              ASSERT_EQ(got4Sum[i], wantSum[i]) << "range " << range << " d " << d << " step " << step << " window " << i;
+            }
           }
         }
       }
