@@ -208,6 +208,7 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
       plan.prepare(img->width);
     }
     const bool fourWide = plan.count > 0 && plan.cascades[0].m->range >= 1;
+    const bool gated = isTree(v) && !direct;  // the children run where the parent's margin >= 0
     auto store = [&](const windowOutcome& o, int x, int y) {
       for (int k = 0; k < o.accepted; ++k) {
         const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
@@ -224,6 +225,8 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
         float sums[4];
         evalRealStagesAt4(&plan.cascades[0], img->boxSums + y * img->width + x, p.step, w.reciprocal, margins, sums);
         for (int i = 0; i < 4; ++i) {
+          // Most windows end at the first cascade: no candidate, no children.
+          if (gated ? margins[i] < 0.0f : !(margins[i] > 0.0f)) continue;
           w.x = x + i * p.step;
           store(finishWindow(r, cascades, usedCascades, plan, v, direct, &w, margins[i], sums[i]), w.x, y);
         }
