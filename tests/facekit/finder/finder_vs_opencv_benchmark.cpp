@@ -80,13 +80,20 @@ void runOpenCv(benchmark::State& state, const Square* sq) {
 }
 #endif
 
-// Keeps the CPU time per iteration (in the runs' unit, ms) of every run, by name.
+// Keeps the CPU time per iteration (in the runs' unit, ms) of every
+// benchmark: the median of its repetitions where there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (!r.error_occurred && r.iterations > 0) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") cpu[name] = r.GetAdjustedCPUTime();
+      } else if (r.iterations > 0) {
+        cpu[name] = r.GetAdjustedCPUTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
