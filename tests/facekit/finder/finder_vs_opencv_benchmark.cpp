@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <unistd.h>  // isatty
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -84,6 +86,8 @@ void runOpenCv(benchmark::State& state, const Square* sq) {
 // benchmark: the median of its repetitions where there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so a saved run reads as plain text.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   std::map<std::string, double> cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
