@@ -49,9 +49,45 @@ float evalDiscreteStages(const machineParam* m, const featureWindow* w, int prev
 float evalRealStages(const machineParam* m, const featureWindow* w, float startTotal,
                      float* finalTotal);
 
+// A kind-1 cascade prepared for one scale of a search over square sums:
+// offsets[2 j] and offsets[2 j + 1] are the places of weak classifier j's
+// two squares in the square-sum image, relative to the window's top-left
+// pixel (makeBoxSumOffsets).
+struct boxSumCascade {
+  const machineParam* m;
+  const int* offsets;  // [2 x nWeak], not owned
+};
+
+// requires: m scaled (scaleMachineFeatures); offsets room for 2 x nWeak.
+// ensures:  offsets[2 j + p] := scaled y_p x stride + scaled x_p.
+void makeBoxSumOffsets(const machineParam* m, int stride, int* offsets);
+
+// requires: c->m of kind 1, c->offsets made for its current scale and the
+//           stride of the square-sum image; window = that image at the
+//           window's top-left pixel; every square inside the image.
+// ensures:  the margin and *finalTotal of evalRealStages on the same
+//           window, bit for bit (same values, same order of additions).
+float evalRealStagesAt(const boxSumCascade* c, const int* window, float reciprocal, float startTotal,
+                       float* finalTotal);
+
+// requires: as evalRealStagesAt for each of four windows of one row, the
+//           first at `first` (the square-sum image at its top-left pixel),
+//           the others step, 2 step and 3 step pixels to its right.
+// ensures:  margin[i] and finalTotal[i] := evalRealStagesAt on window i, bit
+//           for bit; the four run side by side where the machine has
+//           four-wide vectors (each window keeps its own order of additions).
+void evalRealStagesAt4(const boxSumCascade* c, const int* first, int step, float reciprocal, float margin[4],
+                       float finalTotal[4]);
+
 // requires: integral and out have width x height ints; side >= 1.
 // ensures:  out[py * width + px] := boxSumAt(integral, width, px, py, side)
 //           wherever that square fits (px, py >= 1); other entries 0.
 void fillBoxSums(const int* integral, int width, int height, int side, int* out);
+
+// requires: as fillBoxSums; area = first and last column, first and last
+//           row (inclusive) of the squares wanted.
+// ensures:  the entries of fillBoxSums for the squares of area that fit;
+//           every other entry of out unchanged.
+void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out);
 
 }  // namespace velmora

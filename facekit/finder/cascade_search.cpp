@@ -3,6 +3,8 @@
 // evaluated (windowOutcome).
 #include "facekit/finder/cascade_search.h"
 
+#include <new>
+
 #include "facekit/finder/cascade_eval.h"
 #include "facekit/contract.h"
 #include "facekit/finder/pixdif_feature.h"
@@ -53,21 +55,62 @@ int cascadesOf(const scanParam* r, Variant v, machineParam** out) {
   return n;
 }
 
-float singleMargin(const machineParam* m, const featureWindow* w, Variant v, float* finalSum) {
+// The cascades of a kind-1 search over square sums, prepared per scale;
+// empty (count 0) for the other searches or when there was no room.
+struct boxSumPlan {
+  boxSumCascade cascades[4];
+  int count;
+  int* offsets;  // owned: every cascade's offsets, one after the other
+
+  boxSumPlan(const searchImage* img, machineParam* const* list, int n, Variant v) : cascades{}, count(0), offsets(nullptr) {
+    if (!img->boxSums || (v != Variant::kReal && v != Variant::kRealTree)) return;
+    long long total = 0;
+    for (int i = 0; i < n; ++i) total += 2LL * list[i]->nWeak;
+    offsets = new (std::nothrow) int[size_t(total > 0 ? total : 1)];
+    if (!offsets) return;
+    int* next = offsets;
+    for (int i = 0; i < n; ++i) {
+      cascades[i] = {list[i], next};
+      next += 2 * list[i]->nWeak;
+    }
+    count = n;
+  }
+  ~boxSumPlan() { delete[] offsets; }
+  boxSumPlan(const boxSumPlan&) = delete;
+  boxSumPlan& operator=(const boxSumPlan&) = delete;
+
+  void prepare(int stride) {
+    for (int i = 0; i < count; ++i) makeBoxSumOffsets(cascades[i].m, stride, const_cast<int*>(cascades[i].offsets));
+  }
+};
+
+// Kind-1 cascade i (m) of the variant on the window: from the prepared
+// offsets where the plan has them, else as evalRealStages.
+float realMargin(const boxSumPlan& plan, int i, const machineParam* m, const featureWindow* w, float start,
+                 float* finalTotal) {
+  if (i < plan.count) {
+    const int* window = w->boxSums + w->y * w->stride + w->x;
+    return evalRealStagesAt(&plan.cascades[i], window, w->reciprocal, start, finalTotal);
+  }
+  return evalRealStages(m, w, start, finalTotal);
+}
+
+float singleMargin(const boxSumPlan& plan, const machineParam* m, const featureWindow* w, Variant v,
+                   float* finalSum) {
   switch (v) {
     case Variant::kIndependent: return evalDiscreteStages(m, w, 0, 0, 0.0f, finalSum);
     case Variant::kReal:
-    case Variant::kRealTree: return evalRealStages(m, w, 0.0f, finalSum);
+    case Variant::kRealTree: return realMargin(plan, 0, m, w, 0.0f, finalSum);
     default: return evalDiscreteStages(m, w, 1, 0, 0.0f, finalSum);
   }
 }
 
-windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, int nCascades,
-                             Variant v, int direct, const featureWindow* w) {
+// The outcome of a window whose first cascade gave margin and finalSum.
+windowOutcome finishWindow(const scanParam* r, machineParam* const* cascades, int nCascades,
+                           const boxSumPlan& plan, Variant v, int direct, const featureWindow* w, float margin,
+                           float finalSum) {
   windowOutcome out{};
   out.keyFrom = cascades[0];
-  float finalSum = 0.0f;
-  const float margin = singleMargin(cascades[0], w, v, &finalSum);
   if (!isTree(v) || direct) {
     if (margin > 0.0f) {
       out.accepted = 1;
@@ -84,7 +127,7 @@ windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, 
     float childSum = 0.0f;
     const float childMargin =
         v == Variant::kRealTree
-            ? evalRealStages(child, w, parentSum - child->parentThr, &childSum)
+            ? realMargin(plan, c + 1, child, w, parentSum - child->parentThr, &childSum)
             : evalDiscreteStages(child, w, 1, 1, parentSum, &childSum);
     childScore[c] = childMargin > 0.0f ? childMargin : -1.0f;
     out.keyFrom = child;
@@ -97,6 +140,13 @@ windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, 
     }
   }
   return out;
+}
+
+windowOutcome evaluateWindow(const scanParam* r, machineParam* const* cascades, int nCascades,
+                             const boxSumPlan& plan, Variant v, int direct, const featureWindow* w) {
+  float finalSum = 0.0f;
+  const float margin = singleMargin(plan, cascades[0], w, v, &finalSum);
+  return finishWindow(r, cascades, nCascades, plan, v, direct, w, margin, finalSum);
 }
 
 void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score, int angle,
@@ -136,6 +186,7 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
   const int nCascades = cascadesOf(r, v, cascades);
   if (nCascades == 0) return r->count;
   const int usedCascades = isTree(v) && direct ? 1 : nCascades;
+  boxSumPlan plan(img, cascades, usedCascades, v);
   for (int i = 0; i < n; ++i) {
     const scaleParam& p = t[i];
     if (p.side == 0 || !(p.stretch > 0.0f)) continue;
@@ -144,21 +195,45 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
     int maxY = 0;
     for (int c = 0; c < usedCascades; ++c) growExtent(cascades[c], p.side, &maxX, &maxY);
     featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
-    if (img->boxSums) {
-      fillBoxSums(img->integral, img->width, img->height, p.side, img->boxSums);
-      w.boxSums = img->boxSums;
-    }
     const int y0 = p.y > 1 ? p.y : 1;
     const int x0 = p.x > 1 ? p.x : 1;
+    const int lastX = x0 + p.xRange < img->width - maxX ? x0 + p.xRange : img->width - maxX;
+    if (img->boxSums) {
+      // Only the squares the windows of this scale read: from the first
+      // window's corner to the farthest square of the last window.
+      const int lastY = y0 + p.yRange < img->height - maxY ? y0 + p.yRange : img->height - maxY;
+      const int area[4] = {x0, y0, lastX + maxX - p.side, lastY + maxY - p.side};
+      fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums);
+      w.boxSums = img->boxSums;
+      plan.prepare(img->width);
+    }
+    const bool fourWide = plan.count > 0 && plan.cascades[0].m->range >= 1;
+    const bool gated = isTree(v) && !direct;  // the children run where the parent's margin >= 0
+    auto store = [&](const windowOutcome& o, int x, int y) {
+      for (int k = 0; k < o.accepted; ++k) {
+        const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
+        storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
+      }
+    };
     for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
-      for (int x = x0; x <= x0 + p.xRange && x + maxX <= img->width; x += p.step) {
-        w.x = x;
-        w.y = y;
-        const windowOutcome o = evaluateWindow(r, cascades, usedCascades, v, direct, &w);
-        for (int k = 0; k < o.accepted; ++k) {
-          const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
-          storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
+      w.y = y;
+      int x = x0;
+      // Four windows of the row at a time through the first cascade, then
+      // each on its own, in the order of the plain loop below.
+      for (; fourWide && x + 3 * p.step <= lastX; x += 4 * p.step) {
+        float margins[4];
+        float sums[4];
+        evalRealStagesAt4(&plan.cascades[0], img->boxSums + y * img->width + x, p.step, w.reciprocal, margins, sums);
+        for (int i = 0; i < 4; ++i) {
+          // Most windows end at the first cascade: no candidate, no children.
+          if (gated ? margins[i] < 0.0f : !(margins[i] > 0.0f)) continue;
+          w.x = x + i * p.step;
+          store(finishWindow(r, cascades, usedCascades, plan, v, direct, &w, margins[i], sums[i]), w.x, y);
         }
+      }
+      for (; x <= lastX; x += p.step) {
+        w.x = x;
+        store(evaluateWindow(r, cascades, usedCascades, plan, v, direct, &w), x, y);
       }
     }
   }

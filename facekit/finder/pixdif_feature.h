@@ -38,10 +38,11 @@ inline int boxSumAt(const int* integral, int stride, int px, int py, int side) {
   return below[right] - above[right] - below[left] + above[left];
 }
 
+// The feature value of two square sums (see above), as the int it is.
+inline int pixdifInt(int sumA, int sumB, float reciprocal) { return int(float(sumA - sumB) * reciprocal); }
+
 // The feature value of two square sums (see above).
-inline float pixdifValue(int sumA, int sumB, float reciprocal) {
-  return float(int(float(sumA - sumB) * reciprocal));
-}
+inline float pixdifValue(int sumA, int sumB, float reciprocal) { return float(pixdifInt(sumA, sumB, reciprocal)); }
 
 // A window point (x, y) turned by the rotation mode with the cascade's
 // winW, winH: 1: (winH - y - 1, x); 2: (y, winW - x - 1); 3: (winW - x - 1,
@@ -66,6 +67,14 @@ inline float discreteWeakVote(const machineParam* m, int j, float v) {
     case 1: return v <= m->thr[j] ? a : -a;
     default: return 0.0f;
   }
+}
+
+// The table bin of an integral feature value v: v clamped to 1 - range ..
+// range - 1, then (c + range) >> shift. Equal to the bin realWeakOutput
+// takes for float(v), as feature values are whole numbers far below 2^24.
+inline int realBin(int v, int range, int shift) {
+  const int c = v <= -range ? 1 - range : v >= range ? range - 1 : v;
+  return (c + range) >> shift;
 }
 
 // Kind 1 output of weak classifier j for value v: v clamped to 1 - R .. R - 1,

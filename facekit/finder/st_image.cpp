@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // two double lanes for the bilinear taps
+#endif
+
 #include "facekit/contract.h"
 
 namespace velmora {
@@ -18,6 +22,36 @@ int channel(int c, int k) { return (c >> (8 * k)) & 255; }
 int* newPixels(int width, int height) {
   if (width < 1 || height < 1 || int64_t(width) * height > kMaxImagePixels) return nullptr;
   return new (std::nothrow) int[size_t(int64_t(width) * height)];
+}
+
+// The bilinear sample whose four taps p[0], p[1], p[width], p[width + 1]
+// all lie inside: out[k] := the sum over the taps of
+// int(channel k x wx x wy), in double precision. out is written, not added to.
+void sampleInside(const int* p, int width, const double wx[2], const double wy[2], int* out) {
+  const int taps[4] = {p[0], p[1], p[width], p[width + 1]};
+#ifdef __SSE2__
+  // Channels 0 and 1 in one pair of double lanes, channel 2 in another:
+  // the same products and truncations as below, summed as ints.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum01 = zero;
+  __m128i sum2 = zero;
+  for (int t = 0; t < 4; ++t) {
+    const __m128d w = _mm_set1_pd(wx[t & 1] * wy[t >> 1]);
+    const __m128i bytes = _mm_cvtsi32_si128(taps[t]);
+    const __m128i ch = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    sum01 = _mm_add_epi32(sum01, _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(ch), w)));
+    sum2 = _mm_add_epi32(sum2, _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(ch, 8)), w)));
+  }
+  out[0] = _mm_cvtsi128_si32(sum01);
+  out[1] = _mm_cvtsi128_si32(_mm_srli_si128(sum01, 4));
+  out[2] = _mm_cvtsi128_si32(sum2);
+#else
+  out[0] = out[1] = out[2] = 0;
+  for (int t = 0; t < 4; ++t) {
+    const double w = wx[t & 1] * wy[t >> 1];
+    for (int k = 0; k < 3; ++k) out[k] += int(((taps[t] >> (8 * k)) & 255) * w);
+  }
+#endif
 }
 
 }  // namespace
@@ -88,6 +122,11 @@ void interporgb(int* out, float x, float y, const st_image* img) {
   const float fx = x - float(c);
   const double wx[2] = {1.0 - double(fx), double(fx)};
   const double wy[2] = {1.0 - double(fy), double(fy)};
+  if (c + 1 < width && r + 1 < height) {
+    // All four taps inside: the loop below without its checks, same order.
+    sampleInside(img->pixels + r * width + c, width, wx, wy, out);
+    return;
+  }
   int used = 0;
   double weightSum = 0.0;
   for (int dy = 0; dy < 2; ++dy) {
@@ -118,10 +157,23 @@ void interporate_image(const st_image* src, st_image* dst) {
   const float yDen = dst->height > 1 ? float(dst->height - 1) : 0.0f;
   for (int i = 0; i < dst->height; ++i) {
     const float y = yDen > 0.0f ? float(i) / yDen * float(src->height - 1) : 0.0f;
+    // Rows and columns whose taps all lie inside take interporgb's inside
+    // path directly, with the row's part worked out once.
+    const int r = int(y);
+    const bool rowInside = y <= float(src->height - 1) && r + 1 < src->height;
+    const float fy = y - float(r);
+    const double wy[2] = {1.0 - double(fy), double(fy)};
     for (int j = 0; j < dst->width; ++j) {
       const float x = xDen > 0.0f ? float(j) / xDen * float(src->width - 1) : 0.0f;
       int v[3];
-      interporgb(v, x, y, src);
+      const int c = int(x);
+      if (rowInside && x <= float(src->width - 1) && c + 1 < src->width) {
+        const float fx = x - float(c);
+        const double wx[2] = {1.0 - double(fx), double(fx)};
+        sampleInside(src->pixels + r * src->width + c, src->width, wx, wy, v);
+      } else {
+        interporgb(v, x, y, src);
+      }
       dst->pixels[i * dst->width + j] = setrgb(v);
     }
   }

@@ -75,6 +75,53 @@ TEST(PixdifFeature, MatchesBruteForceAtEverySquareSideOfTheSearch) {
   }
 }
 
+// The square-sum evaluators (one window from offsets, four side by side)
+// against evalRealStages on the integral image: the same margins and totals
+// bit for bit, with windows that stop at different stages and small ranges
+// so the clamping shows.
+TEST(RealStages, SquareSumEvaluatorsMatchTheIntegralImageOne) {
+  GreyImage img(120, 90, 5);
+  for (int range : {2, 8, 128}) {
+    Cascade c;
+    makeRandomCascade(&c.m, kCascadeReal, {3, 5, 8, 13}, 20, 20, uint32_t(range), 16);
+    c.m.range = range;
+    c.m.shift = range == 2 ? 0u : range == 8 ? 0u : 4u;
+    for (int k = 0; k < c.m.nStages; ++k) c.m.stageThr[k] = -0.2f * float(k);
+    for (int d : {1, 2, 3}) {
+      scaleMachineFeatures(&c.m, float(d), 1.0f, 0, 0);
+      std::vector<int> box(img.grey.size()), offsets(2 * size_t(c.m.nWeak));
+      fillBoxSums(img.integral.data(), img.width, img.height, d, box.data());
+      makeBoxSumOffsets(&c.m, img.width, offsets.data());
+      const boxSumCascade prepared{&c.m, offsets.data()};
+      int stops[2] = {0, 0};
+      for (int y = 1; y + 20 * d < img.height; y += 3) {
+        for (int x = 1; x + 3 * 2 + 20 * d < img.width; x += 5) {
+          float want[4], wantSum[4], got4[4], got4Sum[4];
+          const int* first = box.data() + y * img.width + x;
+          for (int step : {1, 2}) {
+            for (int i = 0; i < 4; ++i) {
+              featureWindow w{img.integral.data(), img.width, x + step * i, y, d, pixdifReciprocal(d), nullptr};
+              want[i] = evalRealStages(&c.m, &w, 0.0f, &wantSum[i]);
+              float sum = 0.0f;
+              const float got = evalRealStagesAt(&prepared, first + step * i, pixdifReciprocal(d), 0.0f, &sum);
+              ASSERT_EQ(got, want[i]) << x << "," << y;
+              ASSERT_EQ(sum, wantSum[i]) << x << "," << y;
+              ++stops[want[i] < 0.0f ? 0 : 1];
+            }
+            evalRealStagesAt4(&prepared, first, step, pixdifReciprocal(d), got4, got4Sum);
+            for (int i = 0; i < 4; ++i) {
+              ASSERT_EQ(got4[i], want[i]) << "range " << range << " d " << d << " step " << step << " window " << i;
+              ASSERT_EQ(got4Sum[i], wantSum[i]) << "range " << range << " d " << d << " step " << step << " window " << i;
+            }
+          }
+        }
+      }
+      EXPECT_GT(stops[0], 0) << "no window rejected";
+      EXPECT_GT(stops[1], 0) << "no window accepted";
+    }
+  }
+}
+
 // The reciprocal is single precision and the product too: a trainer that
 // divides exactly, or in double precision, would disagree on these.
 TEST(PixdifFeature, ReciprocalPrecisionIsSingle) {

@@ -72,6 +72,35 @@ TEST(Bilinear, SamplesOnTheImageAndAtItsEdges) {
   EXPECT_EQ(out[0] | out[1] | out[2], 0);
 }
 
+// Inside the image every sample is the four taps' truncated products
+// int(channel x wx x wy) in double precision, summed: checked on random
+// points of a noisy image, taps and fractions of every kind.
+TEST(Bilinear, InsideSamplesAreTheTruncatedProductSums) {
+  const int w = 13, h = 9;
+  std::vector<int> pixels(size_t(w) * h);
+  std::mt19937 rng(7);
+  for (int& p : pixels) p = int(0xFF000000u | (rng() & 0xFFFFFFu));
+  st_image img{w, h, pixels.data()};
+  for (int trial = 0; trial < 2000; ++trial) {
+    const float x = float(rng() % 1000) / 1000.0f * float(w - 1);
+    const float y = float(rng() % 1000) / 1000.0f * float(h - 1);
+    const int c = int(x), r = int(y);
+    if (c + 1 >= w || r + 1 >= h) continue;
+    const double wx[2] = {1.0 - double(x - float(c)), double(x - float(c))};
+    const double wy[2] = {1.0 - double(y - float(r)), double(y - float(r))};
+    int want[3] = {0, 0, 0};
+    for (int t = 0; t < 4; ++t) {
+      const int tap = pixels[size_t(r + (t >> 1)) * w + c + (t & 1)];
+      for (int k = 0; k < 3; ++k) want[k] += int(((tap >> (8 * k)) & 255) * (wx[t & 1] * wy[t >> 1]));
+    }
+    int out[3];
+    interporgb(out, x, y, &img);
+    ASSERT_EQ(out[0], want[0]) << x << "," << y;
+    ASSERT_EQ(out[1], want[1]) << x << "," << y;
+    ASSERT_EQ(out[2], want[2]) << x << "," << y;
+  }
+}
+
 // Between -1 and 0 the sample used to extrapolate (weights 1.5 and -0.5)
 // and the stored colour wrapped; at exactly -1 it divided by a zero weight.
 TEST(Bilinear, ClampsTheFringeInsteadOfExtrapolating) {
