@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/state/saturate.h"
+#include "game/state/storage_notice.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/user_default.h"
 
@@ -246,5 +247,9 @@ bool UserData::save() {
 void UserData::saveIfChanged() {
   if (!dirty_) return;
   // A refused flush keeps dirty up, so the next save tries again.
-  if (save()) dirty_ = false;
+  if (save()) {
+    dirty_ = false;
+  } else {
+    storage_notice::reportWriteFailure("the player state");
+  }
 }
