@@ -3,14 +3,12 @@
 // every look-up the game makes by index.
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 
 #include "game/state/init_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
   InitData config;
-  const bool taken = config.load(text.c_str());
+  const bool taken = config.load(reinterpret_cast<const char*>(data), size);
   if (taken != config.errorMessage().empty()) std::abort();  // a refusal always says why
   if (!taken) return 0;
   for (int i = 0; i < InitData::kFacilities; ++i) {
