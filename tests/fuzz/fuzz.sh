@@ -48,19 +48,21 @@ run_one() {
   local limits=(-rss_limit_mb=2560 -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts")
   [ "$seconds" != 0 ] && limits+=(-max_total_time="$seconds")
   [ "$runs" != 0 ] && limits+=(-runs="$runs")
-  "$program" "${limits[@]}" "$corpus" "$build/fuzz/seeds/$name" >"$build/fuzz/logs/$name.log" 2>&1
+  local status=0
+  "$program" "${limits[@]}" "$corpus" "$build/fuzz/seeds/$name" >"$build/fuzz/logs/$name.log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz/logs/$name.status"
 }
 
-failed=()
-pids=() running=()
 for name in "${names[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   echo "fuzz: $name"
+  rm -f "$build/fuzz/logs/$name.status"
   run_one "$name" &
-  pids+=($!) running+=("$name")
 done
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || failed+=("${running[$i]}")
+wait
+failed=()
+for name in "${names[@]}"; do
+  [ "$(cat "$build/fuzz/logs/$name.status" 2>/dev/null || echo 2)" = 0 ] || failed+=("$name")
 done
 
 printf '%-18s %14s %10s %12s\n' harness executions corpus "corpus bytes"
