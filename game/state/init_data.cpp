@@ -252,6 +252,10 @@ void InitDocumentReader::readItems(const Object& root) {
 
 // Keeps the row sorted by "unlock_level"; equal levels keep document order.
 void InitDocumentReader::placeItem(std::unique_ptr<Item> item, const std::string& where) {
+  if (item->facility >= InitData::kFacilities) {
+    fail(where, "facility", "is not a facility index (0-10)");
+    return;
+  }
   auto& row = out_->items_[item->facility];
   if (row[InitData::kItemsPerFacility - 1]) {
     fail(where, "facility", "names a facility that already has 3 items");
