@@ -12,6 +12,12 @@ if(QD_SANITIZE)
   add_compile_definitions(QD_SANITIZE=1)
 endif()
 
+# The JDK the host class is built with and the tests embed.
+if(NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/java-17-openjdk-amd64)
+  set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-amd64)
+  set(ENV{JAVA_HOME} ${JAVA_HOME})
+endif()
+
 # The fuzz build (tests/fuzz/fuzz.sh): clang, every library instrumented for
 # libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer; clang's
 # warnings differ from GCC's, so they do not stop this build.
@@ -20,12 +26,6 @@ if(QD_FUZZ)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   set(QD_WARNINGS -Wall -Wextra)
-endif()
-
-# The JDK the host class is built with and the tests embed.
-if(NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/java-17-openjdk-amd64)
-  set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-amd64)
-  set(ENV{JAVA_HOME} ${JAVA_HOME})
 endif()
 
 # qd_library(<target> [DEPS public...] [PRIVATE_DEPS private...] [SOURCES ...])
