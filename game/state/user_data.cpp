@@ -49,7 +49,13 @@ void writeCount(const std::string& key, unsigned long long value) {
 }
 
 // Times and steps are stored as doubles and truncated toward zero on load.
-int64_t readTime(const std::string& key) { return saturatingCast<int64_t>(store()->getDoubleForKey(key.c_str(), 0.0)); }
+// A time beyond +-2^40 s (the year 36812) is not one the game wrote: it is
+// held there, so the rules can add intervals to it and subtract it from now.
+constexpr int64_t kMaxStoredTime = int64_t(1) << 40;
+int64_t readTime(const std::string& key) {
+  const int64_t t = saturatingCast<int64_t>(store()->getDoubleForKey(key.c_str(), 0.0));
+  return t < -kMaxStoredTime ? -kMaxStoredTime : (t > kMaxStoredTime ? kMaxStoredTime : t);
+}
 
 void writeTime(const std::string& key, int64_t t) { store()->setDoubleForKey(key.c_str(), static_cast<double>(t)); }
 

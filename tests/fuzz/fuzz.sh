@@ -39,6 +39,7 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$build/fuzz/logs"
+export QD_SOURCE_DIR="$root"  # harnesses that read fixtures find them here
 run_one() {
   local name="$1" program
   program="$(find "$build/tests/fuzz" -maxdepth 1 -name "fuzz_$name" -type f | head -n 1)"
