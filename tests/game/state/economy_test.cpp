@@ -114,9 +114,9 @@ TEST_F(EconomyTest, DerivedRatesSaturateAtTheShownBound) {
   EXPECT_EQ(game()->getTotalMps(), kMaxMps);
   std::string shown;
   TextUtil::seperateByCommaF(shown, game()->getTotalMps(), 1);
-  EXPECT_EQ(shown, "1,000,000,000,000,000.0");
+  EXPECT_EQ(shown, "1,000,000,000,000.0");
   game()->elapse(1.0f);
-  EXPECT_EQ(user()->getMouseCountByFacility(), 1000000000000000ull);
+  EXPECT_EQ(user()->getMouseCountByFacility(), 1000000000000ull);
   for (double rate : {std::nan(""), -2.0}) {
     user()->setBonusRateByReward(rate);
     EXPECT_EQ(game()->getTotalMps(), 0.0) << rate;
