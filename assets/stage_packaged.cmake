@@ -1,13 +1,18 @@
-# Links every file of QD_ASSET_SOURCE into QD_PACKAGED_ROOT (same relative
-# paths) and the font as fonts/FOT-SlumpStd-DB.ttf. Links whose source is
-# gone are removed, so the root mirrors the source folder.
+# Links every file of QD_ASSET_SOURCE into QD_PACKAGED_ROOT, or into its
+# subfolder QD_ASSET_PREFIX when given (same relative paths), and the font as
+# fonts/FOT-SlumpStd-DB.ttf. Links whose source is gone are removed, so the
+# root mirrors the source folders.
 if(NOT EXISTS "${QD_PACKAGED_FONT}")
   message(FATAL_ERROR "font ${QD_PACKAGED_FONT} is missing: install fonts-motoya-l-maruberi (setup/install.sh)")
 endif()
 file(MAKE_DIRECTORY "${QD_PACKAGED_ROOT}/fonts")
 file(GLOB_RECURSE sources RELATIVE "${QD_ASSET_SOURCE}" "${QD_ASSET_SOURCE}/*")
 foreach(rel ${sources})
-  set(target "${QD_PACKAGED_ROOT}/${rel}")
+  if(QD_ASSET_PREFIX)
+    set(target "${QD_PACKAGED_ROOT}/${QD_ASSET_PREFIX}/${rel}")
+  else()
+    set(target "${QD_PACKAGED_ROOT}/${rel}")
+  endif()
   get_filename_component(dir "${target}" DIRECTORY)
   file(MAKE_DIRECTORY "${dir}")
   if(NOT IS_SYMLINK "${target}")

@@ -6,9 +6,10 @@ get_filename_component(QD_ROOT ${QD_ROOT} ABSOLUTE)
 set(QD_WARNINGS -Wall -Wextra -Werror)
 
 if(QD_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # -fsanitize=undefined leaves out float-to-integer conversions out of range.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   add_compile_definitions(QD_SANITIZE=1)
 endif()
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test; then builds the same
 # tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them
-# again (benchmark smoke runs and suites labelled "slow" only in the first pass).
+# again (benchmark smoke runs and suites labelled "slow" only in the first pass);
+# last, compiles everything in a Release build, so the optimiser's warnings
+# stop the pass too. The tests are switched on whatever an earlier build
+# (scripts/play.sh) left in the cache, and a pass that finds no test fails.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 qd_setup
 # The fuzz harnesses, built with clang in build-fuzz, 30 s each
@@ -12,12 +15,17 @@ if [ "${QD_SKIP_FUZZ:-0}" != "1" ]; then
 fi
 
 echo "== build and test"
-qd_build "$QD_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd "$QD_ROOT/build" && ctest -j "$QD_JOBS" --output-on-failure --timeout 900)
+qd_build "$QD_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_SANITIZE=OFF -DQD_BUILD_TESTS=ON -DQD_BUILD_BENCHMARKS=ON
+(cd "$QD_ROOT/build" && ctest -j "$QD_JOBS" --output-on-failure --no-tests=error --timeout 900)
 
 if [ "${QD_SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== sanitizer build and test"
-  qd_build "$QD_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQD_SANITIZE=ON
-  (cd "$QD_ROOT/build-asan" && ctest -j "$QD_JOBS" --output-on-failure --timeout 1800 -LE 'slow|bench')
+  qd_build "$QD_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQD_SANITIZE=ON -DQD_BUILD_TESTS=ON
+  (cd "$QD_ROOT/build-asan" && ctest -j "$QD_JOBS" --output-on-failure --no-tests=error --timeout 1800 -LE 'slow|bench')
+fi
+
+if [ "${QD_SKIP_RELEASE:-0}" != "1" ]; then
+  echo "== release build (compile only)"
+  qd_build "$QD_ROOT/build-release" -DCMAKE_BUILD_TYPE=Release -DQD_BUILD_TESTS=ON -DQD_BUILD_BENCHMARKS=ON
 fi
 echo "== all tests passed"

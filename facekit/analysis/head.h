@@ -68,6 +68,10 @@ class head {
   void makeCoordFromIndex11(const float* g);
   void makeCoordFromIndex5(int side);
   void makeCoordFromIndex4(int side, float from, float to, const float* g, int width, int height);
+  // The tables the calls above filled: the absolute chin grids A, B, C
+  // (k = 0, 1, 2) and the side grid, read by the network trainer.
+  const float* chinGrid(int k) const { return k == 0 ? absA : k == 1 ? absB : absC; }
+  const float* sideSamples() const { return sideGrid; }
 
   // The evaluation modes, in the order the head fitting calls them.
   // requires: init() done and P set; evalPrepare() run.
@@ -117,6 +121,7 @@ class head {
 
  private:
   struct CheekSearch;
+  struct CheekCache;
 
   void makeRelativeMode0(float a, float b, const float* g, float* table);
   void makeAbsoluteMode0(const float* relative, const float* g, float* table);
@@ -127,7 +132,7 @@ class head {
   static void moveChin(float* g, float du, float dv);
   void cheekCandidate(int side, int R, int W, float* g) const;
   bool edgeTest(const unsigned char* boundary, int side, const float* points, float* edgeValue) const;
-  bool plausible(int side, const float* points, float tolerance) const;
+  float tableDistance(int side, const float* points) const;
   void cheekSearchPass(const unsigned char* boundary, int side, float blend, NeuralNetwork3* first,
                        NeuralNetwork3* second, float tolerance, bool coarse, CheekSearch* search);
 
@@ -139,6 +144,10 @@ class head {
   float* absC = nullptr;
   float* sideGrid = nullptr;
   float* mode5Grid = nullptr;
+  // While doEvalMode567_2 retries one side, what each (R, W) candidate
+  // gave (its edge test, table distance and score do not depend on the
+  // tolerance); null otherwise.
+  CheekCache* cheekCache = nullptr;
 };
 
 // Feeds a network the grey samples of a table of (x, y) patch positions

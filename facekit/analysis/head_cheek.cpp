@@ -3,6 +3,8 @@
 // against the boundary image (edge test) and the sample-shape table
 // (plausibility) and rated by two networks blended by mode 5's output.
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "facekit/analysis/cal/cal_draw.h"
 #include "facekit/analysis/cal/pixel_index.h"
@@ -45,6 +47,25 @@ void cheekPoints(int side, const float* points, float* out) {
 }
 
 }  // namespace
+
+// One entry per (R, W) of the coarse and fine windows (R 27..65, W -97..59).
+struct head::CheekCache {
+  static constexpr int kRFrom = 27, kRCount = 39, kWFrom = -97, kWCount = 157;
+  struct Entry {
+    bool known = false;
+    bool edgeOk = false;
+    float edge = 0.0f;
+    float tableDistance = 0.0f;
+    bool scored = false;
+    float score = 0.0f;
+  };
+  std::vector<Entry> entries = std::vector<Entry>(kRCount * kWCount);
+  Entry* at(int R, int W) {
+    const int r = R - kRFrom, w = W - kWFrom;
+    if (r < 0 || r >= kRCount || w < 0 || w >= kWCount) return nullptr;
+    return &entries[r * kWCount + w];
+  }
+};
 
 struct head::CheekSearch {
   int bestR = kDefaultR;
@@ -97,19 +118,23 @@ bool head::edgeTest(const unsigned char* boundary, int side, const float* points
   return *edgeValue > 0.0f;
 }
 
-bool head::plausible(int side, const float* points, float tolerance) const {
+// The smallest L1 distance of the side's cheek curve to a table entry
+// (a large value without a table).
+float head::tableDistance(int side, const float* points) const {
   const float* table = side == 0 ? rightSideTable : leftSideTable;
-  if (!table || sideTableSize <= 0 || !sideTAxis || !sideNAxis || !sideOrigin) return false;
+  if (!table || sideTableSize <= 0 || !sideTAxis || !sideNAxis || !sideOrigin) return 1.0e30f;
   float cheek[8], tn[8], curve[2 * 36];
   cheekPoints(side, points, cheek);
   XY2TN(4, cheek, tn, sideTAxis, sideNAxis, sideTAxis[2], sideNAxis[2], sideOrigin);
   const int count = cal_getSplineNL(4, 2, tn, curve, 12);
   const float x1 = GetXNearY(count, curve, 1.0f), x2 = GetXNearY(count, curve, 0.5f), x3 = GetXNearY(count, curve, 0.0f);
+  float best = 1.0e30f;
   for (int i = 0; i < sideTableSize; ++i) {
     const float* q = table + 3 * i;
-    if (std::fabs(x1 - q[0]) + std::fabs(x2 - q[1]) + std::fabs(x3 - q[2]) < tolerance) return true;
+    const float d = std::fabs(x1 - q[0]) + std::fabs(x2 - q[1]) + std::fabs(x3 - q[2]);
+    if (d < best) best = d;
   }
-  return false;
+  return best;
 }
 
 void head::cheekSearchPass(const unsigned char* boundary, int side, float blend, NeuralNetwork3* first,
@@ -125,15 +150,28 @@ void head::cheekSearchPass(const unsigned char* boundary, int side, float blend,
     for (int W = wFrom; W <= wTo; W += wStep) {
       if (W < lo || W > hi) continue;
       cheekCandidate(side, R, W, candidateGauge);
-      float points[2 * kPoints], edge = 0.0f;
-      makeDataFromGauge2(candidateGauge, points);
-      if (edgeRequired && !edgeTest(boundary, side, points, &edge)) continue;
+      CheekCache::Entry fresh;
+      CheekCache::Entry* known = cheekCache ? cheekCache->at(R, W) : nullptr;
+      CheekCache::Entry& e = known ? *known : fresh;
+      if (!e.known) {
+        float points[2 * kPoints];
+        makeDataFromGauge2(candidateGauge, points);
+        e.edgeOk = edgeTest(boundary, side, points, &e.edge);
+        e.tableDistance = tableDistance(side, points);
+        e.known = true;
+      }
+      const float edge = edgeRequired ? e.edge : 0.0f;
+      if (edgeRequired && !e.edgeOk) continue;
       passed = true;
-      if (!plausible(side, points, tolerance)) continue;
-      makeCoordFromIndex4(side, -0.5f, 0.5f, candidateGauge, kPatchSide, kPatchSide);
-      const int inputs = kSideRows * kSideSamples;
-      float score = blend * evalOnGrid(second, patch, sideGrid, inputs) +
-                    (1.0f - blend) * evalOnGrid(first, patch, sideGrid, inputs);
+      if (!(e.tableDistance < tolerance)) continue;
+      if (!e.scored) {
+        makeCoordFromIndex4(side, -0.5f, 0.5f, candidateGauge, kPatchSide, kPatchSide);
+        const int inputs = kSideRows * kSideSamples;
+        e.score = blend * evalOnGrid(second, patch, sideGrid, inputs) +
+                  (1.0f - blend) * evalOnGrid(first, patch, sideGrid, inputs);
+        e.scored = true;
+      }
+      float score = e.score;
       if (edgeRequired) score += 10.0f * edge;
       search->evaluated = true;
       if (score > search->bestScore) {
@@ -184,6 +222,13 @@ int head::doEvalMode567_2(const unsigned char* boundary, NeuralNetwork3* n5, Neu
   float blend[2];
   doEvalMode5(n5, blend);
   for (int side = 0; side < 2; ++side) {
+    // The side's candidates give the same answers at every tolerance: keep them.
+    auto cache = std::make_unique<CheekCache>();
+    cheekCache = cache.get();
+    struct Release {
+      head* model;
+      ~Release() { model->cheekCache = nullptr; }
+    } release{this};
     edgeRequired = 1;
     edgePassed = 0;
     const int r = doEvalMode567_LR2(boundary, side, blend[side], n6, n7, kFirstTolerance);

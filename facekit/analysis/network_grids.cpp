@@ -129,7 +129,7 @@ void sampleGreyGrid(const unsigned char* grey, int side, const float* grid, int 
 float rateSamples(NeuralNetwork3* net, const float* samples, int count) {
   VL_REQUIRE(net && count <= net->inputLayer.nodeCount, "count %d of %d inputs", count,
              net ? net->inputLayer.nodeCount : -1);
-  for (int i = 0; i < count; ++i) net->SetInput(i, samples[i]);
+  if (net->inputLayer.values) std::memcpy(net->inputLayer.values, samples, sizeof(float) * static_cast<size_t>(count));
   net->FeedForward();
   return net->GetOutput(0);
 }
@@ -155,14 +155,39 @@ void prepareEyeWorkImage(const unsigned char* patch, unsigned char* work) {
   NrmImg8(work, kEyePatchPixels);
 }
 
+namespace {
+
+// The division by 255 of every sample value, as a table of the quotients.
+struct Quotients {
+  float v[256];
+  Quotients() {
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+const Quotients kQuotients;
+
+// A sixteenth position limited to the patch: negatives (and NaN) read as 0,
+// and past the last pixel every fraction reads that pixel alone, so the
+// limit 2,047 changes no sample.
+inline int sixteenths(float v) {
+  v = v > 0 ? v : 0.0f;
+  return static_cast<int>(v < 2047.0f ? v : 2047.0f);
+}
+
+}  // namespace
+
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out) {
+  // ccal_interpo4 over the 128 x 128 work image, the same arithmetic.
+  constexpr int kLast = kEyePatchSide - 1;
   for (int i = 0; i < count; ++i) {
-    const int x = truncatedPixel(16 * (positions[2 * i] + dx));
-    const int y = truncatedPixel(16 * (positions[2 * i + 1] + dy));
-    out[i] = static_cast<float>(ccal_interpo4(work, static_cast<unsigned>(x < 0 ? 0 : x),
-                                              static_cast<unsigned>(y < 0 ? 0 : y), kEyePatchSide, kEyePatchSide)) /
-             255.0f;
+    const int x = sixteenths(16 * (positions[2 * i] + dx)), y = sixteenths(16 * (positions[2 * i + 1] + dy));
+    const int ix = x >> 4, iy = y >> 4, fx = x & 15, fy = y & 15;
+    const int ix1 = ix + (ix < kLast), iy1 = iy + (iy < kLast);
+    const unsigned char* r0 = work + iy * kEyePatchSide;
+    const unsigned char* r1 = work + iy1 * kEyePatchSide;
+    const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
+    out[i] = kQuotients.v[(s >> 8) & 255];
   }
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 constexpr float kMinActivation = 0.000001f;
 constexpr float kMaxActivation = 0.999999f;
+constexpr int kMaxPassUnits = 4;  // hidden units summed in one pass over the inputs
 
 long systemSeconds() { return static_cast<long>(std::time(nullptr)); }
 
@@ -109,6 +110,7 @@ void NeuralNetworkLayer3::CleanUp() {
 }
 
 void NeuralNetwork3::Initialize(int inputs, int hidden, int outputs) {
+  CleanUp();  // a network set up again keeps no arrays of its last set-up
   weightsReady = false;
   inputLayer.nodeCount = inputs;
   inputLayer.childCount = hidden;
@@ -168,14 +170,34 @@ void NeuralNetwork3::FeedForward() {
     return;
   }
   const float* in = inputLayer.values;
+  // The hidden activations, four units a pass over the inputs (each unit's
+  // sum still runs in input order, so the result does not change).
+  for (int j0 = 0; j0 < hidden; j0 += kMaxPassUnits) {
+    const int units = hidden - j0 < kMaxPassUnits ? hidden - j0 : kMaxPassUnits;
+    float sum[kMaxPassUnits];
+    const float* w[kMaxPassUnits];
+    for (int u = 0; u < units; ++u) {
+      sum[u] = inputLayer.biasValues[j0 + u] * inputLayer.biasWeights[j0 + u];
+      w[u] = hiddenLayer.weights + static_cast<int64_t>(j0 + u) * inputs;
+    }
+    if (units == kMaxPassUnits) {
+      for (int i = 0; i < inputs; ++i) {
+        const float v = in[i];
+        sum[0] += v * w[0][i];
+        sum[1] += v * w[1][i];
+        sum[2] += v * w[2][i];
+        sum[3] += v * w[3][i];
+      }
+    } else {
+      for (int u = 0; u < units; ++u)
+        for (int i = 0; i < inputs; ++i) sum[u] += in[i] * w[u][i];
+    }
+    for (int u = 0; u < units; ++u) hiddenLayer.values[j0 + u] = logistic(sum[u]);
+  }
   for (int o = 0; o < outputLayer.nodeCount; ++o) {
     float net = hiddenLayer.biasValues[o] * hiddenLayer.biasWeights[o];
-    for (int j = 0; j < hidden; ++j) {
-      const float* w = hiddenLayer.weights + static_cast<int64_t>(j) * inputs;
-      float hiddenNet = inputLayer.biasValues[j] * inputLayer.biasWeights[j];
-      for (int i = 0; i < inputs; ++i) hiddenNet += in[i] * w[i];
-      net += logistic(hiddenNet) * outputLayer.weights[static_cast<int64_t>(o) * hidden + j];
-    }
+    for (int j = 0; j < hidden; ++j)
+      net += hiddenLayer.values[j] * outputLayer.weights[static_cast<int64_t>(o) * hidden + j];
     outputLayer.values[o] = logistic(net);
   }
 }

@@ -34,14 +34,6 @@ enum synthParamResult {
 // Photos above this many pixels are refused before anything is allocated.
 constexpr long long kMaxAnalysisPhotoPixels = 8192LL * 8192;
 
-// The chin box: the bounding box (left, right, bottom, top; normalised to
-// the face texture) of the chin mask of one model build. Model building
-// computes it from a record's parts and hands it to the model record with
-// the parts of the same build; it is never kept between builds.
-struct ChinBox {
-  float left, right, bottom, top;
-};
-
 // requires: dir not null, the kit's resource directory.
 // ensures:  0 with the directory kept, the finder created and initialised
 //           on dir (its cascades' result is not checked here: a finder
@@ -81,6 +73,15 @@ const synthParamResourceError& synthParamLastResourceError();
 extern int sp_imagedir;
 extern float sp_facecenter_x, sp_facecenter_y;
 extern float sp_src_center_x, sp_src_center_y;
+
+// Wall-clock seconds of each stage of the last analysis (0 for a stage that
+// did not run), for benchmarks and tuning; measuring changes no result.
+enum synthParamStage {
+  kStageResources, kStageFindFace, kStageFaceImages, kStageMouth, kStageBrows, kStageSideContours,
+  kStageMouthLine, kStageEyeParts, kStageHeadOutline, kStageContour, kStageCount
+};
+const char* synthParamStageName(int stage);
+const double* synthParamLastStageTimes();  // kStageCount values
 
 // The finder seam. The analysis asks it for the first face's two eyes in
 // the 512 x 512 bottom-up analysis square (pixels): the first eye, then the

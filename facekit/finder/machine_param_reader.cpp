@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "facekit/finder/cascade_limits.h"
+#include "facekit/log_tags.h"
 #include "platform/android/log.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char* kLogTag = "finder";
 constexpr long kMaxFileBytes = long(kMaxTableEntries + (int64_t(8) * kMaxWeak)) * 4;
 
 class WordCursor {
@@ -68,7 +68,7 @@ struct Header {
 
 int refuse(machineParam* m, const char* name, const char* reason) {
   deleteCascadeMachineParamInherit(m);
-  android_log_print(ANDROID_LOG_ERROR, kLogTag, "cascade %s refused: %s", name, reason);
+  android_log_print(ANDROID_LOG_ERROR, kLogTagFinder, "cascade %s refused: %s", name, reason);
   return kReadMalformed;
 }
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "facekit/log_tags.h"
 #include "platform/android/log.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char* kLogTag = "finder";
 
 class WordSink {
  public:
@@ -96,7 +96,7 @@ int encodeMachineParam(const machineParam* m, unsigned char* out, size_t capacit
 
 int writeMachineParam(const machineParam* m, const char* path) {
   if (const char* reason = checkMachineParam(m)) {
-    android_log_print(ANDROID_LOG_ERROR, kLogTag, "cascade not written to %s: %s",
+    android_log_print(ANDROID_LOG_ERROR, kLogTagFinder, "cascade not written to %s: %s",
                       path ? path : "(null)", reason);
     return 1;
   }
@@ -111,7 +111,7 @@ int writeMachineParam(const machineParam* m, const char* path) {
   if (ok) ok = std::rename(temp.c_str(), path) == 0;
   if (!ok) {
     std::remove(temp.c_str());
-    android_log_print(ANDROID_LOG_ERROR, kLogTag, "cannot write cascade %s", path);
+    android_log_print(ANDROID_LOG_ERROR, kLogTagFinder, "cannot write cascade %s", path);
     return 1;
   }
   return 0;

@@ -8,11 +8,11 @@
 // them (releaseImagePixels does it for the helpers' own allocations).
 #pragma once
 
+#include "facekit/limits.h"
+
 namespace velmora {
 
-// Largest pixel count the helpers allocate (8192 x 8192): above any photo
-// the kit is handed, low enough that width x height words fit an int index.
-constexpr long long kMaxImagePixels = 8192LL * 8192;
+// The helpers allocate at most kMaxImagePixels (facekit/limits.h).
 
 struct st_image {
   int width;

@@ -16,13 +16,13 @@
 #include "facekit/finder/machine_param_reader.h"
 #include "facekit/finder/recognition_state.h"
 #include "facekit/finder/scan_grouping.h"
+#include "facekit/log_tags.h"
 #include "platform/android/log.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char* kLogTag = "finder";
 constexpr float kSearchShortSide = 200.0f;
 constexpr float kRegion[4] = {0.02f, 0.05f, 0.96f, 0.90f};
 constexpr float kFaceWindowFactors[kFaceScales] = {0.8f, 0.7f,  0.6f, 0.5f, 0.4f, 0.35f,
@@ -206,7 +206,7 @@ int testRecognition::initMachine(const char* dir) {
   releaseCascades(s);
   s->ready = 0;
   if (!dir) {
-    android_log_print(ANDROID_LOG_ERROR, kLogTag, "no cascade directory");
+    android_log_print(ANDROID_LOG_ERROR, kLogTagFinder, "no cascade directory");
     return 1;
   }
   const std::string base = dir;
@@ -218,7 +218,7 @@ int testRecognition::initMachine(const char* dir) {
     }
   }
   if (const char* reason = checkFaceTree(s)) {
-    android_log_print(ANDROID_LOG_ERROR, kLogTag, "cascades in %s refused: %s", base.c_str(), reason);
+    android_log_print(ANDROID_LOG_ERROR, kLogTagFinder, "cascades in %s refused: %s", base.c_str(), reason);
     releaseCascades(s);
     return 1;
   }

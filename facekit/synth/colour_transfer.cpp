@@ -2,18 +2,21 @@
 // green, blue; channel values map into 0.1 .. 0.9 so no logarithm sees 0.
 #include "facekit/synth/colour_transfer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "facekit/synth/kmeans.h"
 #include "facekit/synth/numeric.h"
+#include "facekit/synth/parallel_rows.h"
 #include "facekit/contract.h"
 
 namespace velmora {
 namespace {
 
 constexpr int kAnchorDivisor = 50;
+constexpr int kSamplesPerBand = 8192;
 constexpr float kAnchors[3][3] = {{-0.18468592f, 0.0017583163f, 0.00021224876f},
                                   {-3.9368865f, 0.0017583163f, 0.00021224876f},
                                   {-2.5117686f, 0.799815f, 0.3170177f}};
@@ -174,10 +177,14 @@ int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
     CTFreeSamples(&s);
     return 0;
   }
-  for (int i = 0; i < n; ++i) {
-    const Lab p = toLab(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 1);
-    s.l[i] = p.l, s.alpha[i] = p.a, s.beta[i] = p.b;
-  }
+  // In bands of samples; each sample is converted on its own.
+  const int bands = (n + kSamplesPerBand - 1) / kSamplesPerBand;
+  parallelRows(bands, 1, [&](int begin, int end) {
+    for (int i = begin * kSamplesPerBand; i < std::min(n, end * kSamplesPerBand); ++i) {
+      const Lab p = toLab(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 1);
+      s.l[i] = p.l, s.alpha[i] = p.a, s.beta[i] = p.b;
+    }
+  });
   int at = n;
   for (const auto& anchor : kAnchors)
     for (int k = 0; k < anchors; ++k, ++at)

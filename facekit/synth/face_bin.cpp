@@ -5,9 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
 
+#include "facekit/synth/container_io.h"
 #include "facekit/synth/png_rows.h"
 #include "facekit/contract.h"
 
@@ -19,14 +18,6 @@ constexpr int kRecordSizeWord = 2;
 constexpr int imageOffsetWord(int id) { return 3 + 2 * id; }
 constexpr int mapOffsetWord(int id) { return 39 + 2 * id; }
 constexpr uint64_t kMaxHeldBytes = uint64_t(kMaxPngSide) * kMaxPngSide * 4;
-
-uint32_t getLE32(const unsigned char* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void putLE32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
-}
 
 bool validImage(int id) { return id >= 0 && id < kFaceImages; }
 bool validMap(int id) { return id >= 0 && id < kFaceMaps; }
@@ -166,23 +157,20 @@ int faceBin::openFile(const char* path) {
   infoPresent_ = false;
   std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) return 1;
-  struct stat info;
   unsigned char raw[kFaceBinHeaderBytes];
-  if (fstat(fileno(f), &info) != 0 || std::fread(raw, 1, sizeof raw, f) != sizeof raw) {
+  const int64_t fileSize = openFileSize(f);
+  if (fileSize < 0 || std::fread(raw, 1, sizeof raw, f) != sizeof raw) {
     std::fclose(f);
     return 1;
   }
   uint32_t header[kFaceBinHeaderWords];
   for (int k = 0; k < kFaceBinHeaderWords; ++k) header[k] = getLE32(raw + 4 * k);
-  const uint64_t fileSize = uint64_t(info.st_size);
-  bool ok = header[0] == kFaceBinMagic;
   // Every section: record (words 1, 2), images, maps as (offset, size) pairs.
-  for (int word = 1; ok && word < kFaceBinHeaderWords; word += 2) {
-    const uint64_t offset = header[word], size = header[word + 1];
-    if (size == 0) continue;
-    ok = size <= kMaxFaceBinSection && offset >= uint64_t(kFaceBinHeaderBytes) &&
-         offset + size <= fileSize;
-  }
+  SectionEntry sections[kFaceBinHeaderWords / 2];
+  for (int k = 0; k < kFaceBinHeaderWords / 2; ++k) sections[k] = {header[1 + 2 * k], header[2 + 2 * k]};
+  const bool ok = header[0] == kFaceBinMagic &&
+                  !checkSections(sections, kFaceBinHeaderWords / 2, kFaceBinHeaderBytes,
+                                 uint64_t(fileSize), kMaxFaceBinSection, false);
   if (!ok) {
     std::fclose(f);
     std::memset(header_, 0, sizeof header_);
@@ -191,20 +179,14 @@ int faceBin::openFile(const char* path) {
   std::memcpy(header_, header, sizeof header_);
   file_ = f;
   state_ = kReading;
-  infoPresent_ = infoPosition() + kInfoBytes <= fileSize;
+  infoPresent_ = infoPosition() + kInfoBytes <= uint64_t(fileSize);
   return 0;
 }
 
 int faceBin::readSection(int offsetWord, unsigned char** bytes, uint32_t* size) {
   const uint32_t n = header_[offsetWord + 1];
-  if (!file_ || n == 0) return 1;
-  unsigned char* buffer = static_cast<unsigned char*>(std::malloc(n));
+  unsigned char* buffer = readFileSection(file_, header_[offsetWord], n, 0);
   if (!buffer) return 1;
-  if (std::fseek(file_, long(header_[offsetWord]), SEEK_SET) != 0 ||
-      std::fread(buffer, 1, n, file_) != n) {
-    std::free(buffer);
-    return 1;
-  }
   *bytes = buffer;
   *size = n;
   return 0;
@@ -285,10 +267,6 @@ bool encodeSections(faceBinBase& c, Section* record, Section* images, Section* m
   return true;
 }
 
-bool writeAll(std::FILE* f, const unsigned char* bytes, size_t size) {
-  return size == 0 || std::fwrite(bytes, 1, size, f) == size;
-}
-
 }  // namespace
 
 int writeFaceBinFile(const char* path, faceBinBase& container) {
@@ -314,16 +292,14 @@ int writeFaceBinFile(const char* path, faceBinBase& container) {
   if (withInfo)
     for (int k = 0; k < kInfoWords; ++k) putLE32(info + 4 * k, words[k]);
 
-  const std::string temporary = std::string(path) + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return 0;
-  bool ok = writeAll(f, header, sizeof header) && writeAll(f, record.bytes, record.size);
-  for (int i = 0; ok && i < kFaceImages; ++i) ok = writeAll(f, images[i].bytes, images[i].size);
-  for (int j = 0; ok && j < kFaceMaps; ++j) ok = writeAll(f, maps[j].bytes, maps[j].size);
-  if (ok && withInfo) ok = writeAll(f, info, sizeof info);
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path) == 0;
-  if (!ok) std::remove(temporary.c_str());
+  ByteSpan spans[2 + kFaceImages + kFaceMaps + 1];
+  int n = 0;
+  spans[n++] = {header, sizeof header};
+  spans[n++] = {record.bytes, record.size};
+  for (int i = 0; i < kFaceImages; ++i) spans[n++] = {images[i].bytes, images[i].size};
+  for (int j = 0; j < kFaceMaps; ++j) spans[n++] = {maps[j].bytes, maps[j].size};
+  if (withInfo) spans[n++] = {info, sizeof info};
+  const bool ok = writeFileAtomically(path, spans, n);
   return ok ? 1 : 0;
 }
 

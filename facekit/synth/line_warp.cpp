@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "facekit/contract.h"
+#include "facekit/limits.h"
+#include "facekit/synth/parallel_rows.h"
 #include "facekit/synth/vlm_image.h"
 
 namespace velmora {
@@ -14,6 +16,8 @@ namespace {
 
 constexpr float kWeightConstant = 0.03f;
 constexpr float kFaceGapFactor = 1.2f;
+// Rows below which a loop stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 // One line with what every point evaluation needs.
 struct WarpLine {
@@ -161,15 +165,15 @@ float RadialFaceWeight(float cx, float cy, float r0, float r1, float x, float y)
 
 int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* source,
                  const vlmfeature_st* target, const bool flags[kTemplateFlagCount]) {
-  VL_REQUIRE(width >= 1 && height >= 1, "map %dx%d", width, height);
-  VL_REQUIRE(target->edgeCount >= 0 && target->edgeCount <= source->edgeCount &&
-                  source->edgeCount <= kMaxFeatEdges,
-              "edge counts target %d source %d", target->edgeCount, source->edgeCount);
-  VL_REQUIRE(source->count[0] >= 0 && source->count[0] <= kFeatGroupPoints, "group 0 count %d",
-              source->count[0]);
   map->width = 0;
   map->height = 0;
   map->cells = nullptr;
+  // Counts come from template files and the analysis: checked here, not assumed.
+  if (width < 1 || height < 1 || int64_t(width) * height > kMaxImagePixels ||
+      target->edgeCount < 0 || target->edgeCount > source->edgeCount ||
+      source->edgeCount > kMaxFeatEdges || source->count[0] < 0 ||
+      source->count[0] > kFeatGroupPoints)
+    return 0;
   MLSD* set = static_cast<MLSD*>(std::malloc(sizeof(MLSD)));
   WarpLine* lines = static_cast<WarpLine*>(std::malloc(sizeof(WarpLine) * kMaxWarpLines));
   float* cells = static_cast<float*>(std::malloc(sizeof(float) * 2 * size_t(width) * size_t(height)));
@@ -182,23 +186,25 @@ int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* 
     const int n = buildLines(set, lines);
     const FaceCircle circle = faceCircle(source, target);
     const bool noGap = flags[kFlagNoFaceGap] || !circle.present;
-    for (int i = 0; i < height; ++i) {
-      for (int j = 0; j < width; ++j) {
-        const float x = float(j) / float(width), y = float(i) / float(height);
-        const float weight =
-            noGap ? 1.0f
-                  : 1.0f - RadialFaceWeight(circle.cx, circle.cy, circle.r,
-                                            kFaceGapFactor * circle.r, x, y);
-        float* cell = cells + 2 * (int64_t(i) * width + j);
-        cell[0] = x;
-        cell[1] = y;
-        if (weight <= 0.0f) continue;
-        float mx = x, my = y;
-        morphPoint(lines, n, &mx, &my);
-        cell[0] = weight * mx + (1.0f - weight) * x;
-        cell[1] = weight * my + (1.0f - weight) * y;
+    parallelRows(height, kRowsPerBand, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        for (int j = 0; j < width; ++j) {
+          const float x = float(j) / float(width), y = float(i) / float(height);
+          const float weight =
+              noGap ? 1.0f
+                    : 1.0f - RadialFaceWeight(circle.cx, circle.cy, circle.r,
+                                              kFaceGapFactor * circle.r, x, y);
+          float* cell = cells + 2 * (int64_t(i) * width + j);
+          cell[0] = x;
+          cell[1] = y;
+          if (weight <= 0.0f) continue;
+          float mx = x, my = y;
+          morphPoint(lines, n, &mx, &my);
+          cell[0] = weight * mx + (1.0f - weight) * x;
+          cell[1] = weight * my + (1.0f - weight) * y;
+        }
       }
-    }
+    });
     map->width = width;
     map->height = height;
     map->cells = cells;
@@ -217,14 +223,14 @@ void VLMDefMapFree(vlmdefmap_st* map) {
 
 int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map) {
   if (!map->cells) return 1;
-  VL_REQUIRE( map->width == image->width && map->height == image->height,
-              "map %dx%d for image %dx%d", map->width, map->height, image->width, image->height);
+  if (map->width != image->width || map->height != image->height) return 0;
   vlmimg_st copy;
   if (!VLMImgInit(&copy, image->width, image->height, image->data)) return 0;
   const float w = float(image->width), h = float(image->height);
-  const int64_t n = int64_t(image->width) * image->height;
-  for (int64_t k = 0; k < n; ++k)
-    image->data[k] = VLMSampleBilinear(&copy, map->cells[2 * k] * w, map->cells[2 * k + 1] * h);
+  parallelRows(image->height, kRowsPerBand, [&](int begin, int end) {
+    for (int64_t k = int64_t(begin) * image->width; k < int64_t(end) * image->width; ++k)
+      image->data[k] = VLMSampleBilinear(&copy, map->cells[2 * k] * w, map->cells[2 * k + 1] * h);
+  });
   VLMImgFree(&copy);
   return 1;
 }

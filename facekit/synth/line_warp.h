@@ -45,26 +45,26 @@ int FBmorph(const MLSD* set, float* x, float* y);
 //          d >= r1, (d - r0) / (r1 - r0) between.
 float RadialFaceWeight(float cx, float cy, float r0, float r1, float x, float y);
 
-// requires: width, height >= 1; source and target with edge counts within
-//           0..256 and group counts within 0..12; target's edge count no
-//           more than source's; flags has kTemplateFlagCount entries.
+// requires: flags has kTemplateFlagCount entries.
 // ensures:  1 and map := the cells that send every target cell to the
 //           normalised source position to sample (lines from target to
 //           source edges, plus the eye outlines with EYEFIT; weight 1 with
 //           NOFACEGAP or when the source has no group-0 point, else falling
 //           from 1 at the face radius to 0 at 1.2 times it). 0 and map
-//           without cells when a line has zero length or allocation fails.
+//           without cells when the size is empty or too large, an edge or
+//           group-0 count lies outside its array, the target has more
+//           edges than the source, a line has zero length or allocation
+//           fails.
 int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* source,
                  const vlmfeature_st* target, const bool flags[kTemplateFlagCount]);
 
 // ensures: the cells are freed and the pointer cleared.
 void VLMDefMapFree(vlmdefmap_st* map);
 
-// requires: map has the image's width and height, or no cells.
 // ensures:  1 and pixel (j, i) := the bilinear sample of the original image
 //           at (cell.x width, cell.y height); a map without cells (NODEFORM)
-//           leaves the image as it is. 0 (image unchanged) when the copy
-//           cannot be allocated.
+//           leaves the image as it is. 0 (image unchanged) when the map's
+//           size differs from the image's or the copy cannot be allocated.
 int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map);
 
 }  // namespace velmora

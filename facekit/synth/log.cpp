@@ -10,7 +10,7 @@ namespace velmora {
 void Log::e(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  android_log_vprint(ANDROID_LOG_ERROR, kLogTag, format, args);
+  android_log_vprint(ANDROID_LOG_ERROR, kLogTagSynth, format, args);
   va_end(args);
 }
 

@@ -2,9 +2,9 @@
 // the tag "VLI" per reported failure. Keeps no state; callable from any thread.
 #pragma once
 
-namespace velmora {
+#include "facekit/log_tags.h"
 
-constexpr const char* kLogTag = "VLI";
+namespace velmora {
 
 class Log {
  public:

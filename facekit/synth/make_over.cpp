@@ -10,12 +10,35 @@
 
 #include "facekit/synth/histogram_transfer.h"
 #include "facekit/synth/line_warp.h"
+#include "facekit/synth/parallel_rows.h"
 #include "facekit/contract.h"
 #include "facekit/synth/vlm_feature.h"
 #include "facekit/synth/vlm_image.h"
 
 namespace velmora {
 namespace {
+
+bool sameSize(const vlmimg_st* a, const vlmimg_st* b) {
+  return a->data && b->data && a->width == b->width && a->height == b->height;
+}
+
+// Counts of a feature set within their arrays.
+bool countsHeld(const vlmfeature_st* f) {
+  for (int g = 0; g < kFeatGroups; ++g)
+    if (f->count[g] < 0 || f->count[g] > kFeatGroupPoints) return false;
+  return f->edgeCount >= 0 && f->edgeCount <= kMaxFeatEdges;
+}
+
+// The run-time checks of the images and counts both variants take from
+// template files and the analysis.
+bool inputsHeld(const vlmimg_st* base, const vlmimg_st* sampleMask, const vlmimg_st* blendMask,
+                const vlmfeature_st* faceFeatures, const vlmfeature_st* templateFeatures) {
+  return sameSize(sampleMask, base) && sameSize(blendMask, base) && countsHeld(faceFeatures) &&
+         countsHeld(templateFeatures) && faceFeatures->edgeCount == templateFeatures->edgeCount;
+}
+
+// Rows below which the per-texel blend stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 // Colours (3 bytes a pixel, row order) of an image where one mask byte is
 // above the threshold.
@@ -26,9 +49,7 @@ struct SampleList {
 };
 
 bool gatherSamples(const vlmimg_st* image, const vlmimg_st* mask, int maskByte, SampleList* out) {
-  VL_REQUIRE(mask->width == image->width && mask->height == image->height,
-              "mask %dx%d for image %dx%d", mask->width, mask->height, image->width,
-              image->height);
+  if (!sameSize(mask, image)) return false;
   const int64_t n = int64_t(image->width) * image->height;
   out->rgb = static_cast<uint8_t*>(std::malloc(size_t(n) * 3));
   if (!out->rgb) return false;
@@ -123,13 +144,15 @@ uint32_t transferTexel(uint32_t w, const TransferSet& t) {
 // against the face.
 void blendThroughMask(vlmimg_st* recoloured, const vlmimg_st* other, const vlmimg_st* blendMask,
                       const TransferSet& t) {
-  const int64_t n = int64_t(recoloured->width) * recoloured->height;
-  for (int64_t k = 0; k < n; ++k) {
-    const unsigned a = texelByte(blendMask->data[k], 0);
-    uint32_t p = recoloured->data[k];
-    if (a != 255u) p = transferTexel(p, t);
-    recoloured->data[k] = blendTexel(p, other->data[k], a);
-  }
+  const int64_t w = recoloured->width;
+  parallelRows(recoloured->height, kRowsPerBand, [&](int begin, int end) {
+    for (int64_t k = begin * w; k < end * w; ++k) {
+      const unsigned a = texelByte(blendMask->data[k], 0);
+      uint32_t p = recoloured->data[k];
+      if (a != 255u) p = transferTexel(p, t);
+      recoloured->data[k] = blendTexel(p, other->data[k], a);
+    }
+  });
 }
 
 bool lipVariantApplies(const CTCLInfo_t& faceLips) {
@@ -186,12 +209,12 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
                const vlmimg_st* sampleMask, vlmimg_st* blendMask, const vlmimg_st* extra,
                vlmdefmap_st* defMap, CTInfo_t* ctFace, CTInfo_t* ctTemplate, float ratio,
                const bool flags[kTemplateFlagCount]) {
-  VL_REQUIRE(out->data && out->width == base->width && out->height == base->height,
-              "out %dx%d for base %dx%d", out->width, out->height, base->width, base->height);
-  VL_REQUIRE(blendMask->width == base->width && blendMask->height == base->height,
-              "blend mask %dx%d for base %dx%d", blendMask->width, blendMask->height, base->width,
-              base->height);
   emptyMap(defMap);
+  if (!sameSize(out, base) || !inputsHeld(base, sampleMask, blendMask, faceFeatures,
+                                          templateFeatures) ||
+      !face->data || (extra && int64_t(extra->width) * extra->height <
+                                   int64_t(blendMask->width) * blendMask->height))
+    return 0;
   Mat3f M;
   if (!placingTransform(templateFeatures, base, faceFeatures, face, flags[kFlagAffine], &M))
     return 0;
@@ -204,11 +227,15 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
       !gatherSamples(base, sampleMask, 0, &templateList))
     return 0;
   if (flags[kFlagHistgram] && !matchHistograms(&faceList, &templateList, out)) return 0;
-  const bool lips = flags[kFlagLipTrans] || flags[kFlagLipEnhance];
+  // The lip variant needs two colour clusters in the face's skin samples,
+  // and for the lip transfer in the template's too. Where a list holds one
+  // colour (a drawn template's flat skin) the variant does not apply and the
+  // plain transfer runs, rather than the whole make-over failing.
   CTCLInfo_t faceLips{}, templateLips{};
-  if (lips && (!CTCLGetInfo(&faceLips, faceList.count, faceList.rgb) ||
-               !CTCLGetInfo(&templateLips, templateList.count, templateList.rgb)))
-    return 0;
+  const bool lips =
+      (flags[kFlagLipTrans] || flags[kFlagLipEnhance]) &&
+      CTCLGetInfo(&faceLips, faceList.count, faceList.rgb) &&
+      (!flags[kFlagLipTrans] || CTCLGetInfo(&templateLips, templateList.count, templateList.rgb));
   CTInfo_t templateUsed;
   if (!colourStatistics(faceList, templateList, flags, ctFace, ctTemplate, &templateUsed))
     return 0;
@@ -243,9 +270,9 @@ int VlOverlay(vlmimg_st* out, const vlmfeature_st* faceFeatures, const vlmimg_st
               vlmfeature_st* templateFeatures, vlmdefmap_st* defMap, Mat3f& placing,
               CTInfo_t* ctFace, CTInfo_t* ctTemplate, float ratio,
               const bool flags[kTemplateFlagCount]) {
-  VL_REQUIRE(out->data && base->data && sampleMask->data && blendMask->data,
-              "overlay needs every image");
   emptyMap(defMap);
+  if (!out->data || !inputsHeld(base, sampleMask, blendMask, faceFeatures, templateFeatures))
+    return 0;
   Mat3f M;
   if (!placingTransform(faceFeatures, out, templateFeatures, base, flags[kFlagAffine], &M))
     return 0;

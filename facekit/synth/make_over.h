@@ -33,16 +33,15 @@ constexpr double kLipCentreLimit = 0.05;
 //          collinear) give entries that fail isUsablePlacing.
 Mat3f GetSimilarityMat3f(Mat3f A, float wA, float hA, Mat3f B, float wB, float hB);
 
-// requires: out pre-allocated at base's size; face, base, sampleMask and
-//           blendMask with pixels, sampleMask and blendMask of base's size;
-//           extra null or at least base's size; feature counts within their
-//           arrays, face and template edges of equal count.
 // ensures:  1 with out := the made-over picture (alpha 0), outFeatures := the
 //           face's features in the template picture, defMap := the
 //           deformation map (empty with NODEFORM), ctFace and ctTemplate
 //           (unless SKINCOLOR) := the statistics; faceFeatures transformed
 //           in place, base and blendMask deformed in place.
-//           0 when the eyes and mouth of either set are collinear or
+//           0 when an image lacks pixels, out, sampleMask or blendMask
+//           differs from base's size, extra is smaller, a feature count
+//           lies outside its array or the two edge counts differ; when the
+//           eyes and mouth of either set are collinear or
 //           coincide, a warp line has zero length, a sample list or a
 //           histogram is empty, statistics fail, or memory is short; the
 //           outputs are then not to be used.
@@ -52,13 +51,13 @@ int VLMakeOver(vlmimg_st* out, vlmfeature_st* outFeatures, vlmimg_st* face,
                vlmdefmap_st* defMap, CTInfo_t* ctFace, CTInfo_t* ctTemplate, float ratio,
                const bool flags[kTemplateFlagCount]);
 
-// requires: out holds the face image; base, sampleMask, blendMask the
-//           template's, of one size; feature counts within their arrays.
 // ensures:  1 with out := the template painted over the face through the
 //           blend mask in the face's frame, placing := the template-to-face
 //           transform, templateFeatures transformed by it, defMap the map
 //           (empty with NODEFORM), ctFace and ctTemplate the statistics.
-//           0 on the failures of VLMakeOver; outputs then not to be used.
+//           0 on the failures of VLMakeOver (out without pixels, masks of
+//           another size than base, counts outside their arrays, unequal
+//           edge counts, ...); outputs then not to be used.
 int VlOverlay(vlmimg_st* out, const vlmfeature_st* faceFeatures, const vlmimg_st* base,
               const vlmimg_st* sampleMask, const vlmimg_st* blendMask,
               vlmfeature_st* templateFeatures, vlmdefmap_st* defMap, Mat3f& placing,

@@ -30,8 +30,6 @@ constexpr float kEyelidValues[2][3][2] = {
     {{0.1f, 0.12f}, {0.0f, 0.0f}, {0.0f, 0.0f}},
     {{0.01f, 0.05f}, {0.15686275f, 0.3137255f}, {0.15686275f, 0.039215688f}}};
 
-ChinBox g_chinBox{0, 0, 0, 0};
-
 void putU32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
 }
@@ -116,10 +114,7 @@ float pointDistance(const CharaSegment& part, int a, int b) {
 
 }  // namespace
 
-void setChinBox(const ChinBox& box) { g_chinBox = box; }
-ChinBox chinBox() { return g_chinBox; }
-
-void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts) {
+void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts, const ChinBox& chin) {
   for (int p = 0; p < (faceType == 0 ? 8 : 6); ++p)
     VL_REQUIRE(parts[p].count >= 0 && parts[p].count <= kCharaSegmentPoints, "part %d count %d",
                 p, parts[p].count);
@@ -132,7 +127,7 @@ void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegmen
   tail[13] = kIrisFactor * pointDistance(parts[2], 0, 3);
   tail[4] = (parts[3].xy[0][0] + parts[3].xy[4][0]) / 2;
   tail[5] = (parts[3].xy[1][1] + parts[3].xy[3][1]) / 2;
-  const ChinBox box = chinBox();
+  const ChinBox& box = chin;
   tail[6] = std::clamp(box.left, kChinMin, kChinMax);
   tail[7] = std::clamp(box.top, kChinMin, kChinMax);
   tail[8] = std::clamp(box.right, kChinMin, kChinMax);
@@ -200,10 +195,10 @@ void releaseModelRecord(ModelRecord* record) {
   record->count = 0;
 }
 
-int buildModelRecord(const char* exprPath, int faceType, const CharaSegment* parts,
+int buildModelRecord(const char* exprPath, int faceType, const CharaSegment* parts, const ChinBox& chin,
                      faceBinBase* container) {
   CharaData chara;
-  readFaceCharaText(0, &chara, faceType, parts);
+  readFaceCharaText(0, &chara, faceType, parts, chin);
   ExprData* expressions = nullptr;
   int count = 0;
   CharaRect rect;

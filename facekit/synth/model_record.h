@@ -67,21 +67,20 @@ static_assert(sizeof(CharaSegment) == 260, "CharaSegment is 260 bytes");
 static_assert(sizeof(CharaData) == 4736, "CharaData is 4736 bytes");
 static_assert(sizeof(ExprData) == 520, "ExprData is 520 bytes");
 
-// The chin box of the build in progress (normalised), written by model
-// building and read by readFaceCharaText. Process-wide, like the rest of
-// the synthesis state.
+// The chin box of one model build (normalised, from that build's chin
+// mask). The build hands it with the parts of the same photo, so a box
+// never outlives its build or reaches another photo.
 struct ChinBox {
   float left, right, bottom, top;
 };
-void setChinBox(const ChinBox& box);
-ChinBox chinBox();
 
 // requires: parts holds 6 parts (8 with face type 0), counts within 0..32;
 //           parts 4 and 5 hold 12 points each.
 // ensures:  out := the character data of the record (see CharaData);
-//           tail floats 10 and 11 are 128 with flag 0, 80 otherwise. A part
-//           without points gives a centre of 0.
-void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts);
+//           tail floats 10 and 11 are 128 with flag 0, 80 otherwise; floats
+//           6-9 the chin box, clamped. A part without points gives a centre
+//           of 0.
+void readFaceCharaText(int flag, CharaData* out, int faceType, const CharaSegment* parts, const ChinBox& chin);
 
 // ensures: 4880 + 528 count.
 size_t modelRecordSize(int count);
@@ -114,7 +113,7 @@ void releaseModelRecord(ModelRecord* record);
 // ensures:  1 and the container holds the record built from the parts, the
 //           chin box and the expression text at exprPath; 0 (nothing
 //           stored) when the text cannot be read or memory is short.
-int buildModelRecord(const char* exprPath, int faceType, const CharaSegment* parts,
+int buildModelRecord(const char* exprPath, int faceType, const CharaSegment* parts, const ChinBox& chin,
                      faceBinBase* container);
 
 }  // namespace velmora

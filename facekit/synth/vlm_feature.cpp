@@ -19,19 +19,20 @@ bool refInRange(const vlmpointref_st& r) {
 
 }  // namespace
 
-void VLMFeatEdge(vlmfeature_st* features, const vlmedgelist_st* edges) {
-  VL_REQUIRE(edges->count >= 0 && edges->count <= kMaxFeatEdges, "edge count %d", edges->count);
+int VLMFeatEdge(vlmfeature_st* features, const vlmedgelist_st* edges) {
+  if (edges->count < 0 || edges->count > kMaxFeatEdges) return 0;
+  for (int k = 0; k < edges->count; ++k)
+    if (!refInRange(edges->first[k]) || !refInRange(edges->second[k])) return 0;
   features->edgeCount = edges->count;
   for (int k = 0; k < edges->count; ++k) {
     const vlmpointref_st& a = edges->first[k];
     const vlmpointref_st& b = edges->second[k];
-    VL_REQUIRE(refInRange(a) && refInRange(b), "edge %d refers to %d:%d and %d:%d", k, a.group,
-                a.point, b.group, b.point);
     for (int c = 0; c < 2; ++c) {
       features->edgeFirst[k][c] = features->points[a.group][a.point][c];
       features->edgeSecond[k][c] = features->points[b.group][b.point][c];
     }
   }
+  return 1;
 }
 
 void VLMLTRBPosConv(float out[2], const float in[2], const float ltrb[4]) {

@@ -8,11 +8,11 @@
 
 namespace velmora {
 
-// requires: every reference of edges lies within the 6 x 12 point groups and
-//           edges->count within 0..kMaxFeatEdges.
-// ensures:  features' edge count := edges' count; edge k's first end := the
-//           point of the k-th first reference, the second end likewise.
-void VLMFeatEdge(vlmfeature_st* features, const vlmedgelist_st* edges);
+// ensures: 1, features' edge count := edges' count, edge k's first end :=
+//          the point of the k-th first reference, the second end likewise;
+//          0 (features unchanged) when the count lies outside 0..256 or a
+//          reference outside the 6 x 12 point groups.
+int VLMFeatEdge(vlmfeature_st* features, const vlmedgelist_st* edges);
 
 // requires: ltrb = {left, top, right, bottom} with left != right, top != bottom.
 // ensures:  out := the point in the rectangle's own unit square; out may be in.

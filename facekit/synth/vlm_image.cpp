@@ -6,23 +6,13 @@
 #include <cstring>
 
 #include "facekit/contract.h"
+#include "facekit/synth/parallel_rows.h"
 
 namespace velmora {
 namespace {
 
-// One axis of the sampler: the lower index, the upper index and the weight
-// of the upper one.
-struct SampleAxis {
-  int lo, hi;
-  float f;
-};
-
-SampleAxis sampleAxis(float s, int size) {
-  if (size <= 1 || !(s >= 0.0f)) return {0, size > 1 ? 1 : 0, 0.0f};
-  if (s >= float(size - 1)) s = float(size) - 1.0001f;
-  const int lo = int(s);
-  return {lo, lo + 1, s - float(lo)};
-}
+// Rows below which a loop stays on one thread.
+constexpr int kRowsPerBand = 32;
 
 bool sizeAccepted(int width, int height) {
   return width >= 1 && height >= 1 && int64_t(width) * int64_t(height) <= kMaxImagePixels;
@@ -62,36 +52,20 @@ int VLMImgInitRGBA(vlmimg_st* image, int width, int height, const uint8_t* red,
   return 1;
 }
 
-uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
-  VL_REQUIRE(image->data && image->width > 0 && image->height > 0, "image %dx%d", image->width,
-              image->height);
-  const SampleAxis ax = sampleAxis(sx, image->width);
-  const SampleAxis ay = sampleAxis(sy, image->height);
-  const uint32_t* row0 = image->data + int64_t(ay.lo) * image->width;
-  const uint32_t* row1 = image->data + int64_t(ay.hi) * image->width;
-  const uint32_t p00 = row0[ax.lo], p10 = row0[ax.hi], p01 = row1[ax.lo], p11 = row1[ax.hi];
-  uint32_t out = 0;
-  for (int k = 0; k < 4; ++k) {
-    const float upper = float(texelByte(p11, k)) * ax.f + float(texelByte(p01, k)) * (1.0f - ax.f);
-    const float lower = float(texelByte(p10, k)) * ax.f + float(texelByte(p00, k)) * (1.0f - ax.f);
-    const float v = upper * ay.f + lower * (1.0f - ay.f);
-    out |= uint32_t(int(v)) << (8 * k);
-  }
-  return out;
-}
-
 int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* source,
                    const float ltrb[4]) {
   VL_REQUIRE(source->data, "crop of an image without pixels");
   if (!VLMImgInit(image, width, height, nullptr)) return 0;
   const float left = ltrb[0], top = ltrb[1], right = ltrb[2], bottom = ltrb[3];
-  for (int i = 0; i < height; ++i) {
-    const float sy = (bottom + (top - bottom) * float(i) / float(height)) * float(source->height);
-    for (int j = 0; j < width; ++j) {
-      const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
-      image->data[int64_t(i) * width + j] = VLMSampleBilinear(source, sx, sy);
+  parallelRows(height, kRowsPerBand, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const float sy = (bottom + (top - bottom) * float(i) / float(height)) * float(source->height);
+      for (int j = 0; j < width; ++j) {
+        const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
+        image->data[int64_t(i) * width + j] = VLMSampleBilinear(source, sx, sy);
+      }
     }
-  }
+  });
   return 1;
 }
 
@@ -117,14 +91,16 @@ void VLMImgTransform(vlmimg_st* destination, const vlmimg_st* source, Mat3f M) {
               "transform needs two distinct images with pixels");
   const float dw = float(destination->width), dh = float(destination->height);
   const float sw = float(source->width), sh = float(source->height);
-  for (int i = 0; i < destination->height; ++i) {
-    for (int j = 0; j < destination->width; ++j) {
-      float x, y;
-      applyMat3f(M, float(j) / dw, float(i) / dh, &x, &y);
-      destination->data[int64_t(i) * destination->width + j] =
-          VLMSampleBilinear(source, x * sw, y * sh);
+  parallelRows(destination->height, kRowsPerBand, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      for (int j = 0; j < destination->width; ++j) {
+        float x, y;
+        applyMat3f(M, float(j) / dw, float(i) / dh, &x, &y);
+        destination->data[int64_t(i) * destination->width + j] =
+            VLMSampleBilinear(source, x * sw, y * sh);
+      }
     }
-  }
+  });
 }
 
 void VLMOverlay(vlmimg_st* destination, const vlmimg_st* top, const vlmimg_st* alpha, int shift) {

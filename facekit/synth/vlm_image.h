@@ -4,13 +4,15 @@
 // source pixels, taken at the pixel's corner (j / width, not its centre).
 #pragma once
 
+#include "facekit/limits.h"
 #include "facekit/synth/mat3f.h"
+#include "facekit/synth/vlm_sample.h"
 #include "facekit/synth/vlm_types.h"
 
 namespace velmora {
 
-// Images of more pixels than this are refused by the initialisers.
-constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
+// The initialisers refuse images of more than kMaxImagePixels
+// (facekit/limits.h).
 
 // requires: width, height >= 1; source null or width x height words; image
 //           holds no pixels (no initialiser frees what it overwrites).
@@ -53,12 +55,5 @@ void VLMImgTransform(vlmimg_st* destination, const vlmimg_st* source, Mat3f M);
 // ensures:  with c = (alpha word >> shift) & 255, bytes 0-2 of destination :=
 //           (top c + destination (255 - c)) / 255, byte 3 := 0.
 void VLMOverlay(vlmimg_st* destination, const vlmimg_st* top, const vlmimg_st* alpha, int shift);
-
-// requires: image has pixels.
-// ensures:  the bilinear sample at (sx, sy) source pixels: left of column 0
-//           (or not a number) samples column 0 alone; at or right of the last
-//           column it blends the last two at W - 1.0001; rows alike. Each
-//           byte is blended separately and truncated.
-uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy);
 
 }  // namespace velmora

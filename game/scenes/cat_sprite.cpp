@@ -273,7 +273,21 @@ void Cat::onTouchEnded(engine::Touch*) {
   runAction(engine::EaseElasticOut::create(engine::ScaleTo::create(kBounceSeconds, 1.f)));
 }
 
-void Cat::onTouchCancelled(engine::Touch*) { setScale(1.f); }
+// The press stopped every action: the listener gives back the meal that
+// had not been bitten yet, and the cat takes up its walk again (a meal
+// already bitten ends as its completion would).
+void Cat::onTouchCancelled(engine::Touch*) {
+  setScale(1.f);
+  if (state_ == kGoOut || state_ == kPlay) return;
+  send(CatActionEvent::kTouchCancelled, 0, nullptr);
+  if (state_ == kEat && !mealPending_) {
+    cbActionDone();
+    return;
+  }
+  mealPending_ = false;
+  target_.reset();
+  wait();
+}
 
 void Cat::onEnter() {
   engine::Sprite::onEnter();

@@ -17,7 +17,9 @@
 
 class CatActionEvent : public engine::Ref {
  public:
-  enum CatEventType { kTapped = 0, kAte = 1, kEatDone = 2, kPlayDone = 3 };
+  // kTouchCancelled: a touch the cat claimed was cancelled; the cat goes on
+  // as before it, and the meal it stopped is no longer pending.
+  enum CatEventType { kTapped = 0, kAte = 1, kEatDone = 2, kPlayDone = 3, kTouchCancelled = 4 };
 
   static CatActionEvent* create();
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/host/host_notification_sink.h"
 #include "game/scenes/game_application.h"
 #include "platform/android/host_class.h"
 #include "platform/android/jni_helper.h"
@@ -55,6 +56,7 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   android_host::JniHelper::setJavaVM(vm);
+  HostNotificationSink::install();  // the game's local notifications go to the host
   if (JNIEnv* env = android_host::JniHelper::getEnv()) {
     android_host::JniHelper::registerNative(env, android_host::kHostActivityClass, "nativeInit", "(II)V",
                                             reinterpret_cast<void*>(&Java_app_quindle_Quindle_nativeInit));

@@ -42,6 +42,9 @@ constexpr float kPulseHalfSeconds = 0.25f;
 constexpr unsigned kPulseRepeats = 10000;
 constexpr float kPressedScale = 0.95f;
 constexpr float kBounceBackSeconds = 0.3f;
+// Online progress is saved if changed this often, so a crash loses at most
+// this much play.
+constexpr float kAutosaveSeconds = 30.f;
 // Tutorial steps: the rate shows above the first, the status tab opens at
 // the second, the shop at the last.
 constexpr int kRateShownAfterStep = 4;
@@ -105,10 +108,8 @@ bool HelloWorld::init() {
   addHeader(visible);
   addTabBar(visible);
 
-  if (game()->getExitFlag()) {
-    game()->elapseBg();
-    game()->setExitFlag(false);
-  }
+  game()->mainSceneBuilt();
+  countedLive_ = true;
   addTabLayers(visible);
   changeTab(game()->getTab());
   AdUtil::setIconAdVisibility(false);
@@ -247,7 +248,7 @@ void HelloWorld::observeNotifications() {
 HelloWorld::~HelloWorld() {
   engine::NotificationCenter::getInstance()->removeAllObservers(this);
   game()->getCatInfo()->makeSchedule();
-  game()->setExitFlag(true);
+  if (countedLive_) game()->mainSceneReleased();
 }
 
 void HelloWorld::onEnter() {
@@ -267,6 +268,11 @@ void HelloWorld::keyBackClicked() {
 
 void HelloWorld::gameLogic(float dt) {
   game()->elapse(dt);
+  sinceSave_ += dt;
+  if (sinceSave_ >= kAutosaveSeconds) {
+    sinceSave_ = 0.f;
+    game()->save();
+  }
   refreshHeader();
   const bool catPresent = game()->getCatInfo()->catInRoom() || tutorial()->catInRoom();
   refreshBadges(catPresent);

@@ -97,6 +97,8 @@ class HelloWorld : public engine::Layer {
 
   // Layout pieces built by one step and placed by a later one.
   float band_ = 0.f;
+  bool countedLive_ = false;  // counted among the live main scenes
+  float sinceSave_ = 0.f;     // seconds of play since the last periodic save
   engine::Sprite* header_ = nullptr;
   engine::Sprite* footer_ = nullptr;
   engine::Sprite* background_ = nullptr;

@@ -262,7 +262,7 @@ void HomeLayer::autoBirth(float dt, float a) {
   Mouse* m = boreMouse(roomManager_.get());
   if (!m) return;
   birthAccumulator_ -= t;
-  m->setMoveLeftWeight((lrand48() % 2 == 0) ? 1.f - a : a);
+  m->setMoveLeftWeight(scene_random::bit() ? a : 1.f - a);
   if (tutorialStep() == 6) checkTutorial();
 }
 
@@ -419,6 +419,9 @@ void HomeLayer::onCatEvent(CatActionEvent* event) {
       if (tutorialStep() == 10) checkTutorial();
       SoundManager::getInstance()->playSeCatPlay();
       if (currentCat_) currentCat_->play();
+      break;
+    case CatActionEvent::kTouchCancelled:
+      releaseUnservedMeal();
       break;
     case CatActionEvent::kAte:
       SoundManager::getInstance()->playSeCatEat();

@@ -155,7 +155,7 @@ void HomeLayer::checkTutorial() {
       clearTutorialStep();
       break;
     case 3:
-      if (game->getTapCount() != kStepThreeTaps) return;
+      if (game->getTapCount() < kStepThreeTaps) return;
       removeTutorialArrow();
       clearTutorialStep();
       break;

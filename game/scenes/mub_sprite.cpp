@@ -48,8 +48,13 @@ void Mouse::showFrame(const char* name) {
   if (engine::SpriteFrame* frame = engine::resolveSpriteFrame(name)) setDisplayFrame(frame);
 }
 
+// One behaviour chain per creature: the next action replaces the one that
+// runs, so only the latest ends in the completion handling.
 void Mouse::runWithCompletion(engine::FiniteTimeAction* action) {
-  runAction(engine::Sequence::create({action, engine::CallFunc::create([this] { cbActionDone(); })}));
+  stopActionByTag(kBehaviourTag);
+  engine::Action* chain =
+      runAction(engine::Sequence::create({action, engine::CallFunc::create([this] { cbActionDone(); })}));
+  chain->setTag(kBehaviourTag);
 }
 
 void Mouse::cbActionDone() {

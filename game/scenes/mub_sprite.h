@@ -19,6 +19,7 @@ class Mouse : public engine::Sprite, public RandomMoveObject {
   enum AppearType { kAppearWalk = 0, kAppearJump = 1, kAppearPop = 2, kAppearStand = 3, kAppearDrop = 4 };
   static constexpr int kWalkAnimationTag = 1000;
   static constexpr int kSurpriseAnimationTag = 1001;
+  static constexpr int kBehaviourTag = 1002;  // the action that ends in the completion handling
 
   using CompletionListener = std::function<void(Mouse*)>;
 

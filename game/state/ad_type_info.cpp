@@ -5,8 +5,14 @@
 
 namespace {
 
-// 1 when a roll of 0-98 reaches the first network's percentage, else 0.
-int drawNetwork(int firstPercentage) { return Rand::getInstance()->randomInt(0, 99) >= firstPercentage ? 1 : 0; }
+// A percentage roll: 0 to 99, each with chance 1/100 (randomInt stays below
+// its max), so the first network is picked with chance p / 100.
+constexpr int kRollSpan = 100;
+
+// 1 when the roll reaches the first network's percentage, else 0.
+int drawNetwork(int firstPercentage) {
+  return Rand::getInstance()->randomInt(0, kRollSpan) >= firstPercentage ? 1 : 0;
+}
 
 const AdPercentageData* percentages() { return InitData::getInstance()->getAdPercentageData(); }
 

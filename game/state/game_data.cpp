@@ -49,6 +49,21 @@ void GameData::setExitFlag(bool flag) {
   if (flag) leftMainSceneAtMs_ = engine::Clock::nowMilliseconds();
 }
 
+void GameData::mainSceneBuilt() {
+  if (liveMainScenes_++ > 0) {
+    exitFlag_ = false;
+    leftMainSceneAtMs_ = 0;
+    return;
+  }
+  if (!exitFlag_) return;
+  elapseBg();
+  setExitFlag(false);
+}
+
+void GameData::mainSceneReleased() {
+  if (liveMainScenes_ > 0 && --liveMainScenes_ == 0) setExitFlag(true);
+}
+
 FacilityInfo* GameData::getFacilityInfo(int i) const {
   return (i >= 0 && i < kFacilities) ? facilityInfos_[i].get() : nullptr;
 }
@@ -180,6 +195,22 @@ unsigned long long GameData::tapCat() {
   user->setCatTapCount(user->getCatTapCount() + 1);
   catInfo_->catTapExterminate();
   return bonus;
+}
+
+namespace {
+NotificationSink* g_notificationSink = nullptr;
+}  // namespace
+
+void GameData::setNotificationSink(NotificationSink* sink) { g_notificationSink = sink; }
+
+void GameData::scheduleNotification() {
+  if (!g_notificationSink) return;
+  for (const NotificationRequest& request : notification_plan::makeRequests()) g_notificationSink->show(request);
+}
+
+void GameData::cancelNotification() {
+  if (!g_notificationSink) return;
+  for (int id : notification_plan::cancelIds()) g_notificationSink->cancel(id);
 }
 
 void GameData::save() { UserData::getInstance()->saveIfChanged(); }

@@ -18,6 +18,7 @@
 #include "game/state/item_info.h"
 #include "game/state/mps_boost.h"
 #include "game/state/nekojarashi_info.h"
+#include "game/state/notification_sink.h"
 #include "game/state/photo_retake_info.h"
 #include "game/state/room_info.h"
 #include "game/state/tutorial_info.h"
@@ -48,6 +49,14 @@ class GameData {
   // Raised when the main scene goes: the moment is stamped, so the time
   // away is counted from there by the next elapseBg().
   virtual void setExitFlag(bool flag);
+  // The main scenes alive, counted from their building to their release.
+  // The game is away from the main scene only while none lives: the last
+  // one released raises the exit flag, and the first one built applies the
+  // time away when the flag is up. A main scene built while another still
+  // lives finds the game online and drops a stamp raised meanwhile, so no
+  // order of building and releasing counts production twice.
+  void mainSceneBuilt();
+  void mainSceneReleased();
 
   FacilityInfo* getFacilityInfo(int i) const;
   FacilityInfo* getHighestFacilityInfo() const;
@@ -97,10 +106,12 @@ class GameData {
 
   // Applies the time away in one step (offline_progress.cpp).
   void elapseBg();
-  // Requests and cancels the local notifications through the host; defined
-  // with the host bridges (game/host/game_notifications.cpp).
+  // Requests and cancels the planned local notifications through the sink;
+  // nothing without one.
   void scheduleNotification();
   void cancelNotification();
+  // The process-wide sink (not owned; it outlives every GameData), or null.
+  static void setNotificationSink(NotificationSink* sink);
 
   double getCarry() const { return carry_; }
 
@@ -111,6 +122,7 @@ class GameData {
 
   TAB tab_ = TAB_HOME;
   bool exitFlag_ = false;
+  int liveMainScenes_ = 0;
   std::unique_ptr<FacilityInfo> facilityInfos_[kFacilities];
   std::unique_ptr<GateInfo> gateInfos_[kGateLevels];
   std::unique_ptr<ItemInfo> itemInfos_[kFacilities * kItemsPerFacility];

@@ -251,22 +251,24 @@ void InitDocumentReader::readItems(const Object& root) {
 }
 
 // Keeps the row sorted by "unlock_level"; equal levels keep document order.
+// A row holds three items: the one still carried past the last slot (the
+// greatest level, of equal ones the latest) is dropped with a log line.
 void InitDocumentReader::placeItem(std::unique_ptr<Item> item, const std::string& where) {
   if (item->facility >= InitData::kFacilities) {
     fail(where, "facility", "is not a facility index (0-10)");
     return;
   }
   auto& row = out_->items_[item->facility];
-  if (row[InitData::kItemsPerFacility - 1]) {
-    fail(where, "facility", "names a facility that already has 3 items");
-    return;
-  }
   for (int p = 0; p < InitData::kItemsPerFacility && item; ++p) {
     if (!row[p]) {
       row[p] = std::move(item);
     } else if (row[p]->unlockLevel > item->unlockLevel) {
       row[p].swap(item);
     }
+  }
+  if (item) {
+    android_log_print(ANDROID_LOG_WARN, kLogTag, "%s: facility %d has 3 items already; \"%s\" (unlock_level %d) dropped",
+                      where.c_str(), item->facility, item->name.c_str(), item->unlockLevel);
   }
 }
 

@@ -11,13 +11,14 @@ std::function<long()>& source() {
   return s;
 }
 
-long draw() {
+}  // namespace
+
+long Rand::draw() {
   long value = source() ? source()() : lrand48();
   if (value < 0) return 0;
   if (value > 2147483647L) return 2147483647L;
   return value;
 }
-}  // namespace
 
 Rand* Rand::getInstance() {
   static std::unique_ptr<Rand> instance(new Rand());

@@ -13,6 +13,9 @@ class Rand {
   // A uniform integer in [min, max) for max > min (min when max == min):
   // min + trunc(draw / 2^31 * (max - min)) with draw in [0, 2^31 - 1].
   int randomInt(int min, int max);
+  // One raw draw in [0, 2^31 - 1]: lrand48, or the test source. Every random
+  // value of the game, scenes included, comes from here.
+  long draw();
 
   // Test seam: draws come from source (clamped to 0 .. 2^31 - 1) until it is
   // reset with nullptr, which goes back to lrand48.

@@ -52,8 +52,7 @@ engine::Node* CatPictureBookDialog::createView() {
   panel_->setPosition(visibleCentre());
   const engine::Size size = panel_->getContentSize();
 
-  Rand::getInstance();
-  const int k = static_cast<int>(lrand48() / 2147483647.0 * kPoses);
+  const int k = static_cast<int>(Rand::getInstance()->draw() / 2147483647.0 * kPoses);
   pose_ = engine::Sprite::createWithSpriteFrameName(poseFrame(level_, k));
   engine::Label* name = ui_text::label(detail->getName(), kTextSize);
   const float width = size.width - 60;

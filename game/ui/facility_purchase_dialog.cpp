@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/state/game_data.h"
+#include "game/ui/sound_manager.h"
 #include "game/ui/sprites.h"
 #include "platform/engine/actions_ease.h"
 #include "platform/engine/actions_instant.h"
@@ -107,6 +108,12 @@ void FacilityPurchaseDialog::updateView(bool animate) {
 
 void FacilityPurchaseDialog::buy() {
   FacilityInfo* info = facilityInfo(facility_);
+  // The purchase itself does not check "max": at max the dialog refuses.
+  if (info->isSoldOut()) {
+    SoundManager::getInstance()->playSeNg();
+    insufficientCapacity();
+    return;
+  }
   if (!settlePurchase(info->purchase())) return;
   if (info->getCount() == 1) {
     close();

@@ -76,8 +76,11 @@ void ModalLayer::onEnter() {
   visibled_ = true;
 }
 
+// A dialog can also leave without close(), with the scene that holds it:
+// once no dialog is left on the stage the flag comes down too.
 void ModalLayer::onExit() {
   onStage_.erase(std::remove(onStage_.begin(), onStage_.end(), this), onStage_.end());
+  if (onStage_.empty()) visibled_ = false;
   LayerColor::onExit();
 }
 

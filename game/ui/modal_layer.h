@@ -44,7 +44,8 @@ class ModalLayer : public engine::LayerColor {
   // visible flag.
   void close();
 
-  // True from the moment any dialog enters the stage until any dialog closes.
+  // True from the moment any dialog enters the stage until any dialog closes
+  // or the last one on the stage leaves it (with its scene).
   static bool isVisibled();
 
   // 1 until a purchase dialog made a purchase.

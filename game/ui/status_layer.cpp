@@ -21,6 +21,7 @@
 #include "game/ui/sound_manager.h"
 #include "game/ui/ui_text.h"
 #include "platform/engine/director.h"
+#include "platform/engine/file_utils.h"
 #include "platform/engine/notification_center.h"
 #include "platform/engine/scroll_view.h"
 #include "platform/engine/sprite_batch_node.h"
@@ -32,6 +33,7 @@ namespace {
 
 const char kLogicKey[] = "status_game_logic";
 const char kClearTutorialStep[] = "clear_tutorial_step";
+const char kFacePicture[] = "face.png";  // written by the capture scene
 constexpr float kPrologueButtonBase = 94;
 constexpr float kHeaderGap = 32, kProductGap = 16;
 constexpr float kValueSize = 18, kNameSize = 20, kHistoryTextSize = 14;
@@ -208,8 +210,11 @@ bool StatusLayer::createPhotoRow() {
   return true;
 }
 
+// The face picture exists once a face is registered; until then the frame
+// stays empty, which is no fault.
 void StatusLayer::addFacePhoto() {
-  engine::Texture2D* face = engine::TextureCache::getInstance()->addImage("face.png");
+  if (!engine::FileUtils::getInstance()->isFileExist(kFacePicture)) return;
+  engine::Texture2D* face = engine::TextureCache::getInstance()->addImage(kFacePicture);
   if (!face) return;
   const float w = static_cast<float>(face->getPixelsWide());
   const float h = static_cast<float>(face->getPixelsHigh());

@@ -1,10 +1,9 @@
 #include "host/desktop/host_services.h"
 
-#include <SDL.h>  // message boxes
-
 #include <cstdio>
 #include <cstring>
 
+#include "host/desktop/host_dialogs.h"
 #include "platform/android/host_class.h"
 #include "platform/android/jni_helper.h"
 #include "platform/android/log.h"
@@ -48,77 +47,84 @@ std::string joined(const desktop::HostCall& call) {
 }  // namespace
 
 bool HostServices::process(JNIEnv* env) {
-  bool end = false;
-  for (const HostCall& call : takeHostCalls(env)) end = handle(env, call) || end;
-  return end;
+  for (const HostCall& call : takeHostCalls(env)) handle(env, call);
+  return endRequested_;
 }
 
 bool HostServices::handle(JNIEnv* env, const HostCall& call) {
-  if (call.empty()) return false;
+  if (call.empty()) return endRequested_;
   const std::string& name = call[0];
   auto arg = [&](size_t i) { return i < call.size() ? call[i] : std::string(); };
   if (name == "showMessageDialog") {
-    ask(arg(1), arg(2), false);
-    jvalue result;
-    result.i = 0;
-    callNative(env, "onCloseMessageDialog", "(I)V", &result);
-    return false;
+    ask(arg(1), arg(2), false, [](bool) {
+      jvalue result;
+      result.i = 0;
+      if (JNIEnv* now = android_host::JniHelper::getEnv()) callNative(now, "onCloseMessageDialog", "(I)V", &result);
+    });
+    return endRequested_;
   }
   if (name == "showShareAppList") {
     // The chooser: in a window the player says whether an app was picked;
-    // headless one always is.
-    bool picked = ask("共有", arg(1) + "\n" + arg(2), true) || !answers_.showDialogs;
-    std::printf("host: share chooser %s\n", picked ? "picked an app" : "closed");
-    if (picked) callNative(env, "onClickShareApp", "()V", nullptr);
-    return false;
+    // answered at once, one always is.
+    const bool always = answers_.dialogs == nullptr;
+    ask("共有", arg(1) + "\n" + arg(2), true, [always](bool yes) {
+      const bool picked = yes || always;
+      android_log_print(ANDROID_LOG_DEBUG, kTag, "share chooser %s", picked ? "picked an app" : "closed");
+      JNIEnv* now = android_host::JniHelper::getEnv();
+      if (picked && now) callNative(now, "onClickShareApp", "()V", nullptr);
+    });
+    return endRequested_;
   }
   if (name == "showFinishDialog") {
-    ask(arg(1), arg(2), false);
-    std::printf("host: finish dialog closed, ending\n");
-    return true;
+    ask(arg(1), arg(2), false, [this](bool) {
+      android_log_print(ANDROID_LOG_INFO, kTag, "finish dialog closed, ending");
+      endRequested_ = true;
+    });
+    return endRequested_;
   }
   if (name == "showEndDialog") {
-    bool yes = ask("", "終了しますか？", true);
-    std::printf("host: end dialog answered %s\n", yes ? "yes" : "no");
-    return yes;
+    ask("", "終了しますか？", true, [this](bool yes) {
+      android_log_print(ANDROID_LOG_DEBUG, kTag, "end dialog answered %s", yes ? "yes" : "no");
+      if (yes) endRequested_ = true;
+    });
+    return endRequested_;
   }
   if (name == "showCameraView") {
     std::string photo = answers_.photoPath.empty() ? pickPhoto() : answers_.photoPath;
     std::string error;
     if (photo.empty() || !deliverPhoto(env, photo, &error)) {
       if (!photo.empty()) android_log_print(ANDROID_LOG_ERROR, kTag, "photo: %s", error.c_str());
-      std::printf("host: no photo, camera closed\n");
+      android_log_print(ANDROID_LOG_DEBUG, kTag, "no photo, camera closed");
       callNative(env, "onTapCameraSceneBackButton", "()V", nullptr);
     }
-    return false;
+    return endRequested_;
   }
-  std::printf("host: %s\n", joined(call).c_str());
-  return false;
+  android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", joined(call).c_str());
+  return endRequested_;
 }
 
-bool HostServices::ask(const std::string& title, const std::string& message, bool question) {
-  std::printf("host: dialog '%s': %s\n", title.c_str(), message.c_str());
-  std::fflush(stdout);
-  if (!answers_.showDialogs) return question ? answers_.endDialogAnswer : true;
-  const SDL_MessageBoxButtonData yesNo[] = {{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "いいえ"},
-                                            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "はい"}};
-  const SDL_MessageBoxButtonData ok[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"}};
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_INFORMATION;
-  box.title = title.empty() ? "Quindle" : title.c_str();
-  box.message = message.c_str();
-  box.numbuttons = question ? 2 : 1;
-  box.buttons = question ? yesNo : ok;
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-    android_log_print(ANDROID_LOG_WARN, kTag, "message box: %s", SDL_GetError());
-    return question ? answers_.endDialogAnswer : true;
+void HostServices::ask(const std::string& title, const std::string& message, bool question,
+                       std::function<void(bool)> then) {
+  android_log_print(ANDROID_LOG_INFO, kTag, "dialog '%s': %s", title.c_str(), message.c_str());
+  if (!answers_.dialogs) {
+    then(question ? answers_.endDialogAnswer : true);
+    return;
   }
-  return pressed == 1;
+  HostDialogRequest request;
+  request.title = title;
+  request.message = message;
+  if (question) {
+    request.buttons = {"いいえ", "はい"};
+    request.cancelButton = 0;
+  } else {
+    request.buttons = {"OK"};
+  }
+  request.answered = [question, then = std::move(then)](int button) { then(!question || button == 1); };
+  answers_.dialogs->open(std::move(request));
 }
 
 std::string HostServices::pickPhoto() {
-  if (!answers_.showDialogs) return "";
+  if (!answers_.dialogs) return "";
   // A file dialog where the desktop offers one; the runner has none of its own.
   FILE* pipe = popen("command -v zenity >/dev/null 2>&1 && zenity --file-selection --title='写真' "
                      "--file-filter='*.png' 2>/dev/null", "r");
@@ -168,7 +174,7 @@ bool HostServices::deliverPhoto(JNIEnv* env, const std::string& path, std::strin
   if (buffer) env->DeleteLocalRef(buffer);
   if (bitmap) env->DeleteLocalRef(bitmap);
   env->DeleteLocalRef(bitmapClass);
-  if (ok) std::printf("host: photo %s delivered (%dx%d)\n", path.c_str(), image.width, image.height);
+  if (ok) android_log_print(ANDROID_LOG_DEBUG, kTag, "photo %s delivered (%dx%d)", path.c_str(), image.width, image.height);
   return ok;
 }
 

@@ -12,8 +12,11 @@
 //   the native "sendPictureData" as a HostBitmap (RGBA_8888, rows from the
 //   top); without a photo the camera's back button is reported through
 //   "onTapCameraSceneBackButton".
-// Everything else is logged. Dialogs are real message boxes when the
-// runner has a window and answering was not asked for.
+// Everything else is logged at debug level. Dialogs are drawn in the game
+// window (host_dialogs.h) when the runner has one and answering was not
+// asked for; they never block the game loop, and what follows an answer
+// (the native call, the end) happens when the player answers. Otherwise
+// they are logged and answered at once.
 #pragma once
 
 #include <jni.h>
@@ -25,9 +28,11 @@
 
 namespace desktop {
 
+class HostDialogs;
+
 struct DialogAnswers {
-  bool showDialogs = false;    // real message boxes
-  bool endDialogAnswer = false;
+  HostDialogs* dialogs = nullptr;  // the window's dialogs; null: answered at once
+  bool endDialogAnswer = false;    // what an end dialog answered at once says
   std::string photoPath;
 };
 
@@ -35,9 +40,10 @@ class HostServices {
  public:
   explicit HostServices(DialogAnswers answers) : answers_(std::move(answers)) {}
 
-  // Handles the calls recorded since the last time; true when the app is to end.
+  // Handles the calls recorded since the last time; true once the app is to
+  // end (a finish dialog closed, the end dialog answered yes).
   bool process(JNIEnv* env);
-  // One call, as process() handles it (for tests).
+  // One call, as process() handles it (for tests); the same result.
   bool handle(JNIEnv* env, const HostCall& call);
 
   // Delivers a PNG photo through the picture native. False (logged) when
@@ -45,9 +51,12 @@ class HostServices {
   static bool deliverPhoto(JNIEnv* env, const std::string& path, std::string* error);
 
  private:
-  bool ask(const std::string& title, const std::string& message, bool question);
+  // Shows the dialog, or answers at once; then(yes) runs with the answer
+  // (a message answers true).
+  void ask(const std::string& title, const std::string& message, bool question, std::function<void(bool)> then);
   std::string pickPhoto();
   DialogAnswers answers_;
+  bool endRequested_ = false;
 };
 
 }  // namespace desktop

@@ -21,10 +21,12 @@
 #include "host/desktop/demo_application.h"
 #include "host/desktop/desktop_window.h"
 #include "host/desktop/embedded_vm.h"
+#include "host/desktop/game_host_application.h"
+#include "host/desktop/host_dialogs.h"
 #include "host/desktop/host_services.h"
 #include "host/desktop/runner_options.h"
 #include "host/desktop/screenshot.h"
-#include "game/scenes/game_host_application.h"
+#include "platform/android/log.h"
 #include "platform/engine/audio_engine.h"
 #include "platform/engine/sdl_mixer_audio_backend.h"
 #include "platform/android/host_class.h"
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quindle: %s\n%s", error.c_str(), desktop::runnerUsage());
     return 2;
   }
+  if (options.verbose) android_log_set_min_priority(ANDROID_LOG_VERBOSE);
   if (options.configPath.empty()) options.configPath = std::string(QD_SOURCE_ROOT) + "/assets/config/init_v2.json";
   if (options.assetRoot.empty()) options.assetRoot = std::string(QD_PACKAGED_ROOT) + "/";
   if (options.writablePath.empty()) {
@@ -142,8 +145,13 @@ int main(int argc, char** argv) {
     app = std::make_unique<desktop::GameHostApplication>(context);
   }
   if (window) engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
-  desktop::HostServices host(desktop::DialogAnswers{window && !options.answerDialogs, options.endDialogAnswer,
-                                                    options.photoPath});
+  // In a window the host's dialogs are drawn over the game and take its
+  // input while they are up.
+  desktop::HostDialogs dialogs;
+  desktop::DialogInputFilter input(app.get(), &dialogs);
+  const bool dialogsInWindow = window && !options.answerDialogs;
+  desktop::HostServices host(
+      desktop::DialogAnswers{dialogsInWindow ? &dialogs : nullptr, options.endDialogAnswer, options.photoPath});
   app->surfaceCreated(width, height, true);
 
   const auto frameTime = std::chrono::microseconds(16667);
@@ -163,8 +171,13 @@ int main(int argc, char** argv) {
         app->touch(engine::TouchPhase::Ended, 0, click.x, click.y);
       }
     }
+    for (int backAt : options.backKeys) {
+      if (backAt != frame) continue;
+      std::printf("quindle: back key (frame %d)\n", frame);
+      input.backKey();
+    }
     if (window) {
-      desktop::DesktopWindow::Polled polled = window->poll(app.get());
+      desktop::DesktopWindow::Polled polled = window->poll(&input);
       quit = polled.quit;
       screenshotKey = polled.screenshot;
     }
@@ -173,6 +186,7 @@ int main(int argc, char** argv) {
     last = now;
     app->frame(dt);
     if (env && host.process(env)) quit = true;
+    dialogs.draw();
     for (const desktop::ScriptedShot& shot : options.shots) {
       if (shot.frame == frame) takeScreenshot(width, height, shot.path);
     }

@@ -21,7 +21,8 @@ bool toInt(const std::string& text, int* out) {
 const char* runnerUsage() {
   return "usage: quindle-desktop [--headless] [--size WxH] [--frames N] [--server URL] [--config FILE]\n"
          "       [--photo FILE.png] [--writable DIR] [--assets DIR] [--resources DIR] [--screenshot-dir DIR]\n"
-         "       [--click FRAME:X,Y]... [--screenshot FRAME:FILE.png]... [--demo] [--answer-dialogs] [--end-dialog yes|no]\n";
+         "       [--click FRAME:X,Y]... [--screenshot FRAME:FILE.png]... [--demo] [--answer-dialogs] [--end-dialog yes|no]\n"
+         "       [--back FRAME]... [--verbose]\n";
 }
 
 bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::string* error) {
@@ -43,6 +44,12 @@ bool parseRunnerOptions(int argc, char** argv, RunnerOptions* options, std::stri
       options->demo = true;
     } else if (arg == "--answer-dialogs") {
       options->answerDialogs = true;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
+    } else if (arg == "--back") {
+      int frame = 0;
+      if (!value(&v) || !toInt(v, &frame)) return fail("--back takes a frame");
+      options->backKeys.push_back(frame);
     } else if (arg == "--size") {
       int w = 0, h = 0;
       if (!value(&v) || std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {

@@ -31,8 +31,10 @@ struct RunnerOptions {
   std::string screenshotDir = ".";
   bool answerDialogs = false;  // log and answer host dialogs even with a display
   bool endDialogAnswer = false;  // what a logged end dialog answers (yes = end)
+  bool verbose = false;          // debug lines too (every host call)
   std::vector<ScriptedClick> clicks;
   std::vector<ScriptedShot> shots;
+  std::vector<int> backKeys;  // frames at which the back key is pressed
 };
 
 // Parses argv; false with a message in *error for an unknown or malformed

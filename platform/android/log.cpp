@@ -9,6 +9,7 @@ std::mutex g_mutex;
 AndroidLogSink g_sink = nullptr;
 void* g_sinkUser = nullptr;
 bool g_quiet = false;
+int g_minPriority = ANDROID_LOG_INFO;
 
 char priorityLetter(int priority) {
   switch (priority) {
@@ -28,7 +29,7 @@ extern "C" int android_log_write(int priority, const char* tag, const char* text
   if (!tag) tag = "";
   if (!text) text = "";
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_quiet) {
+  if (!g_quiet && priority >= g_minPriority) {
     std::fprintf(stderr, "%c/%s: %s\n", priorityLetter(priority), tag, text);
     std::fflush(stderr);
   }
@@ -61,4 +62,9 @@ extern "C" void android_log_set_sink(AndroidLogSink sink, void* user) {
 extern "C" void android_log_set_quiet(int quiet) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_quiet = quiet != 0;
+}
+
+extern "C" void android_log_set_min_priority(int priority) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_minPriority = priority;
 }

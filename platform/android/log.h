@@ -34,6 +34,10 @@ void android_log_set_sink(AndroidLogSink sink, void* user);
 // Mutes the error stream (the sink still sees every line); for noisy tests.
 void android_log_set_quiet(int quiet);
 
+// The least priority the error stream shows (ANDROID_LOG_INFO unless set):
+// debug and verbose lines are for a verbose run. The sink sees every line.
+void android_log_set_min_priority(int priority);
+
 #ifdef __cplusplus
 }
 #endif

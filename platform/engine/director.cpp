@@ -115,7 +115,20 @@ void Director::applySceneChange() {
 }
 
 void Director::mainLoop(float dt) {
-  if (ended_ || !animating_) return;
+  if (ended_) return;
+  if (!animating_) {
+    // Stopped (the app in the background): nothing steps or draws, but work
+    // the host posted (its end call, a dialog answer) still runs.
+    {
+      DestructionDeferral deferral;
+      inTick_ = true;
+      MainQueue::getInstance()->drain();
+      inTick_ = false;
+    }
+    AutoreleasePool::getInstance()->clear();
+    if (purgePending_) purge();
+    return;
+  }
   if (nextDeltaTimeZero_) {
     dt = 0.f;
     nextDeltaTimeZero_ = false;

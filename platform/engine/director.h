@@ -18,7 +18,9 @@
 //      a renderer is set.
 //   7. The autorelease pool is drained; objects released during the tick
 //      are destroyed now, never earlier (ref.h).
-// While the loop is stopped (stopAnimation) mainLoop does nothing at all.
+// While the loop is stopped (stopAnimation) mainLoop only drains
+// engine::MainQueue (step 3, then step 7): no scene change, action,
+// call-back or drawing, and the frame counter stays.
 //
 // Screen: the host gives the frame size in pixels; the design resolution is
 // fitted with the no-border policy (scaled to fill the frame without

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/engine/line_break.h"
+
 namespace engine {
 
 namespace {
@@ -70,12 +72,21 @@ std::vector<Line> breakLines(FT_Face face, const std::vector<char32_t>& text, fl
     int a = advance(c);
     if (limit > 0 && !line.chars.empty() && line.width + a > limit && c != U' ') {
       // Break at the last space of the line when there is one.
+      // Break at the last space of the line when there is one, else between
+      // characters where the Japanese line-breaking rules allow it.
       auto space = std::find(line.chars.rbegin(), line.chars.rend(), U' ');
       Line next;
+      size_t kept = line.chars.size();
+      size_t carried = kept;
       if (space != line.chars.rend()) {
-        size_t at = static_cast<size_t>(line.chars.rend() - space) - 1;
-        next.chars.assign(line.chars.begin() + static_cast<long>(at) + 1, line.chars.end());
-        line.chars.resize(at);
+        kept = static_cast<size_t>(line.chars.rend() - space) - 1;
+        carried = kept + 1;  // the space is dropped
+      } else {
+        kept = carried = charactersKeptBeforeBreak(line.chars, c);
+      }
+      if (carried < line.chars.size() || kept < line.chars.size()) {
+        next.chars.assign(line.chars.begin() + static_cast<long>(carried), line.chars.end());
+        line.chars.resize(kept);
         line.width = 0;
         for (char32_t k : line.chars) line.width += advance(k);
         for (char32_t k : next.chars) next.width += advance(k);
@@ -152,6 +163,7 @@ bool rasterizeText(const std::string& fontPath, const std::string& text, const T
   result.width = std::max(boxWidth, 0);
   result.height = std::max(boxHeight, 0);
   result.lineCount = static_cast<int>(lines.size());
+  for (const Line& line : lines) result.lines.emplace_back(line.chars.begin(), line.chars.end());
   result.alpha.assign(static_cast<size_t>(result.width) * static_cast<size_t>(result.height), 0);
 
   int top = 0;
@@ -194,6 +206,7 @@ RasterizedText blurCoverage(const RasterizedText& text, int radius) {
   out.width = text.width + 2 * radius;
   out.height = text.height + 2 * radius;
   out.lineCount = text.lineCount;
+  out.lines = text.lines;
   if (text.width <= 0 || text.height <= 0) {
     out.width = out.height = 0;
     return out;

@@ -4,7 +4,8 @@
 // Layout rules: "\n" breaks a line. With a width limit a line also breaks
 // before the character that would overflow it, at the last space of the
 // line when it has one (the space is dropped), else between characters
-// (Japanese has no spaces). A single character wider than the limit stays
+// (Japanese has no spaces) where the Japanese line-breaking rules allow it
+// (line_break.h). A single character wider than the limit stays
 // on its line. Lines are the face's line height apart; the box is as wide
 // as the widest line (or the width limit) and as high as the lines (or the
 // given height). Lines are aligned left, centred or right in the box; the
@@ -36,6 +37,7 @@ struct RasterizedText {
   int height = 0;
   std::vector<uint8_t> alpha;  // width x height coverage, rows from the top
   int lineCount = 0;
+  std::vector<std::u32string> lines;  // the characters of each line, as broken
 };
 
 // Decodes UTF-8 to code points.

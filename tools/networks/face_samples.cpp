@@ -127,6 +127,30 @@ Augment randomAugment(std::mt19937& rng, bool strong) {
   return a;
 }
 
+const char* const kValidationConditions[5] = {"plain", "roll", "scale", "blur", "noise"};
+
+Augment validationAugment(const std::string& c, std::mt19937& rng) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  Augment a;
+  if (c == "roll") a.roll = (unit(rng) * 2 - 1) * 15.0f * float(M_PI) / 180.0f;
+  if (c == "scale") a.scale = 0.7f + 0.6f * unit(rng);
+  if (c == "blur") a.blur = 2;
+  if (c == "noise") a.noise = 8;
+  return a;
+}
+
+std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split) {
+  std::vector<TrainingFace> faces;
+  for (const LandmarkPhoto& p : photos) {
+    if (split.isDrawing(p.photo.stem)) continue;
+    for (const Landmarks& l : p.faces) {
+      if (distance(firstEye(l), secondEye(l)) < 12.0f) continue;  // too small to learn from
+      faces.push_back({&p, &l, split.heldFace(p.photo.stem)});
+    }
+  }
+  return faces;
+}
+
 void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment& a, std::mt19937& rng,
                 Square* out) {
   const Point e1 = firstEye(face), e2 = secondEye(face), m = mouthCentre(face);

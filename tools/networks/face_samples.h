@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/cascades/training_photos.h"
+#include "tools/cascades/training_split.h"
 
 namespace networks {
 
@@ -57,6 +58,20 @@ struct Augment {
 
 // A random augmentation within the ranges of training.
 Augment randomAugment(std::mt19937& rng, bool strong);
+
+// The held-out copies of the validation: "plain", "roll" (-15..15 degrees),
+// "scale" (0.7..1.3), "blur" (box radius 2), "noise" (grey, deviation 8).
+Augment validationAugment(const std::string& condition, std::mt19937& rng);
+extern const char* const kValidationConditions[5];
+
+// The faces the networks learn from and are measured on: every labelled
+// face of a photo that is not a drawing, at least 12 pixels between the eyes.
+struct TrainingFace {
+  const LandmarkPhoto* photo;
+  const Landmarks* face;
+  bool held;  // of a held-out identity
+};
+std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split);
 
 // The analysis square around one face: 512 x 512 packed words, bottom-up,
 // and the face's landmarks in square units (0..1, y up).

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/networks/grids.h"
+#include "facekit/analysis/network_grids.h"
 
 namespace networks {
 

@@ -18,23 +18,54 @@
 #include <thread>
 #include <vector>
 
+#include "facekit/analysis/head_resources.h"
 #include "facekit/analysis/network_weights.h"
+#include "facekit/analysis/replace_file.h"
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/training_split.h"
 #include "tools/networks/face_samples.h"
-#include "tools/networks/grids.h"
+#include "facekit/analysis/network_grids.h"
 #include "tools/networks/parallel.h"
+#include "tools/networks/part_samples.h"
+#include "tools/networks/region_samples.h"
+#include "tools/networks/head_samples.h"
+#include "tools/networks/head_tables.h"
 #include "tools/networks/stage_samples.h"
+
+#if __has_include("facekit/analysis/mean_contour_file.h")
+#include "facekit/analysis/mean_contour_file.h"
+#else
+// Until the analysis's mean contour reader and writer are merged: the same
+// text format, written the same way.
+namespace velmora {
+constexpr const char* kMeanContourName = "meancont_txt";
+inline int writeMeanContour(const char* path, int count, const float* points) {
+  std::string text = std::to_string(count) + "\n";
+  char line[64];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%.9g %.9g\n", double(points[2 * i]), double(points[2 * i + 1]));
+    text += line;
+  }
+  return replaceFileContents(path, text.data(), text.size()) ? 0 : -1;
+}
+}  // namespace velmora
+#endif
 
 namespace {
 
 using namespace networks;
 
 constexpr uint32_t kSeed = 21;
+constexpr int kMeanContourPoints = 80;
+// The cheek candidate table (32 x 32 little-endian words of 32 bits).
+constexpr const char* kCandidateTableName = "yokoimg_bin";
 
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
   int mouthPerFrame = 30;
+  int shapePerEye = 20;
+  int pointPerEye = 32;
+  int headPerFrame = 16;
   int epochs = 12;
 };
 
@@ -42,6 +73,8 @@ struct Options {
 struct FrameSample {
   Frame frame;
   FaceTruth truth;
+  Landmarks points;  // square units
+  bool detailed;     // sharp enough for the eye part networks
   std::string condition;  // validation: "plain", "roll", "scale", "blur", "noise"
 };
 
@@ -73,29 +106,15 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
   return true;
 }
 
-struct FaceRef {
-  const LandmarkPhoto* photo;
-  const Landmarks* face;
-  bool held;
-  std::string identity;
-};
-
-Augment conditionAugment(const std::string& c, std::mt19937& rng) {
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  Augment a;
-  if (c == "roll") a.roll = (unit(rng) * 2 - 1) * 15.0f * float(M_PI) / 180.0f;
-  if (c == "scale") a.scale = 0.7f + 0.6f * unit(rng);
-  if (c == "blur") a.blur = 2;
-  if (c == "noise") a.noise = 8;
-  return a;
-}
 
 struct Percentiles {
   float median = 0, p90 = 0, peak = 0;
   size_t count = 0;
 };
 
+// Of the values >= 0 (a negative value marks a case not measured).
 Percentiles percentiles(std::vector<float> v) {
+  v.erase(std::remove_if(v.begin(), v.end(), [](float x) { return x < 0; }), v.end());
   Percentiles p;
   p.count = v.size();
   if (v.empty()) return p;
@@ -119,26 +138,22 @@ int main(int argc, char** argv) {
   if (quick) {
     options.trainCopies = 2;
     options.mouthPerFrame = 10;
+    options.shapePerEye = 6;
+    options.pointPerEye = 6;
+    options.headPerFrame = 4;
     options.epochs = 3;
   }
   const auto started = std::chrono::steady_clock::now();
   const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
-  std::vector<FaceRef> faces;
-  for (const LandmarkPhoto& p : photos) {
-    if (split.isDrawing(p.photo.stem)) continue;
-    for (const Landmarks& l : p.faces) {
-      if (eyeDistance(firstEye(l), secondEye(l)) < 12.0f) continue;  // too small to learn from
-      faces.push_back({&p, &l, split.heldFace(p.photo.stem), cascades::identityOf(p.photo.stem)});
-    }
-  }
+  const std::vector<TrainingFace> faces = selectFaces(photos, split);
   size_t held = 0;
-  for (const FaceRef& f : faces) held += f.held;
+  for (const TrainingFace& f : faces) held += f.held;
   std::fprintf(stderr, "networks: %zu faces, %zu held out\n", faces.size(), held);
 
   // Frames: per face its own generator, so the sets do not depend on the
   // thread that made them.
-  const char* conditions[] = {"plain", "roll", "scale", "blur", "noise"};
+  const char* const* conditions = kValidationConditions;
   std::vector<std::vector<FrameSample>> perFace(faces.size());
   parallelFor(long(faces.size()), [&](long i, int) {
     thread_local std::unique_ptr<velmora::testRecognition> finder;
@@ -146,12 +161,12 @@ int main(int argc, char** argv) {
       finder = std::make_unique<velmora::testRecognition>();
       if (finder->init(0, 0, kit.c_str()) != 0) finder.reset();
     }
-    const FaceRef& ref = faces[size_t(i)];
+    const TrainingFace& ref = faces[size_t(i)];
     std::mt19937 rng(kSeed * 7919u + uint32_t(i));
     const int copies = ref.held ? 5 : options.trainCopies;
     for (int k = 0; k < copies; ++k) {
       const std::string condition = ref.held ? conditions[k] : "train";
-      const Augment a = ref.held ? conditionAugment(condition, rng) : randomAugment(rng, k % 2 == 0);
+      const Augment a = ref.held ? validationAugment(condition, rng) : randomAugment(rng, k % 2 == 0);
       Square square;
       makeSquare(*ref.photo, *ref.face, a, rng, &square);
       // Training frames from both eye sources; validation from the finder,
@@ -162,7 +177,13 @@ int main(int argc, char** argv) {
         FrameSample s;
         if (!makeFrame(square, e1, e2, &s.frame)) continue;
         s.truth = faceTruth(s.frame, square.points);
+        s.points = square.points;
+        // The networks read the grey images only.
+        s.frame.colour512.clear();
+        s.frame.colour512.shrink_to_fit();
         s.condition = condition;
+        s.detailed = ref.photo->photo.stem.rfind("sk_lfw_subset_", 0) != 0 &&
+                     eyeDistance(firstEye(*ref.face), secondEye(*ref.face)) >= 30.0f;
         perFace[size_t(i)].push_back(std::move(s));
       }
     }
@@ -174,52 +195,121 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "networks: %zu training frames, %zu validation frames\n", trainFrames.size(),
                heldFrames.size());
 
-  // Sample sets, made per frame in parallel and joined in frame order.
+  // Sample sets, made per frame in parallel and joined in frame order. Set
+  // 0 and 1 the mouth pair, 2 the brow models, 3 mode 0, then the point
+  // networks.
+  int pointCount = 0;
+  const PointNetwork* points = pointNetworks(&pointCount);
+  const int headSet = 4 + pointCount;  // chin grids A, B, C, then the side grid
+  const int regionSet = headSet + 4;  // modes 51, 52, 54
+  const int sets = regionSet + 3;
+  std::vector<int> inputs = {velmora::kMouthGridInputs, velmora::kMouthGridInputs, velmora::kBrowPatchInputs,
+                             velmora::kShapeRingInputs};
+  for (int k = 0; k < pointCount; ++k) inputs.push_back(velmora::kCircleRingInputs);
+  for (int k = 0; k < 3; ++k) inputs.push_back(velmora::head::kMode0Rows * velmora::head::kMode0Columns);
+  inputs.push_back(velmora::head::kSideRows * velmora::head::kSideSamples);
+  inputs.insert(inputs.end(), {velmora::kFanInputs, velmora::kFanInputs, velmora::kArcInputs});
+
+  // The tables from the labels of the training frames; the head networks
+  // train on the template written here.
+  std::vector<FrameFace> frameFaces;
+  for (const FrameSample* s : trainFrames) {
+    FrameFace f;
+    for (int k = 0; k < kLandmarks; ++k) {
+      const Point p = s->frame.toFrame(landmark(s->points, k));
+      f.points[size_t(2 * k)] = p.x;
+      f.points[size_t(2 * k + 1)] = p.y;
+    }
+    frameFaces.push_back(f);
+  }
+  float templateGauge[24];
+  headTemplate(frameFaces, templateGauge);
+  unsigned char jaw[32 * 32];
+  jawMap(frameFaces, jaw);
+  std::vector<unsigned char> candidates;
+  const int candidateBits = cheekCandidates(frameFaces, &candidates);
+  const std::vector<float> contour = meanContour(frameFaces, kMeanContourPoints);
+  if (velmora::writeHeadTemplateFile((kit + "/" + velmora::kHeadTemplateName).c_str(), templateGauge) != 0 ||
+      velmora::writeJawMap((kit + "/" + velmora::kJawMapName).c_str(), jaw) != 0 ||
+      velmora::writeMeanContour((kit + "/" + velmora::kMeanContourName).c_str(), kMeanContourPoints,
+                                contour.data()) != 0 ||
+      !velmora::replaceFileContents((kit + "/" + kCandidateTableName).c_str(), candidates.data(), candidates.size())) {
+    std::fprintf(stderr, "networks: cannot write the tables into %s\n", kit.c_str());
+    return 1;
+  }
   const long nFrames = long(trainFrames.size());
-  std::vector<Dataset> narrowParts(static_cast<size_t>(nFrames)), wideParts(static_cast<size_t>(nFrames)),
-      browParts(static_cast<size_t>(nFrames));
+  std::vector<std::vector<Dataset>> parts(static_cast<size_t>(nFrames));
   parallelFor(nFrames, [&](long i, int) {
     std::mt19937 rng(kSeed * 104729u + uint32_t(i));
-    narrowParts[size_t(i)].inputs = wideParts[size_t(i)].inputs = velmora::kMouthGridInputs;
-    browParts[size_t(i)].inputs = velmora::kBrowPatchInputs;
+    std::vector<Dataset>& d = parts[size_t(i)];
+    d.resize(size_t(sets));
+    for (int k = 0; k < sets; ++k) d[size_t(k)].inputs = inputs[size_t(k)];
     const FrameSample& s = *trainFrames[size_t(i)];
-    addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &narrowParts[size_t(i)], &wideParts[size_t(i)]);
-    addBrowSamples(s.frame, s.truth, &browParts[size_t(i)]);
+    addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
+    addBrowSamples(s.frame, s.truth, &d[2]);
+    // The eye parts learn from sharp faces only: the enlarged grid faces and
+    // faces under 30 pixels between the eyes show no lids.
+    for (int eye = 0; eye < (s.detailed ? 2 : 0); ++eye) {
+      EyePatch patch;
+      makeEyePatch(s.frame, s.points, eye, &patch);
+      addShapeSamples(patch, options.shapePerEye, rng, &d[3]);
+      for (int k = 0; k < pointCount; ++k) addPointSamples(patch, points[k], options.pointPerEye, rng, &d[size_t(4 + k)]);
+      addPairSamples(patch, 0, options.pointPerEye, rng, &d[size_t(regionSet)]);
+      addPairSamples(patch, 1, options.pointPerEye, rng, &d[size_t(regionSet + 1)]);
+      addArcSamples(patch, options.pointPerEye, rng, &d[size_t(regionSet + 2)]);
+    }
+    auto head = std::make_unique<HeadCase>();
+    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+      addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
+      addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
+    }
   });
-  Dataset narrow, wide, brow;
-  narrow.inputs = wide.inputs = velmora::kMouthGridInputs;
-  brow.inputs = velmora::kBrowPatchInputs;
+  std::vector<Dataset> data(static_cast<size_t>(sets));
+  for (int k = 0; k < sets; ++k) data[size_t(k)].inputs = inputs[size_t(k)];
   for (long i = 0; i < nFrames; ++i) {
-    narrow.append(narrowParts[size_t(i)]);
-    wide.append(wideParts[size_t(i)]);
-    brow.append(browParts[size_t(i)]);
-    narrowParts[size_t(i)] = Dataset();
-    wideParts[size_t(i)] = Dataset();
-    browParts[size_t(i)] = Dataset();
+    for (int k = 0; k < sets; ++k) data[size_t(k)].append(parts[size_t(i)][size_t(k)]);
+    parts[size_t(i)].clear();
+    parts[size_t(i)].shrink_to_fit();
   }
-  std::fprintf(stderr, "networks: %zu mouth samples, %zu brow samples\n", narrow.size(), brow.size());
+  std::fprintf(stderr, "networks: %zu mouth, %zu brow, %zu shape, %zu point samples each\n", data[0].size(),
+               data[2].size(), data[3].size(), data[4].size());
 
   struct Job {
-    const char* name;
+    std::string name;
     const Dataset* data;
     uint32_t seed;
     velmora::NeuralNetwork3 net;
     float loss = 0;
   };
-  Job jobs[] = {{"mmode32_bin", &narrow, kSeed + 1, {}},
-                {"mmode33_bin", &wide, kSeed + 2, {}},
-                {"bmode23_bin", &brow, kSeed + 3, {}},
-                {"bmode24_bin", &brow, kSeed + 4, {}}};
-  parallelFor(4, [&](long j, int) {
+  std::vector<Job> jobs;
+  jobs.push_back({"mmode32_bin", &data[0], kSeed + 1, {}});
+  jobs.push_back({"mmode33_bin", &data[1], kSeed + 2, {}});
+  jobs.push_back({"bmode23_bin", &data[2], kSeed + 3, {}});
+  jobs.push_back({"bmode24_bin", &data[2], kSeed + 4, {}});
+  jobs.push_back({"mode0_bin", &data[3], kSeed + 5, {}});
+  for (int k = 0; k < pointCount; ++k) {
+    jobs.push_back({"mode" + std::to_string(points[k].mode) + "_bin", &data[size_t(4 + k)], kSeed + 10 + uint32_t(k), {}});
+  }
+  const size_t headJobs = jobs.size();
+  const int headModes[4] = {0, 10, 11, 6};
+  for (int k = 0; k < 4; ++k) {
+    jobs.push_back({"hmode" + std::to_string(headModes[k]) + "_bin", &data[size_t(headSet + k)], kSeed + 40 + uint32_t(k), {}});
+  }
+  jobs.push_back({"hmode7_bin", &data[size_t(headSet + 3)], kSeed + 44, {}});
+  const size_t regionJobs = jobs.size();
+  const char* regionNames[3] = {"mode51_bin", "mode52_bin", "mode54_bin"};
+  for (int k = 0; k < 3; ++k) jobs.push_back({regionNames[k], &data[size_t(regionSet + k)], kSeed + 50 + uint32_t(k), {}});
+  parallelFor(long(jobs.size()), [&](long j, int) {
     TrainOptions t;
-    t.epochs = options.epochs;
-    t.seed = jobs[j].seed;
-    jobs[j].loss = trainNetwork(*jobs[j].data, t, &jobs[j].net);
-    std::fprintf(stderr, "networks: %s trained, loss %.4f\n", jobs[j].name, double(jobs[j].loss));
+    // The small networks train longer: an epoch costs little.
+    t.epochs = jobs[size_t(j)].data->inputs <= 1536 ? 2 * options.epochs : options.epochs;
+    t.seed = jobs[size_t(j)].seed;
+    jobs[size_t(j)].loss = trainNetwork(*jobs[size_t(j)].data, t, &jobs[size_t(j)].net);
+    std::fprintf(stderr, "networks: %s trained, loss %.4f\n", jobs[size_t(j)].name.c_str(), double(jobs[size_t(j)].loss));
   });
   for (Job& j : jobs) {
     if (velmora::writeNetworkWeights(&j.net, (kit + "/" + j.name).c_str()) != velmora::kWeightsLoaded) {
-      std::fprintf(stderr, "networks: cannot write %s/%s\n", kit.c_str(), j.name);
+      std::fprintf(stderr, "networks: cannot write %s/%s\n", kit.c_str(), j.name.c_str());
       return 1;
     }
   }
@@ -230,24 +320,31 @@ int main(int argc, char** argv) {
   selector.weightsReady = true;
   if (velmora::writeNetworkWeights(&selector, (kit + "/bmode20_bin").c_str()) != velmora::kWeightsLoaded) return 1;
   selector.CleanUp();
+  // Likewise the cheek blend (hmode5: 0.5, both side networks weigh the
+  // same) and hmode8, which the head model loads but never evaluates.
+  const int zeroHead[2][2] = {{5, velmora::head::kMode5Rows * velmora::head::kMode5Columns}, {8, 32 * 32}};
+  for (const auto& z : zeroHead) {
+    velmora::NeuralNetwork3 zero;
+    zero.Initialize(z[1], 4, 1);
+    zero.weightsReady = true;
+    const std::string name = kit + "/hmode" + std::to_string(z[0]) + "_bin";
+    if (velmora::writeNetworkWeights(&zero, name.c_str()) != velmora::kWeightsLoaded) return 1;
+    zero.CleanUp();
+  }
 
-  // Validation: the stage searches on the held-out frames.
-  struct Errors {
-    std::vector<float> mouth, brow;
-  };
-  std::vector<Errors> byCondition(6);
-  std::vector<float> mouthAll(heldFrames.size(), -1), browAll(2 * heldFrames.size(), -1);
-  parallelFor(long(heldFrames.size()), [&](long i, int) {
-    thread_local velmora::NeuralNetwork3 nets[3];
-    thread_local bool loaded = false;
-    if (!loaded) {
-      const char* names[3] = {"mmode32_bin", "mmode33_bin", "bmode23_bin"};
-      const int inputs[3] = {velmora::kMouthGridInputs, velmora::kMouthGridInputs, velmora::kBrowPatchInputs};
-      for (int k = 0; k < 3; ++k) {
-        nets[k].Initialize(inputs[k], 4, 1);
-        nets[k].LoadWeightsi((kit + "/" + names[k]).c_str());
-      }
-      loaded = true;
+  // Validation: each stage's search with the trained networks (read back
+  // from their files) on the held-out frames.
+  const size_t nHeld = heldFrames.size();
+  std::vector<float> mouthAll(nHeld, -1), browAll(2 * nHeld, -1), shapeAll(2 * nHeld, -1);
+  std::vector<std::vector<float>> pointAll(size_t(pointCount), std::vector<float>(2 * nHeld, -1));
+  std::vector<std::vector<float>> pointSearch(6, std::vector<float>(2 * nHeld, -1));
+  std::vector<float> chinAll(nHeld, -1), cheekAll(nHeld, -1), startAll(2 * nHeld, -1);
+  std::vector<std::vector<float>> regionAll(3, std::vector<float>(2 * nHeld, -1));
+  parallelFor(long(nHeld), [&](long i, int) {
+    std::vector<velmora::NeuralNetwork3> nets(jobs.size());
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      nets[k].Initialize(jobs[k].data->inputs, 4, 1);
+      nets[k].LoadWeightsi((kit + "/" + jobs[k].name).c_str());
     }
     const FrameSample& s = *heldFrames[size_t(i)];
     const Point m = searchMouth(s.frame, &nets[0], &nets[1]);
@@ -255,47 +352,126 @@ int main(int argc, char** argv) {
     searchBrows(s.frame, &nets[2], &b1, &b2);
     const float d = s.truth.eyeDistance;
     mouthAll[size_t(i)] = 100.0f * eyeDistance(m, s.truth.mouth) / d;
-    if (std::getenv("NETWORKS_DEBUG")) {
-      const float L = eyeDistance(s.frame.eye1, s.frame.eye2);
-      const float mx = (s.frame.eye1.x + s.frame.eye2.x) / 2, my = (s.frame.eye1.y + s.frame.eye2.y) / 2;
-      std::fprintf(stderr, "mouth true (%.3f %.3f) found (%.3f %.3f) L %.3f\n", double((s.truth.mouth.x - mx) / L),
-                   double((s.truth.mouth.y - my) / L), double((m.x - mx) / L), double((m.y - my) / L), double(L));
-    }
     browAll[2 * size_t(i)] = 100.0f * eyeDistance(b1, s.truth.brow1) / d;
     browAll[2 * size_t(i) + 1] = 100.0f * eyeDistance(b2, s.truth.brow2) / d;
+    std::mt19937 rng(kSeed * 15485863u + uint32_t(i));
+    std::uniform_real_distribution<float> start(-3.0f, 3.0f);
+    const float pxToPercent = 100.0f / (512.0f * d);
+    for (int eye = 0; eye < (s.detailed ? 2 : 0); ++eye) {
+      EyePatch patch;
+      makeEyePatch(s.frame, s.points, eye, &patch);
+      shapeAll[2 * size_t(i) + size_t(eye)] = pxToPercent * searchShape(patch, &nets[4]);
+      float outline[12];
+      for (int k = 0; k < 12; ++k) outline[k] = patch.outline[k] + start(rng) / 128.0f;
+      for (int k = 0; k < pointCount; ++k) {
+        velmora::NeuralNetwork3* model = &nets[size_t(5 + k)];
+        pointAll[size_t(k)][2 * size_t(i) + size_t(eye)] = pxToPercent * searchPoint(patch, &points[k], &model, 1, outline);
+      }
+      float start = 0;
+      for (int k = 0; k < 6; ++k) start += std::hypot(outline[2 * k] - patch.outline[2 * k], outline[2 * k + 1] - patch.outline[2 * k + 1]);
+      startAll[2 * size_t(i) + size_t(eye)] = pxToPercent * 128.0f * start / 6;
+      for (int pair = 0; pair < 2; ++pair) {
+        regionAll[size_t(pair)][2 * size_t(i) + size_t(eye)] =
+            pxToPercent * searchPair(patch, pair, outline, &nets[regionJobs + size_t(pair)]);
+      }
+      regionAll[2][2 * size_t(i) + size_t(eye)] = pxToPercent * searchArc(patch, outline, &nets[regionJobs + 2]);
+      for (int k = 0; k < pointCount;) {
+        int n = 1;
+        while (k + n < pointCount && points[k + n].point == points[k].point) ++n;
+        velmora::NeuralNetwork3* models[3];
+        for (int m = 0; m < n; ++m) models[m] = &nets[size_t(5 + k + m)];
+        pointSearch[size_t(points[k].point)][2 * size_t(i) + size_t(eye)] =
+            pxToPercent * searchPoint(patch, &points[k], models, n, outline);
+        k += n;
+      }
+    }
+    auto head = std::make_unique<HeadCase>();
+    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+      chinAll[size_t(i)] = 100.0f * searchChin(*head, &nets[headJobs], &nets[headJobs + 1], &nets[headJobs + 2]);
+      cheekAll[size_t(i)] = 100.0f * searchCheeks(*head, &nets[headJobs + 3], &nets[headJobs + 4]);
+    }
+    for (auto& n : nets) n.CleanUp();
   });
   std::string report;
-  char line[512];
+  char line[640];
   report += "# Network validation\n\n";
   std::snprintf(line, sizeof line,
                 "Written by `networks_train` (seed %u). %zu faces of %zu photos, %zu faces of whole identities "
                 "held out (tools/networks/split.txt); %zu training frames, %zu validation frames made from the "
-                "finder's eye points.\n\n",
+                "finder's eye points (faces the finder misses are not counted here).\n\n",
                 kSeed, faces.size(), photos.size(), held, trainFrames.size(), heldFrames.size());
   report += line;
-  report += "Errors in percent of the labelled eye distance, found by the stage's own search with the trained "
-            "networks on held-out identities.\n\n";
-  report += "| network | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
-  for (const char* c : conditions) {
+  report += "Errors in percent of the labelled eye distance, found by each stage's own search with the trained "
+            "networks on the held-out identities. The eye networks learn and are measured on sharp faces only "
+            "(not the enlarged grid faces, at least 30 pixels between the eyes in the photo). The point "
+            "networks search alone, then as the stage's pairs and trios, from an outline put 0 to 3 "
+            "pixels off the truth, over a box of +-8 (corners) or +-5 (lids) pixels; mode 0 runs the height "
+            "and width fits from the mean shape and counts the mean distance of the six points.\n\n";
+  report += "| network | frames | median | 90th percentile | peak |\n|---|---|---|---|---|\n";
+  auto row = [&](const std::string& name, const std::vector<float>& v) {
+    const Percentiles p = percentiles(v);
+    std::snprintf(line, sizeof line, "| %s | %zu | %.1f | %.1f | %.1f |\n", name.c_str(), p.count, double(p.median),
+                  double(p.p90), double(p.peak));
+    report += line;
+  };
+  row("mmode32 + mmode33 (mouth centre)", mouthAll);
+  row("bmode23 (brow point, per eye)", browAll);
+  row("mode0 (eye shape, per eye)", shapeAll);
+  for (int k = 0; k < pointCount; ++k) {
+    row("mode" + std::to_string(points[k].mode) + " (outline point " + std::to_string(points[k].point) + ")",
+        pointAll[size_t(k)]);
+  }
+  const char* pointNames[6] = {"inner corner P0 (modes 2, 3)", "upper inner P1 (modes 9, 10, 11)",
+                               "upper outer P2 (modes 13, 14, 15)", "outer corner P3 (modes 5, 6)",
+                               "lower outer P4 (modes 17, 18, 19)", "lower inner P5 (modes 21, 22, 23)"};
+  row("(start of the point and region searches: mean point error)", startAll);
+  for (int k = 0; k < 6; ++k) row(std::string("point search ") + pointNames[k], pointSearch[size_t(k)]);
+  row("mode51 (region inner pair Q0, Q11: midpoint)", regionAll[0]);
+  row("mode52 (region outer pair Q5, Q6: midpoint)", regionAll[1]);
+  row("mode54 (region upper arc Q0..Q5: mean)", regionAll[2]);
+  row("hmode0 x hmode10 x hmode11 (chin, mode-0 search)", chinAll);
+  row("hmode6 + hmode7 (cheek offset, both sides)", cheekAll);
+  std::snprintf(line, sizeof line,
+                "\nTables: headtemplate_txt (gauge u, v: %s), ago_map_bmp, meancont_txt (%d points), "
+                "%s (%d candidate curves set).\n",
+                [&] {
+                  static char g[400];
+                  int at = 0;
+                  for (int k = 0; k < 24; k += 2) {
+                    at += std::snprintf(g + at, sizeof g - size_t(at), "%s(%.2f, %.2f)", k ? " " : "",
+                                        double(templateGauge[k]), double(templateGauge[k + 1]));
+                  }
+                  return g;
+                }(),
+                kMeanContourPoints, kCandidateTableName, candidateBits);
+  report += line;
+  report += "\nThe mouth and brow searches by condition of the held-out copies (roll -15..15 degrees, scale "
+            "0.7..1.3, box blur radius 2, grey noise 8):\n\n";
+  report += "| search | condition | frames | median | 90th percentile | peak |\n|---|---|---|---|---|---|\n";
+  for (int ci = 0; ci < 5; ++ci) {
+    const char* c = conditions[ci];
     std::vector<float> mouth, brows;
-    for (size_t i = 0; i < heldFrames.size(); ++i) {
+    for (size_t i = 0; i < nHeld; ++i) {
       if (heldFrames[i]->condition != c) continue;
       mouth.push_back(mouthAll[i]);
       brows.push_back(browAll[2 * i]);
       brows.push_back(browAll[2 * i + 1]);
     }
     const Percentiles pm = percentiles(mouth), pb = percentiles(brows);
-    std::snprintf(line, sizeof line, "| mmode32 + mmode33 (mouth centre) | %s | %zu | %.1f | %.1f | %.1f |\n", c,
-                  pm.count, double(pm.median), double(pm.p90), double(pm.peak));
+    std::snprintf(line, sizeof line, "| mouth centre | %s | %zu | %.1f | %.1f | %.1f |\n", c, pm.count,
+                  double(pm.median), double(pm.p90), double(pm.peak));
     report += line;
-    std::snprintf(line, sizeof line, "| bmode23 (brow point) | %s | %zu | %.1f | %.1f | %.1f |\n", c, pb.count / 2,
+    std::snprintf(line, sizeof line, "| brow point | %s | %zu | %.1f | %.1f | %.1f |\n", c, pb.count / 2,
                   double(pb.median), double(pb.p90), double(pb.peak));
     report += line;
   }
-  std::snprintf(line, sizeof line, "\nTraining losses (cross-entropy): mmode32 %.4f, mmode33 %.4f, bmode23 %.4f, "
-                "bmode24 %.4f. bmode20 (the brow selector) has zero weights: it answers 0.5, so the brow search "
-                "uses bmode23 alone. Run time %.0f s.\n",
-                double(jobs[0].loss), double(jobs[1].loss), double(jobs[2].loss), double(jobs[3].loss),
+  report += "\nTraining losses (cross-entropy):";
+  for (const Job& j : jobs) {
+    std::snprintf(line, sizeof line, " %s %.4f;", j.name.c_str(), double(j.loss));
+    report += line;
+  }
+  std::snprintf(line, sizeof line, " bmode20 (the brow selector) has zero weights: it answers 0.5, so the brow "
+                "search uses bmode23 alone. Run time %.0f s.\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   report += line;
   std::FILE* out = std::fopen((kit + "/network_validation.md").c_str(), "w");

@@ -4,6 +4,9 @@
 //   synth_dump container FILE   header, sections, images, maps, record, info
 //   synth_dump record FILE      a model record (VLB) on its own
 //   synth_dump exprtext FILE    an expression text ("faceanim")
+//   synth_dump template FILE    a template container ("face.mko"): header,
+//                               sections, image sizes and the feature text
+//                               as read back (refusals name their reason)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +16,9 @@
 
 #include "facekit/synth/expr_text.h"
 #include "facekit/synth/face_bin.h"
+#include "facekit/synth/mft_text.h"
 #include "facekit/synth/model_record.h"
+#include "facekit/synth/template_container.h"
 
 namespace {
 
@@ -138,16 +143,49 @@ int dumpExprText(const char* path) {
   return 0;
 }
 
+int dumpTemplate(const char* path) {
+  mkovrData container;
+  if (container.openFile(path) != 0) return 1;
+  std::printf("magic 0x%X; feature text at %u, %u bytes\n", container.headerWord(0),
+              container.headerWord(1), container.headerWord(2));
+  for (int id = 0; id < kTemplateImages; ++id) {
+    if (container.headerWord(4 + 2 * id) == 0) continue;
+    unsigned char* rgb = nullptr;
+    unsigned w = 0, h = 0;
+    const int r = container.getImage(id, &rgb, &w, &h);
+    std::printf("image %2d at %u, %u bytes: ", id, container.headerWord(3 + 2 * id),
+                container.headerWord(4 + 2 * id));
+    if (r == 0) std::printf("%u x %u RGB\n", w, h);
+    else std::printf("not a readable PNG\n");
+    std::free(rgb);
+  }
+  unsigned char* text = nullptr;
+  unsigned size = 0;
+  if (container.getMFT(&text, &size) != 0) {
+    std::fprintf(stderr, "synth_dump: %s has no feature text\n", path);
+    return 1;
+  }
+  MftData* data = new MftData;
+  const char* reason = nullptr;
+  const bool ok = parseMFT(reinterpret_cast<const char*>(text), size, data, &reason);
+  if (ok) std::printf("feature text as read:\n%s", formatMFT(*data).c_str());
+  else std::fprintf(stderr, "synth_dump: feature text refused: %s\n", reason);
+  delete data;
+  std::free(text);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: synth_dump container|record|exprtext FILE\n");
+    std::fprintf(stderr, "usage: synth_dump container|record|exprtext|template FILE\n");
     return 2;
   }
   if (std::strcmp(argv[1], "container") == 0) return dumpContainer(argv[2]);
   if (std::strcmp(argv[1], "record") == 0) return dumpRecordFile(argv[2]);
   if (std::strcmp(argv[1], "exprtext") == 0) return dumpExprText(argv[2]);
+  if (std::strcmp(argv[1], "template") == 0) return dumpTemplate(argv[2]);
   std::fprintf(stderr, "synth_dump: unknown kind %s\n", argv[1]);
   return 2;
 }

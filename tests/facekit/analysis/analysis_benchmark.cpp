@@ -1,6 +1,8 @@
-// Figures of the analysis toolbox: the segmentation of a 128 x 128 face
-// crop as the head-template fit runs it, and one forward pass of a network
-// at the largest input size of the analysis (4,096 inputs, 4 hidden, 1 out).
+// Figures of the analysis: one whole analysis of a 640 x 480 photo (finder
+// included, single-threaded) with each stage's share as counters; the
+// segmentation of a 128 x 128 face crop as the head-template fit runs it,
+// and one forward pass of a network at the largest input size of the
+// analysis (4,096 inputs, 4 hidden, 1 out).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,8 @@
 
 #include "facekit/analysis/graph.h"
 #include "facekit/analysis/neural_network3.h"
+#include "facekit/analysis/synth_param_main.h"
+#include "tests/facekit/analysis/analysis_bench_setup.h"
 
 namespace {
 
@@ -62,5 +66,33 @@ void BM_FeedForward4096(benchmark::State& state) {
   net.CleanUp();
 }
 BENCHMARK(BM_FeedForward4096)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeAnalysis640x480(benchmark::State& state) {
+  const std::string dir = analysis_bench::makeKitDir();
+  const auto photo = analysis_bench::photo640x480();
+  if (dir.empty() || photo.rgb.empty() || velmora::synthParamInit(dir.c_str()) != 0) {
+    state.SkipWithError("no resources or photo");
+    analysis_bench::removeDir(dir);
+    return;
+  }
+  double shares[velmora::kStageCount] = {};
+  for (auto _ : state) {
+    velmora::synthParam* record = nullptr;
+    const int r = velmora::synthParamMain(photo.width, photo.height, photo.rgb.data(), nullptr, &record);
+    if (r != 0) {
+      state.SkipWithError("the analysis found no face");
+      break;
+    }
+    velmora::releaseSynthParamRecord(record);
+    for (int k = 0; k < velmora::kStageCount; ++k) shares[k] += velmora::synthParamLastStageTimes()[k];
+  }
+  double total = 0;
+  for (double t : shares) total += t;
+  for (int k = 0; k < velmora::kStageCount && total > 0; ++k)
+    state.counters[std::string("share ") + velmora::synthParamStageName(k)] = shares[k] / total;
+  velmora::releaseSynthParam();
+  analysis_bench::removeDir(dir);
+}
+BENCHMARK(BM_WholeAnalysis640x480)->Unit(benchmark::kMillisecond);
 
 }  // namespace

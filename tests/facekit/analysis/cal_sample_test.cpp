@@ -45,9 +45,7 @@ TEST(CalSample, EightBitBilinearHandCases) {
 }
 
 TEST(CalSample, EightBitSamplersKeepChannelsApart) {
-  const unsigned char pixel[3] = {10, 20, 30};
-  std::vector<unsigned char> img;
-  for (int i = 0; i < 4; ++i) img.insert(img.end(), pixel, pixel + 3);
+  const std::vector<unsigned char> img = {10, 20, 30, 10, 20, 30, 10, 20, 30, 10, 20, 30};  // 2 x 2
   unsigned char out[3];
   cal_getInterpoRGB(img.data(), 0.4f, 0.4f, 2, 2, out);
   EXPECT_EQ(out[0], 9);

@@ -50,6 +50,30 @@ TEST(ColourTransfer, EqualStatisticsGiveThePixelBackWithinOneLevel) {
     }
 }
 
+// Statistics with identity axes and the given mean.
+CTInfo_t withMean(float l, float a, float b) {
+  CTInfo_t info = CTIdentityInfo();
+  info.mean[0] = l, info.mean[1] = a, info.mean[2] = b;
+  return info;
+}
+
+TEST(ColourTransfer, HandComputedLightnessShiftAndChromaGain) {
+  // (200, 150, 120) is l -0.97905, alpha 0.17302, beta 0.03788. A target
+  // 0.3 lighter than the source scales L, M and S by e^(0.57735 x 0.3) =
+  // 1.189: red 0.7275 -> 0.8652, byte 243; green 184, blue 150.
+  const CTInfo_t source = withMean(0.1f, 0.05f, -0.02f);
+  const Rgb lighter = transfer({200, 150, 120}, 1.0f, withMean(0.4f, 0.05f, -0.02f), source);
+  EXPECT_NEAR(lighter.r, 243, 1);
+  EXPECT_NEAR(lighter.g, 184, 1);
+  EXPECT_NEAR(lighter.b, 150, 1);
+  // A target 0.02 further along alpha, applied at gain 0.5: alpha' = 0.5 x
+  // 0.19302, beta' = 0.5 x 0.03788, giving (174, 150, 133).
+  const Rgb chroma = transfer({200, 150, 120}, 0.5f, withMean(0.1f, 0.07f, -0.02f), source);
+  EXPECT_NEAR(chroma.r, 174, 1);
+  EXPECT_NEAR(chroma.g, 150, 1);
+  EXPECT_NEAR(chroma.b, 133, 1);
+}
+
 TEST(ColourTransfer, GainZeroGivesGrey) {
   const CTInfo_t identity = CTIdentityInfo();
   const Rgb q = transfer({200, 60, 30}, 0.0f, identity, identity);

@@ -102,6 +102,45 @@ TEST(VlmImage, SamplerClampsLeftAndNotANumberToColumnZero) {
   EXPECT_EQ(VLMSampleBilinear(&one.img, 5.0f, 5.0f), one.at(0, 0));
 }
 
+TEST(VlmImage, SamplerMatchesTheByteByByteFormulaOnRandomInput) {
+  srand48(5);
+  Image src(37, 23);
+  for (int k = 0; k < 37 * 23; ++k) src.img.data[k] = uint32_t(lrand48()) ^ (uint32_t(lrand48()) << 16);
+  for (int n = 0; n < 20000; ++n) {
+    const float sx = float(drand48() * 36.0), sy = float(drand48() * 22.0);
+    const int x = int(sx), y = int(sy);
+    const float fx = sx - float(x), fy = sy - float(y);
+    const uint32_t p00 = src.at(x, y), p10 = src.at(x + 1, y), p01 = src.at(x, y + 1),
+                   p11 = src.at(x + 1, y + 1);
+    uint32_t expected = 0;
+    for (int k = 0; k < 4; ++k) {
+      const float upper = float(byteOf(p11, k)) * fx + float(byteOf(p01, k)) * (1.0f - fx);
+      const float lower = float(byteOf(p10, k)) * fx + float(byteOf(p00, k)) * (1.0f - fx);
+      expected |= uint32_t(int(upper * fy + lower * (1.0f - fy))) << (8 * k);
+    }
+    ASSERT_EQ(VLMSampleBilinear(&src.img, sx, sy), expected) << sx << ", " << sy;
+  }
+}
+
+TEST(VlmImage, SamplerPastTheLastColumnStaysInsideWideImages) {
+  // From 2,048 columns on, W - 1.0001 rounds to W - 1 in a float; the
+  // sampler must still blend the last two columns and read nothing beyond.
+  for (int width : {2050, 3000, 4096}) {
+    Image src(width, 2);
+    for (int j = 0; j < width; ++j)
+      src.at(j, 0) = src.at(j, 1) = packRGBA(j == width - 1 ? 200 : 0, 7, 9, 255);
+    const uint32_t s = VLMSampleBilinear(&src.img, float(width) + 5.0f, 1.5f);
+    EXPECT_EQ(byteOf(s, 0), 199u) << width;  // 0.9999 of the last column
+    EXPECT_EQ(byteOf(s, 1), 7u) << width;
+  }
+  Image wide(3000, 3);
+  fillSmall(wide);
+  const float ltrb[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+  vlmimg_st crop{};
+  ASSERT_EQ(VLMImgInitCrop(&crop, 3001, 3, &wide.img, ltrb), 1);
+  VLMImgFree(&crop);
+}
+
 TEST(VlmImage, CropSamplesTheRectangleWithYUp) {
   Image src(4, 2);
   fillSmall(src);
@@ -148,10 +187,18 @@ TEST(VlmFeature, EdgesFromReferencesAndRectangleConversion) {
   edges.count = 1;
   edges.first[0] = {4, 2};
   edges.second[0] = {0, 7};
-  VLMFeatEdge(&f, &edges);
+  ASSERT_EQ(VLMFeatEdge(&f, &edges), 1);
   EXPECT_EQ(f.edgeCount, 1);
   EXPECT_FLOAT_EQ(f.edgeFirst[0][1], f.points[4][2][1]);
   EXPECT_FLOAT_EQ(f.edgeSecond[0][0], f.points[0][7][0]);
+  for (const vlmpointref_st bad : {vlmpointref_st{6, 0}, {0, 12}, {-1, 0}}) {
+    vlmedgelist_st refused = edges;
+    refused.second[0] = bad;
+    EXPECT_EQ(VLMFeatEdge(&f, &refused), 0);
+  }
+  edges.count = kMaxFeatEdges + 1;
+  EXPECT_EQ(VLMFeatEdge(&f, &edges), 0);
+  EXPECT_EQ(f.edgeCount, 1);  // unchanged by the refusals
 
   const float ltrb[4] = {0.2f, 0.9f, 0.6f, 0.1f};
   const float topRight[2] = {0.6f, 0.9f}, inner[2] = {0.3f, 0.3f};

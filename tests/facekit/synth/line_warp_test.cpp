@@ -160,6 +160,20 @@ TEST_F(DeformationMap, ZeroLengthEdgeFailsInsteadOfGivingNaN) {
   EXPECT_EQ(map.cells, nullptr);
 }
 
+TEST_F(DeformationMap, CountsAndSizesAreCheckedAtRunTime) {
+  vlmfeature_st source = synth_test::faceLikeFeatures(3), target = source;
+  target.edgeCount = 4;  // more than the source holds
+  EXPECT_EQ(VLMDefMapGen(&map, 8, 8, &source, &target, flags), 0);
+  target.edgeCount = 3;
+  source.count[0] = 13;
+  EXPECT_EQ(VLMDefMapGen(&map, 8, 8, &source, &target, flags), 0);
+  source.count[0] = 12;
+  EXPECT_EQ(VLMDefMapGen(&map, 0, 8, &source, &target, flags), 0);
+  ASSERT_EQ(VLMDefMapGen(&map, 8, 8, &source, &target, flags), 1);
+  synth_test::Image other(8, 9);
+  EXPECT_EQ(VLMDeformImg(&other.img, &map), 0);
+}
+
 TEST_F(DeformationMap, CellsMatchThePointMorphOfTheSameLines) {
   // Random edges: every cell with NOFACEGAP must equal FBmorph of its position.
   srand48(17);

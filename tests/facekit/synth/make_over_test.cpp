@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "facekit/synth/line_warp.h"
 #include "facekit/synth/vlm_feature.h"
@@ -21,7 +22,7 @@ constexpr int kSide = 16;
 // A template (blue-ish picture, masks) and a face (the gradient) of one size,
 // with face-like features; the face's features may be moved.
 class MakeOver : public ::testing::Test {
- protected:
+ public:
   Image out{kSide, kSide}, face{kSide, kSide}, base{kSide, kSide};
   Image sampleMask{kSide, kSide}, blendMask{kSide, kSide};
   vlmfeature_st faceFeatures = synth_test::faceLikeFeatures(6);
@@ -158,11 +159,39 @@ TEST_F(MakeOver, LipVariantNeedsTwoColourClusters) {
   flags[kFlagLipEnhance] = flags[kFlagNoDeform] = true;
   srand48(3);
   ASSERT_EQ(run(), 1);
-  // A template of one colour: its second lip cluster is empty.
-  SetUp();
-  faceFeatures = synth_test::faceLikeFeatures(6);
-  base.fill(packRGBA(180, 140, 120, 255));
-  EXPECT_EQ(run(), 0);
+}
+
+// A drawn template's skin of one colour (or a face's) has no second lip
+// cluster: the lip flags then fall back to the plain transfer, the result of
+// the same make-over without them, instead of failing it.
+TEST_F(MakeOver, OneColourSkinRunsThePlainTransferUnderTheLipFlags) {
+  struct Case {
+    const char* what;
+    TemplateFlag flag;
+    bool flatFace;
+  };
+  const Case cases[] = {{"lip enhancement, flat template", kFlagLipEnhance, false},
+                        {"lip transfer, flat template", kFlagLipTrans, false},
+                        {"lip enhancement, flat face", kFlagLipEnhance, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto runOnce = [&](bool lipFlag, std::vector<uint32_t>* texels) {
+      SetUp();
+      faceFeatures = synth_test::faceLikeFeatures(6);
+      std::memset(flags, 0, sizeof flags);
+      flags[kFlagNoDeform] = true;
+      flags[c.flag] = lipFlag;
+      base.fill(packRGBA(180, 140, 120, 255));
+      if (c.flatFace) face.fill(packRGBA(200, 150, 130, 255));
+      const int result = run();
+      texels->assign(out.img.data, out.img.data + kSide * kSide);
+      return result;
+    };
+    std::vector<uint32_t> withLips, plain;
+    ASSERT_EQ(runOnce(true, &withLips), 1);
+    ASSERT_EQ(runOnce(false, &plain), 1);
+    EXPECT_EQ(withLips, plain);
+  }
 }
 
 TEST_F(MakeOver, PresetSkinColourIsKept) {
@@ -206,6 +235,42 @@ TEST_F(MakeOver, DegenerateInputFailsTheMakeOver) {
       EXPECT_EQ(run(), 0);
     }
     flags[kFlagHistgram] = false;
+  }
+}
+
+TEST_F(MakeOver, SizesAndCountsFromFilesAreCheckedAtRunTime) {
+  struct Case {
+    const char* what;
+    void (*spoil)(MakeOver& t, Image& small);
+  };
+  const Case cases[] = {
+      {"blend mask of another size", [](MakeOver& t, Image& s) { std::swap(t.blendMask.img, s.img); }},
+      {"sampling mask of another size", [](MakeOver& t, Image& s) { std::swap(t.sampleMask.img, s.img); }},
+      {"output of another size", [](MakeOver& t, Image& s) { std::swap(t.out.img, s.img); }},
+      {"edge counts differ", [](MakeOver& t, Image&) { t.templateFeatures.edgeCount = 5; }},
+      {"edge count past the array", [](MakeOver& t, Image&) {
+         t.faceFeatures.edgeCount = t.templateFeatures.edgeCount = kMaxFeatEdges + 1; }},
+      {"group count past the array", [](MakeOver& t, Image&) { t.templateFeatures.count[2] = 13; }},
+      {"negative group count", [](MakeOver& t, Image&) { t.faceFeatures.count[0] = -1; }},
+  };
+  for (const Case& c : cases) {
+    // The overlay paints in the face's frame: its output may have any size.
+    const int variants = std::strcmp(c.what, "output of another size") == 0 ? 1 : 2;
+    for (int overlay = 0; overlay < variants; ++overlay) {
+      SetUp();
+      faceFeatures = synth_test::faceLikeFeatures(6);
+      templateFeatures = synth_test::faceLikeFeatures(6);
+      Image small(kSide / 2, kSide);
+      c.spoil(*this, small);
+      VLMDefMapFree(&map);
+      Mat3f placing;
+      const int r = overlay ? VlOverlay(&out.img, &faceFeatures, &base.img, &sampleMask.img,
+                                        &blendMask.img, &templateFeatures, &map, placing,
+                                        &ctFace, &ctTemplate, 1.0f, flags)
+                            : run();
+      EXPECT_EQ(r, 0) << c.what << (overlay ? " (overlay)" : "");
+      c.spoil(*this, small);  // the swaps put the images back
+    }
   }
 }
 

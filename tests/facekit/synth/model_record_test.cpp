@@ -50,11 +50,21 @@ struct Parts {
   }
 };
 
+TEST(CharaData, EachRecordTakesItsOwnBuildsChinBox) {
+  Parts parts;
+  CharaData first, second;
+  readFaceCharaText(0, &first, 1, parts.p, {0.2f, 0.8f, 0.1f, 0.4f});
+  readFaceCharaText(0, &second, 1, parts.p, {0.3f, 0.7f, 0.2f, 0.5f});
+  EXPECT_FLOAT_EQ(first.tail[6], 0.2f);
+  EXPECT_FLOAT_EQ(first.tail[7], 0.4f);
+  EXPECT_FLOAT_EQ(second.tail[6], 0.3f);
+  EXPECT_FLOAT_EQ(second.tail[9], 0.2f);
+}
+
 TEST(CharaData, CentresChinIrisAndEyelidOrder) {
   Parts parts;
-  setChinBox({-0.5f, 0.4f, 0.1f, 1.5f});  // left, right, bottom, top
   CharaData c;
-  readFaceCharaText(0, &c, 1, parts.p);
+  readFaceCharaText(0, &c, 1, parts.p, {-0.5f, 0.4f, 0.1f, 1.5f});  // left, right, bottom, top
   float cx = 0;
   for (int k = 0; k < 6; ++k) cx += parts.p[1].xy[k][0];
   EXPECT_FLOAT_EQ(c.tail[0], cx / 6);
@@ -82,7 +92,7 @@ TEST(CharaData, CentresChinIrisAndEyelidOrder) {
   EXPECT_FLOAT_EQ(s1.xy[26][1], 0.039215688f);
   EXPECT_FLOAT_EQ(s0.xy[27][0], 0.0f);
 
-  readFaceCharaText(1, &c, 0, parts.p);
+  readFaceCharaText(1, &c, 0, parts.p, {0.2f, 0.8f, 0.1f, 0.4f});
   EXPECT_FLOAT_EQ(c.tail[11], 80.0f);
   EXPECT_EQ(c.segments[9].count, parts.p[6].count);
   EXPECT_FLOAT_EQ(c.segments[16].xy[24][1], 0.12f);
@@ -91,7 +101,7 @@ TEST(CharaData, CentresChinIrisAndEyelidOrder) {
 TEST(ModelRecord, RoundTripWithOneExpression) {
   Parts parts;
   CharaData c;
-  readFaceCharaText(0, &c, 1, parts.p);
+  readFaceCharaText(0, &c, 1, parts.p, {0.2f, 0.8f, 0.1f, 0.4f});
   CharaRect rect{{1, 2, 3, 4, 5, 6, 7, 8}};
   ExprData e{};
   e.value = 0.75f;
@@ -255,7 +265,7 @@ TEST(ModelRecord, BuildStoresTheRecordInTheContainer) {
   writeText(path, "faceanim:3\n2\n" + exprBody(2, true));
   Parts parts;
   faceBinMem container;
-  ASSERT_EQ(buildModelRecord(path.c_str(), 1, parts.p, &container), 1);
+  ASSERT_EQ(buildModelRecord(path.c_str(), 1, parts.p, {0.2f, 0.8f, 0.1f, 0.4f}, &container), 1);
   unsigned char* bytes = nullptr;
   unsigned size = 0;
   ASSERT_EQ(container.getVLB(&bytes, &size), 0);
@@ -268,7 +278,7 @@ TEST(ModelRecord, BuildStoresTheRecordInTheContainer) {
   std::free(bytes);
 
   faceBinMem empty;
-  EXPECT_EQ(buildModelRecord((dir.path() + "missing").c_str(), 1, parts.p, &empty), 0);
+  EXPECT_EQ(buildModelRecord((dir.path() + "missing").c_str(), 1, parts.p, {0.2f, 0.8f, 0.1f, 0.4f}, &empty), 0);
   EXPECT_EQ(empty.getVLB(&bytes, &size), 2);
 }
 

@@ -9,6 +9,7 @@
 #include "game/host/ad_util.h"
 #include "game/host/analytics_helper.h"
 #include "game/host/host_call.h"
+#include "game/host/host_notification_sink.h"
 #include "game/host/local_notification.h"
 #include "game/host/platform_utils.h"
 #include "game/host/share_channels.h"
@@ -222,14 +223,19 @@ TEST_F(BridgesTest, GameNotificationsReachTheHost) {
   GameData::destroyInstance();
   ASSERT_TRUE(schedule_file::write(dir() + schedule_file::kFileName,
                                    {{state_test::kStartSeconds + 100, 0}, {state_test::kStartSeconds + 200, 1}}));
+  HostNotificationSink::install();
   game()->scheduleNotification();
+  GameData::setNotificationSink(nullptr);
+  game()->scheduleNotification();  // nothing without a sink
   const auto shown = takeHostCalls();
   ASSERT_EQ(shown.size(), 2u);  // no production: the visits alone
   EXPECT_EQ(shown[0], (HostCall{"showLocalNotification", "往復ビンタマシーン起動！REZEを追い払いました！", "100", "100",
                                 "cat_play"}));
   EXPECT_EQ(shown[1], (HostCall{"showLocalNotification", "REZE襲来！あなたの種（MUB）を守らねば！！", "200", "300",
                                 "pimroy_help"}));
+  HostNotificationSink::install();
   game()->cancelNotification();
+  GameData::setNotificationSink(nullptr);
   std::vector<std::string> cancelled;
   for (const auto& call : takeHostCalls()) cancelled.push_back(call.at(1));
   EXPECT_EQ(cancelled, (std::vector<std::string>{"100", "300", "1000", "1001", "1002", "1003", "0"}));

@@ -6,6 +6,7 @@
 
 #include "game/host/ad_util.h"
 #include "game/host/analytics_helper.h"
+#include "game/host/host_notification_sink.h"
 #include "game/host/local_notification.h"
 #include "game/host/platform_utils.h"
 #include "game/host/share_channels.h"
@@ -63,7 +64,9 @@ TEST_F(MissingMethodsTest, EachBridgeLogsErrorAndDoesNothingMore) {
 TEST_F(MissingMethodsTest, CancelIsSkippedWithoutALogLine) {
   host_test::LogLines log;
   LocalNotification::cancel(100);
+  HostNotificationSink::install();
   game()->cancelNotification();
+  GameData::setNotificationSink(nullptr);
   EXPECT_TRUE(log.lines.empty());
 }
 

@@ -51,6 +51,32 @@ TEST_F(CreaturesTest, RandomStepsStayInTheCageAndLeanByTheWeight) {
   }
 }
 
+// The creatures' random values come from the game's random source: a test
+// that fixes the draw fixes a wait's length and the walk's side.
+TEST_F(CreaturesTest, AFixedDrawFixesWaitsAndWalks) {
+  MouseManager pool(scene_, engine::Rect(0, 0, 640, 210), 3, 1.f, false);
+  Mouse* m = pool.boreMouse(engine::Vec2(320, 100));
+  ASSERT_NE(m, nullptr);
+  const struct {
+    long draw;
+    float waitSeconds;
+  } cases[] = {{0, 1.f}, {1L << 30, 1.5f}};
+  for (const auto& c : cases) {
+    srand48(99);  // the C generator's state must not matter
+    forceDraw(c.draw);
+    m->wait();
+    auto* chain = dynamic_cast<engine::FiniteTimeAction*>(m->getActionByTag(Mouse::kBehaviourTag));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_FLOAT_EQ(chain->getDuration(), c.waitSeconds) << "draw " << c.draw;
+  }
+  forceDraw(0);  // step 40 at angle 0, turned left by r = 0 < weight 0.5, in 0.8 s
+  m->setPosition(320, 100);
+  m->walk();
+  frames(60);  // the walk and part of the 1 s wait after it
+  EXPECT_FLOAT_EQ(m->getPositionX(), 280.f);
+  EXPECT_FLOAT_EQ(m->getPositionY(), 100.f);
+}
+
 TEST_F(CreaturesTest, FullPoolRefusesAndReusesWithTheOldTag) {
   MouseManager pool(scene_, engine::Rect(0, 0, 640, 210), 3, 1.f, false);
   std::vector<Mouse*> born;

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "game/scenes/game_application.h"
-#include "game/scenes/game_host_application.h"
+#include "host/desktop/game_host_application.h"
 #include "game/scenes/hello_world.h"
 #include "game/scenes/prologue_scene.h"
 #include "game/scenes/splash_scene.h"

@@ -210,6 +210,18 @@ TEST_F(LifecycleTest, EndRunsTheBackgroundStepThenEndsTheDirector) {
   EXPECT_EQ(director()->getRunningScene(), nullptr);
 }
 
+// In the background the frame loop is stopped; the host's end call must
+// still reach the game.
+TEST_F(LifecycleTest, EndWhileInTheBackgroundStillEnds) {
+  ASSERT_NE(startOnMainScene(), nullptr);
+  GameApplication::getInstance()->applicationDidEnterBackground();
+  ASSERT_FALSE(director()->isAnimating());
+  hostEnds();
+  tick();
+  EXPECT_TRUE(director()->isEnded());
+  EXPECT_EQ(director()->getRunningScene(), nullptr);
+}
+
 TEST_F(LifecycleTest, BackgroundDuringTheFirstDownloadDoesNotSpoilIt) {
   engine::FileUtils::removeFile(initPath());
   server_.hold(true);

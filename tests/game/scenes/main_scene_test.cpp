@@ -7,6 +7,7 @@
 #include "game/scenes/hello_world.h"
 #include "game/ui/sound_manager.h"
 #include "game/state/user_data.h"
+#include "platform/engine/autorelease_pool.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/notification_center.h"
@@ -197,6 +198,71 @@ TEST_F(MainSceneTest, LeavingWritesThePlanAndTheNextSceneAppliesTheTimeAway) {
   ASSERT_NE(HelloWorld::create(), nullptr);
   EXPECT_FALSE(GameData::getInstance()->getExitFlag());
   EXPECT_GT(GameData::getInstance()->getNumberOfMouse(), before);
+}
+
+// A process that dies without going to the background keeps what the last
+// 30 s of play had saved.
+TEST_F(MainSceneTest, OnlineProgressIsSavedEveryThirtySecondsOfPlay) {
+  UserData::getInstance()->setFacilityCount(0, 5);
+  UserData::getInstance()->saveIfChanged();
+  ASSERT_NE(show(TutorialInfo::kDoneStep), nullptr);
+  tick(29, 1.f);
+  const unsigned long long afterTwentyNine = GameData::getInstance()->getNumberOfMouse();
+  tick(2, 1.f);
+  const unsigned long long afterThirtyOne = GameData::getInstance()->getNumberOfMouse();
+  ASSERT_GT(afterTwentyNine, 0u);
+  director()->end();
+  restart();  // the crash: nothing more was saved
+  const unsigned long long kept = GameData::getInstance()->getNumberOfMouse();
+  EXPECT_GT(kept, afterTwentyNine);
+  EXPECT_LE(kept, afterThirtyOne);
+}
+
+// Two main scenes overlap when one is built before the other is released,
+// or follow each other with none between: either way the game was online
+// all along, and a second away only counts that second.
+TEST_F(MainSceneTest, NoOrderOfBuildingAndReleasingMainScenesCountsProductionTwice) {
+  int64_t now = state_test::kStartSeconds;
+  for (bool newBuiltFirst : {true, false}) {
+    SCOPED_TRACE(newBuiltFirst ? "new scene built before the old is released" : "old released, then new built");
+    GameData* game = GameData::getInstance();
+    UserData::getInstance()->setFacilityCount(0, 5);
+    UserData::getInstance()->setTutorialStep(TutorialInfo::kDoneStep);
+    engine::AutoreleasePool* pool = engine::AutoreleasePool::getInstance();
+    // Built and held: the pool's reference dropped, so a release destroys.
+    auto build = [pool] {
+      HelloWorld* main = HelloWorld::create();
+      if (main) main->retain();
+      pool->clear();
+      return main;
+    };
+    HelloWorld* old = build();
+    ASSERT_NE(old, nullptr);
+    HelloWorld* fresh = nullptr;
+    if (newBuiltFirst) {
+      fresh = build();
+      old->release();
+    } else {
+      old->release();
+      fresh = build();
+    }
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(game->getExitFlag());
+
+    for (int s = 0; s < 1000; ++s) {
+      setNow(++now);
+      game->elapse(1.f);
+    }
+    game->save();  // the way to the background
+    setNow(++now);
+    const unsigned long long before = game->getNumberOfMouse();
+    game->elapseBg();  // back in the foreground a second later
+    const double oneSecond = game->getTotalMps() * InitData::getInstance()->getInactiveInfo()->inactiveMpsRate;
+    EXPECT_NEAR(static_cast<double>(game->getNumberOfMouse() - before), oneSecond, 1.0);
+    fresh->release();
+    EXPECT_TRUE(game->getExitFlag()) << "the last main scene gone";
+    restart();
+  }
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ TEST_F(FaultTest, TheMealTargetTakenByAnAutomaticBirthIsNotKilledAgain) {
   // The room is full at this moment: the automatic birth removes the
   // newest creature, the frozen meal, and others are born.
   room->killMouse(room->getNewestMouse());
-  Mouse* other = room->boreMouseSomewhere();
+  // Born high in the middle of the room, so no walk of the next 2 s takes
+  // it to the bottom edge, where creatures fall.
+  const engine::Rect& cage = room->getCage();
+  Mouse* other = room->boreMouse(engine::Vec2(cage.getMidX(), cage.getMaxY() - 10.f));
   ASSERT_NE(other, nullptr);
   ASSERT_NE(other, meal);
   seconds(2);  // the bite's "ate" event names the meal again
@@ -186,6 +189,39 @@ TEST_F(FaultTest, ATapMidMealUnfreezesTheCreature) {
       EXPECT_FALSE(staysStill(m, 5)) << "creature " << m->getTag() << " stays frozen";
     }
   }
+}
+
+// A touch on the cat that the system cancels (a call comes in, the screen
+// turns) stops neither the cat nor its meal for good.
+TEST_F(FaultTest, ACancelledTouchOnTheCatLeavesNeitherCatNorMealFrozen) {
+  HomeLayer* layer = playfieldWithCat();
+  MouseManager* room = layer->getRoomManager();
+  Cat* cat = layer->getCurrentCat();
+  sendVisitEvent(layer, CatEvent::kEat);
+  ASSERT_EQ(cat->getState(), Cat::kEat);
+  Mouse* meal = nullptr;
+  for (engine::Node* child : layer->getRoomNode()->getChildren()) {
+    auto* m = dynamic_cast<Mouse*>(child);
+    if (!m || !room->isLiving(m)) continue;
+    auto* chain = dynamic_cast<engine::FiniteTimeAction*>(m->getActionByTag(Mouse::kBehaviourTag));
+    if (chain && chain->getDuration() > 1000.f) meal = m;  // freeze() waits an hour
+  }
+  ASSERT_NE(meal, nullptr) << "the meal is frozen";
+  frames(5);  // before the bite at 0.3 s
+  engine::Rect box = cat->visibleBox();
+  engine::Vec2 at = cat->getParent()->convertToWorldSpace(engine::Vec2(box.getMidX(), box.getMidY()));
+  float height = director()->getVisibleSize().height;
+  director()->handleTouch(engine::TouchPhase::Began, 1, at.x, height - at.y);
+  frames(2);
+  director()->handleTouch(engine::TouchPhase::Cancelled, 1, at.x, height - at.y);
+  EXPECT_FLOAT_EQ(cat->getScale(), 1.f);
+  EXPECT_EQ(sounds.catPlays(), 0) << "a cancelled touch is no tap";
+  engine::Vec2 catAt = cat->getPosition();
+  seconds(4);
+  EXPECT_NE(cat->getPosition(), catAt) << "the cat walks on";
+  EXPECT_EQ(game()->getNumberOfMouseEatenByCat(), 0u) << "the stopped meal was not eaten";
+  ASSERT_TRUE(room->isLiving(meal));
+  EXPECT_FALSE(staysStill(meal, 5)) << "the meal walks again";
 }
 
 TEST_F(FaultTest, GateAndCatTakeOnlyTapsTheyCanBeSeenUnder) {

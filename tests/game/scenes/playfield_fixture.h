@@ -53,6 +53,7 @@ class PlayfieldTest : public state_test::StateTest {
   void SetUp() override {
     state_test::StateTest::SetUp();
     srand48(7);
+    Rand::setSource(nullptr);  // the seeded generator, for varied walks
     director()->end();
     director()->setFrameSize(engine::Size(640, 960));
     director()->setDesignResolutionSize(engine::Size(640, 960));

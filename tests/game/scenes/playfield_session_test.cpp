@@ -65,10 +65,57 @@ TEST_F(SessionTest, GateTapsBreedCreaturesAndCountTaps) {
   EXPECT_EQ(game()->getNumberOfMouse() - before, 5u * game()->getGateInfo(0)->getIncreasePerTap());
   EXPECT_EQ(layer->getGateManager()->getLivingMouseCount(), 5);
   EXPECT_EQ(sounds.taps(), 5);
-  // Gate creatures walk out of the room and go back to the pool.
-  frames(600);
-  EXPECT_EQ(layer->getGateManager()->getLivingMouseCount(), 0);
-  EXPECT_EQ(layer->getGateManager()->getFreeMouseCount(), 5);
+}
+
+// A gate creature appears, walks out of the room and only then goes back to
+// the pool: where each was last seen alive lies beyond the cage's sides.
+TEST_F(SessionTest, GateCreaturesLeaveTheCageBeforeTheyAreRemoved) {
+  HomeLayer* layer = startPlayfield();
+  scrollToRoom(layer);
+  MouseManager* gate = layer->getGateManager();
+  std::vector<Mouse*> born;
+  for (int i = 0; i < 5; ++i) {
+    tap(centreOf(layer->getGate()));
+    frames(2);
+    born.push_back(gate->getNewestMouse());
+    ASSERT_NE(born.back(), nullptr);
+  }
+  std::vector<float> lastAliveX(born.size());
+  for (int f = 0; f < 600 && gate->getFreeMouseCount() < 5; ++f) {
+    for (size_t i = 0; i < born.size(); ++i) {
+      if (born[i]->isLiving()) lastAliveX[i] = born[i]->getPositionX();
+    }
+    frames(1);
+  }
+  EXPECT_EQ(gate->getLivingMouseCount(), 0);
+  ASSERT_EQ(gate->getFreeMouseCount(), 5);
+  const engine::Rect& cage = gate->getCage();
+  for (size_t i = 0; i < born.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(lastAliveX[i] < cage.getMinX() || lastAliveX[i] > cage.getMaxX())
+        << "last seen at x = " << lastAliveX[i] << ", cage " << cage.getMinX() << " to " << cage.getMaxX();
+  }
+}
+
+// Taps on the hole count from step 2 on, while its pop-up waits: a player
+// past 15 taps by then clears step 3 with the next tap.
+TEST_F(SessionTest, StepThreeClearsWhenStepTwoAlreadyCountedMoreThanFifteenTaps) {
+  user()->setTutorialStep(2);
+  HomeLayer* layer = startPlayfield();
+  scrollToRoom(layer);
+  frames(1);
+  for (int i = 0; i < 20; ++i) {
+    tap(centreOf(layer->getGate()));
+    frames(1);
+  }
+  ASSERT_EQ(game()->getTapCount(), 20u);
+  seconds(3);
+  ASSERT_EQ(closePopup(), 2);
+  ASSERT_EQ(tutorialStepNow(), 3);
+  frames(1);
+  tap(centreOf(layer->getGate()));
+  EXPECT_EQ(tutorialStepNow(), 4);
+  EXPECT_EQ(layer->getTutorialArrow(), nullptr);
 }
 
 TEST_F(SessionTest, BoughtFacilitiesRaiseTheAutomaticBirths) {
@@ -146,7 +193,7 @@ TEST_F(SessionTest, TutorialAdvancesFromStepOne) {
   ASSERT_EQ(closePopup(), 2);
   EXPECT_EQ(tutorialStepNow(), 3);
   for (int i = 0; i < 15; ++i) {
-    EXPECT_EQ(tutorialStepNow(), 3) << "step 3 ends at exactly 15 taps";
+    EXPECT_EQ(tutorialStepNow(), 3) << "step 3 ends at 15 taps";
     frames(1);
     tap(centreOf(layer->getGate()));
   }

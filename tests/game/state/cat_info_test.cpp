@@ -191,7 +191,12 @@ TEST_F(CatInfoTest, StoredPlanKeepsAppendsOrReplans) {
     EXPECT_EQ(user()->getCatMaxLevelOnSave(), 0);
     // The file holds the same plan.
     const auto reread = schedule_file::read(dir() + schedule_file::kFileName);
-    ASSERT_EQ(reread.size(), cat()->getSchedules().size());
+    const auto& plan = cat()->getSchedules();
+    ASSERT_EQ(reread.size(), plan.size());
+    for (size_t i = 0; i < plan.size(); ++i) {
+      EXPECT_EQ(reread[i].time, plan[i].time) << "visit " << i;
+      EXPECT_EQ(reread[i].level, plan[i].level) << "visit " << i;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game/state/state_test_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -83,6 +84,44 @@ TEST_F(InitDataTest, NumbersAreTruncatedTowardZeroAndItemRowsStaySorted) {
   EXPECT_DOUBLE_EQ(data.getCatData()->catEatRate[5], 0.5);
 }
 
+// A row holds three items; a fourth drops the one with the greatest unlock
+// level (of equal ones the latest in the document), and the rest loads.
+TEST_F(InitDataTest, AFourthItemForAFacilityDropsTheGreatestUnlockLevelAndTheRestLoads) {
+  struct Extra {
+    const char* name;
+    double unlockLevel;
+    std::vector<std::string> row;  // the names kept, in row order
+  };
+  InitData plain;
+  ASSERT_TRUE(plain.load(fixtureText().c_str()));
+  std::vector<std::string> names;
+  for (int p = 0; p < InitData::kItemsPerFacility; ++p) names.push_back(plain.getItem(0, p)->name);
+  // The fixture's row 0 holds levels 1, 10, 25 in that order.
+  const Extra cases[] = {
+      {"low", 5.0, {names[0], "low", names[1]}},
+      {"equal to the greatest", 25.0, {names[0], names[1], names[2]}},
+      {"greatest", 99.0, {names[0], names[1], names[2]}},
+  };
+  for (const Extra& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::LogCapture log;
+    InitData data;
+    ASSERT_TRUE(data.load(editedFixture([&c](picojson::object& root) {
+                            picojson::object extra = elementAt(root, "items", 0);
+                            extra["facility"] = picojson::value(0.0);
+                            extra["unlock_level"] = picojson::value(c.unlockLevel);
+                            extra["name"] = picojson::value(std::string(c.name));
+                            arrayAt(root, "items").push_back(picojson::value(extra));
+                          }).c_str()));
+    ASSERT_FALSE(data.hasError()) << data.errorMessage();
+    for (int p = 0; p < InitData::kItemsPerFacility; ++p) EXPECT_EQ(data.getItem(0, p)->name, c.row[p]);
+    EXPECT_EQ(data.getItem(1, 0)->name, plain.getItem(1, 0)->name) << "the other rows load as before";
+    int warnings = 0;
+    for (const auto& line : log.lines) warnings += line.priority == ANDROID_LOG_WARN && line.text.find("dropped") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+  }
+}
+
 struct Refusal {
   const char* name;
   Edit edit;        // applied to the fixture, or
@@ -105,7 +144,7 @@ TEST_F(InitDataTest, DocumentsTheGameCannotLiveWithAreRefusedWhole) {
       {"element not an object", [](picojson::object& r) { arrayAt(r, "gate")[3] = picojson::value(2.0); }, nullptr},
       {"item facility 11", [](picojson::object& r) { elementAt(r, "items", 5)["facility"] = picojson::value(11.0); },
        nullptr},
-      {"fourth item for one facility",
+      {"an item moved to a full row leaves its own row short",
        [](picojson::object& r) { elementAt(r, "items", 3)["facility"] = picojson::value(0.0); }, nullptr},
       {"an item too few", [](picojson::object& r) { arrayAt(r, "items").pop_back(); }, nullptr},
       {"a facility too few", [](picojson::object& r) { arrayAt(r, "facilities").pop_back(); }, nullptr},

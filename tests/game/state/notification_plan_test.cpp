@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/state/game_data.h"
+#include "game/state/notification_sink.h"
 #include "game/state/schedule_file.h"
 #include "tests/game/state/state_test_fixture.h"
 
@@ -150,6 +152,28 @@ TEST_F(NotificationPlanTest, CancelCoversToysVisitsForecastsAndReminder) {
   EXPECT_EQ(notification_plan::cancelIds(), (std::vector<int>{100, 300, 301, 1000, 1001, 1002, 1003, 0}));
   user()->setNekojarashiCount(5);
   EXPECT_EQ(notification_plan::cancelIds(), (std::vector<int>{100, 101, 102, 103, 104, 1000, 1001, 1002, 1003, 0}));
+}
+
+// The state hands its plan to whatever sink is installed, with no host in
+// the build: here one that records.
+TEST_F(NotificationPlanTest, GameDataHandsThePlanToItsSink) {
+  struct RecordingSink : NotificationSink {
+    std::vector<int> shown, cancelled;
+    void show(const NotificationRequest& request) override { shown.push_back(request.id); }
+    void cancel(int id) override { cancelled.push_back(id); }
+  } sink;
+  user()->setNekojarashiCount(1);
+  plan({{t0 + 100, 0}, {t0 + 200, 1}});
+  game()->scheduleNotification();  // no sink yet: nothing, and no crash
+  GameData::setNotificationSink(&sink);
+  game()->scheduleNotification();
+  game()->cancelNotification();
+  GameData::setNotificationSink(nullptr);
+  std::vector<int> planned;
+  for (const NotificationRequest& request : notification_plan::makeRequests()) planned.push_back(request.id);
+  EXPECT_EQ(sink.shown, planned);
+  EXPECT_FALSE(sink.shown.empty());
+  EXPECT_EQ(sink.cancelled, notification_plan::cancelIds());
 }
 
 }  // namespace

@@ -209,9 +209,24 @@ TEST_F(RulesTest, AdNetworksAreDrawnByTheConfiguredPercentages) {
   forceDraw(0);
   EXPECT_EQ(ads->changeWallAdType(), 0);  // roll 0 < 60
   forceDraw(2147483647L);
-  EXPECT_EQ(ads->changeWallAdType(), 1);  // roll 98 >= 60
+  EXPECT_EQ(ads->changeWallAdType(), 1);  // roll 99 >= 60
   EXPECT_EQ(ads->changeInterstitialAdType(), 1);
   EXPECT_EQ(ads->changeBannerAdType(), 1);
+  // Rolls run 0 to 99, one hundredth each: the draw 0.6 rolls 60, and a
+  // 99 % network leaves the top roll to the other.
+  const struct {
+    int percentage;
+    long draw;
+    int network;
+  } rolls[] = {{60, 1288490189L, 1}, {60, 1288490188L, 0}, {99, 2147483647L, 1}, {99, 2126008811L, 0}};
+  for (const auto& r : rolls) {
+    SCOPED_TRACE(r.percentage);
+    writeConfig(editedFixture([&r](picojson::object& root) {
+      root["wall_ad"].get<picojson::object>()["amoad"] = picojson::value(static_cast<double>(r.percentage));
+    }));
+    forceDraw(r.draw);
+    EXPECT_EQ(ads->changeWallAdType(), r.network) << "draw " << r.draw;
+  }
   for (double percentage : {100.0, 0.0}) {
     writeConfig(editedFixture([percentage](picojson::object& r) {
       r["wall_ad"].get<picojson::object>()["amoad"] = picojson::value(percentage);

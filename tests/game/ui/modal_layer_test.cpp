@@ -152,6 +152,19 @@ TEST_F(ModalLayerTest, BackKeyClosesOnlyTheTopDialogAndTheFlagIsNotACount) {
   EXPECT_EQ(TestDialog::destroyed, 2);
 }
 
+// The scene goes with its dialog still open: the next scene's back key
+// must not find a dialog that is no longer there.
+TEST_F(ModalLayerTest, ADialogRemovedWithItsSceneLowersTheFlag) {
+  runScene();
+  TestDialog* dialog = TestDialog::create();
+  dialog->show(director()->getRunningScene());
+  tick();
+  ASSERT_TRUE(ModalLayer::isVisibled());
+  director()->replaceScene(engine::Scene::create());
+  tick(1.f / 60, 2);
+  EXPECT_FALSE(ModalLayer::isVisibled());
+}
+
 TEST_F(ModalLayerTest, DefaultEnterActionDropsTheViewFromTheTopAndNoneShowsItAtOnce) {
   runScene();
   TestDialog* still = TestDialog::create(false);

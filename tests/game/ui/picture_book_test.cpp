@@ -15,6 +15,7 @@ using PictureBookTest = ui_test::UiTest;
 
 TEST_F(PictureBookTest, EachOpeningDrawsAPoseAndTheNormalPoseComesAboutOnceInSeven) {
   srand48(12345);
+  Rand::setSource(nullptr);
   std::map<std::string, int> drawn;
   const int openings = 700;
   for (int i = 0; i < openings; ++i) {
@@ -29,6 +30,25 @@ TEST_F(PictureBookTest, EachOpeningDrawsAPoseAndTheNormalPoseComesAboutOnceInSev
   for (int k = 0; k < 6; ++k) EXPECT_GT(drawn[CatPictureBookDialog::poseFrame(2, k)], 0) << k;
   EXPECT_EQ(CatPictureBookDialog::poseFrame(0, 7), "REZE_1_normal.png");
   EXPECT_EQ(CatPictureBookDialog::createWithCatLevel(6), nullptr);
+}
+
+// The pose comes from the game's random source: fixing the draw fixes it.
+TEST_F(PictureBookTest, AFixedDrawFixesThePose) {
+  const struct {
+    long draw;
+    const char* frame;
+  } cases[] = {{0, nullptr}, {2147483647L, "REZE_3_normal.png"}};
+  for (const auto& c : cases) {
+    for (int opening = 0; opening < 20; ++opening) {
+      srand48(opening);  // the C generator's state must not matter
+      forceDraw(c.draw);
+      CatPictureBookDialog* dialog = CatPictureBookDialog::createWithCatLevel(2);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->getPose()->getDisplayFrame()->getName(),
+                c.frame ? std::string(c.frame) : CatPictureBookDialog::poseFrame(2, 0));
+      engine::AutoreleasePool::getInstance()->clear();
+    }
+  }
 }
 
 TEST_F(PictureBookTest, ALongNameIsFittedAndTheCloseButtonClosesWithoutASound) {

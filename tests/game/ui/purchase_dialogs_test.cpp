@@ -112,6 +112,27 @@ TEST_F(PurchaseDialogsTest, ARefusedPurchaseFlashesTheCountAndPaysNothing) {
   EXPECT_EQ(listener.cancelled, 1);
 }
 
+TEST_F(PurchaseDialogsTest, AFacilityAtItsMaxIsNotSoldAgainAndTheCountBlinks) {
+  const int max = init()->getFacility(0)->max;
+  ASSERT_GT(max, 1);
+  user()->setFacilityCount(0, max);
+  runScene();
+  giveCreatures(1000000000000ull);
+  const unsigned long long before = creatures();
+  FacilityPurchaseDialog* dialog = openFacility(0);
+  takeEffects();
+  tap(dialog->getBuyButton());
+  EXPECT_EQ(takeEffects(), std::vector<std::string>{"sounds/ng.mp3"});
+  EXPECT_EQ(game()->getFacilityInfo(0)->getCount(), max);
+  EXPECT_EQ(creatures(), before) << "nothing paid";
+  EXPECT_EQ(dialog->cancelled, 1);
+  EXPECT_GT(dialog->getOwnedCountLabel()->getNumberOfRunningActions(), 0u);
+  EXPECT_GT(dialog->getOwnedTitleLabel()->getNumberOfRunningActions(), 0u);
+  EXPECT_EQ(dialog->getPriceLabel()->getNumberOfRunningActions(), 0u) << "the price is not what refuses";
+  tick(0.1f, 2);
+  EXPECT_GE(dialog->getOwnedCountLabel()->getColor().r, 250);
+}
+
 TEST_F(PurchaseDialogsTest, BeforeTheCloseButtonArrivesOnlyTheBackKeyCloses) {
   runScene();
   FacilityPurchaseDialog* dialog = FacilityPurchaseDialog::createWithItemId(2);

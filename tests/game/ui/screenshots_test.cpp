@@ -163,6 +163,7 @@ TEST_F(ScreenshotTest, FacilityPurchaseDialog) {
 
 TEST_F(ScreenshotTest, PictureBook) {
   srand48(3);
+  Rand::setSource(nullptr);
   CatPictureBookDialog* dialog = CatPictureBookDialog::createWithCatLevel(4);
   ASSERT_NE(dialog, nullptr);
   dialog->show(scene);

@@ -15,7 +15,7 @@ TEST(RunnerOptions, ScriptsAndSizes) {
   desktop::RunnerOptions options;
   std::string error;
   ASSERT_TRUE(parse({"--headless", "--click", "12:100.5,200", "--screenshot", "30:/tmp/a.png", "--end-dialog", "yes",
-                     "--server", "http://example.test:8080"},
+                     "--server", "http://example.test:8080", "--verbose", "--back", "40", "--back", "90"},
                     &options, &error))
       << error;
   EXPECT_TRUE(options.headless);
@@ -29,6 +29,8 @@ TEST(RunnerOptions, ScriptsAndSizes) {
   EXPECT_EQ(options.shots[0].path, "/tmp/a.png");
   EXPECT_TRUE(options.endDialogAnswer);
   EXPECT_EQ(options.serverUrl, "http://example.test:8080");
+  EXPECT_TRUE(options.verbose);
+  EXPECT_EQ(options.backKeys, (std::vector<int>{40, 90}));
 
   desktop::RunnerOptions window;
   ASSERT_TRUE(parse({"--size", "300x500"}, &window, &error));

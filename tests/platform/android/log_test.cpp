@@ -33,6 +33,26 @@ TEST(AndroidLog, SinkSeesTagPriorityAndFormattedText) {
   EXPECT_EQ(lines[1].text, "");
 }
 
+// The error stream shows information and above unless a verbose run asks
+// for everything; the sink sees every line either way.
+TEST(AndroidLog, TheStreamLeavesOutDebugLinesUnlessAskedFor) {
+  std::vector<Line> lines;
+  android_log_set_sink(collect, &lines);
+  testing::internal::CaptureStderr();
+  android_log_write(ANDROID_LOG_DEBUG, "t", "host call");
+  android_log_write(ANDROID_LOG_INFO, "t", "started");
+  const std::string quiet = testing::internal::GetCapturedStderr();
+  android_log_set_min_priority(ANDROID_LOG_VERBOSE);
+  testing::internal::CaptureStderr();
+  android_log_write(ANDROID_LOG_DEBUG, "t", "host call");
+  const std::string verbose = testing::internal::GetCapturedStderr();
+  android_log_set_min_priority(ANDROID_LOG_INFO);
+  android_log_set_sink(nullptr, nullptr);
+  EXPECT_EQ(quiet, "I/t: started\n");
+  EXPECT_EQ(verbose, "D/t: host call\n");
+  EXPECT_EQ(lines.size(), 3u);
+}
+
 TEST(AndroidLog, LongTextIsCutNotOverrun) {
   std::vector<Line> lines;
   android_log_set_sink(collect, &lines);

@@ -80,7 +80,7 @@ TEST_F(DirectorTest, ReplacingTakesEffectAtTheNextTickAndReleasesTheOldSceneThen
   EXPECT_TRUE(director()->isEnded());
 }
 
-TEST_F(DirectorTest, FirstTickAfterAStartHasNoTimeAndAStoppedLoopDoesNothing) {
+TEST_F(DirectorTest, FirstTickAfterAStartHasNoTimeAndAStoppedLoopOnlyRunsPostedWork) {
   LoggingScene* scene = LoggingScene::create("s", &log);
   std::vector<float> dts;
   scene->schedule([&](float dt) { dts.push_back(dt); }, "dt");
@@ -90,12 +90,14 @@ TEST_F(DirectorTest, FirstTickAfterAStartHasNoTimeAndAStoppedLoopDoesNothing) {
   director()->stopAnimation();
   int ran = 0;
   MainQueue::getInstance()->post([&] { ++ran; });
+  const uint64_t frames = director()->getTotalFrames();
   tick(1 / 60.f);
-  EXPECT_EQ(ran, 0) << "a stopped loop leaves posted work waiting";
+  EXPECT_EQ(ran, 1) << "work the host posted runs while the loop is stopped";
+  EXPECT_EQ(director()->getTotalFrames(), frames);
   director()->startAnimation();
   tick(3.f);
   tick(1 / 60.f);
-  EXPECT_EQ(dts, (std::vector<float>{0.f, 1 / 60.f, 0.f, 1 / 60.f}));
+  EXPECT_EQ(dts, (std::vector<float>{0.f, 1 / 60.f, 0.f, 1 / 60.f})) << "no call-back while stopped";
   EXPECT_EQ(ran, 1);
   EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 60.0);
 }

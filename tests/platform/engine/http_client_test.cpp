@@ -40,8 +40,12 @@ class LoopbackServer {
     server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
     server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mutex_);
+      ++slowHeld_;
+      released_.notify_all();
       released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
       res.set_content("late", "text/plain");
+      ++slowAnswered_;
+      released_.notify_all();
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -59,6 +63,22 @@ class LoopbackServer {
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
+  // Waits (ten seconds at most) until a slow request is being held.
+  bool waitForSlowRequest() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return released_.wait_for(lock, std::chrono::seconds(10), [this] { return slowHeld_ > 0; });
+  }
+  // Lets the slow answers go and waits (ten seconds at most) until one went.
+  bool releaseSlowAnswers() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+    return released_.wait_for(lock, std::chrono::seconds(10), [this] { return slowAnswered_ > 0; });
+  }
+  int slowAnswered() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slowAnswered_;
+  }
 
  private:
   httplib::Server server_;
@@ -67,6 +87,8 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable released_;
   bool release_ = false;
+  int slowHeld_ = 0;
+  int slowAnswered_ = 0;
 };
 
 // Accepts connections and closes them without a word.
@@ -242,14 +264,20 @@ TEST_F(HttpClientTest, OversizedBodiesAndBadRequestsAreRefused) {
   EXPECT_TRUE(notHttp.body.empty());
 }
 
+// The request has reached the server, which holds its answer: destroying
+// the client aborts the transfer instead of waiting for the answer, and
+// the answer that comes later reaches no call-back.
 TEST_F(HttpClientTest, DestroyingTheClientDropsWhatIsInFlight) {
   LoopbackServer server;
   Delivery delivery;
   get(server.url("/slow"), &delivery);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  HttpClient::destroyInstance();  // aborts the transfer, no call-back
+  ASSERT_TRUE(server.waitForSlowRequest());
+  HttpClient::destroyInstance();
+  EXPECT_EQ(server.slowAnswered(), 0) << "the client waited for the answer instead of aborting";
+  server.releaseSlowAnswers();
   tick(1 / 60.f, 3);
   EXPECT_EQ(delivery.calls, 0);
+  EXPECT_EQ(MainQueue::getInstance()->pending(), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/engine/autorelease_pool.h"
 #include "platform/engine/label.h"
+#include "platform/engine/line_break.h"
 
 namespace {
 
@@ -65,9 +66,11 @@ TEST(TextLayout, JapaneseWrapsBetweenCharactersAndLatinAtSpaces) {
 
   layout.width = 24 * 4.5f;
   RasterizedText wrapped = rasterize("通信エラーが発生しました", layout);
-  EXPECT_EQ(wrapped.lineCount, 3);
+  // "ー" may not start a line: "ラ" goes along with it.
+  EXPECT_EQ(wrapped.lines, (std::vector<std::u32string>{U"通信エ", U"ラーが発", U"生しまし", U"た"}));
+  EXPECT_EQ(wrapped.lineCount, 4);
   EXPECT_EQ(wrapped.width, static_cast<int>(std::ceil(layout.width)));
-  EXPECT_EQ(wrapped.height, one.height * 3);
+  EXPECT_EQ(wrapped.height, one.height * 4);
 
   layout.width = 0;
   EXPECT_EQ(rasterize("一行目\n二行目\n", layout).lineCount, 3);
@@ -78,6 +81,35 @@ TEST(TextLayout, JapaneseWrapsBetweenCharactersAndLatinAtSpaces) {
   // A word longer than the width breaks inside it.
   layout.width = static_cast<float>(word.width) / 2;
   EXPECT_GE(rasterize("cats", layout).lineCount, 2);
+}
+
+// Japanese line breaking: no line starts with a closing mark or ends with
+// an opening bracket; the break moves back, carrying characters over.
+TEST(TextLayout, NoLineStartsWithAClosingMarkOrEndsWithAnOpeningBracket) {
+  TextLayout layout;
+  layout.fontSize = 24;
+  layout.width = 24 * 3.5f;  // three full-width characters to a line
+  const struct {
+    const char* text;
+    std::vector<std::u32string> lines;
+  } cases[] = {
+      {"あいう。えお", {U"あい", U"う。え", U"お"}},
+      {"あいう、」えお", {U"あい", U"う、」", U"えお"}},
+      {"あい「うえ」", {U"あい", U"「う", U"え」"}},
+      {"あいうっかり", {U"あい", U"うっか", U"り"}},
+      {"あいうえおか", {U"あいう", U"えおか"}},  // nothing to move
+      {"。。。。。", {U"。。。", U"。。"}},  // no break keeps the rules: as before
+  };
+  for (const auto& c : cases) {
+    RasterizedText t = rasterize(c.text, layout);
+    EXPECT_EQ(t.lines, c.lines) << c.text;
+  }
+  for (char32_t closing : {U'。', U'、', U'」', U'！', U'？', U'ー', U'ゃ', U'ッ'}) {
+    EXPECT_FALSE(engine::mayStartLine(closing));
+  }
+  for (char32_t opening : {U'「', U'『', U'（', U'【'}) EXPECT_FALSE(engine::mayEndLine(opening));
+  EXPECT_TRUE(engine::mayStartLine(U'あ'));
+  EXPECT_TRUE(engine::mayEndLine(U'。'));
 }
 
 TEST(TextLayout, AlignmentPlacesTheLineInTheBox) {

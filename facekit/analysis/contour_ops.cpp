@@ -1,0 +1,189 @@
+// The contour's tracing from a mask, its clamps and the shaping and scoring
+// operations of the contour estimation (see contour.h for the units and the
+// side numbering).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "facekit/analysis/analysis_state.h"
+#include "facekit/analysis/cal/cal.h"
+#include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/contour.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr unsigned char kFacePixel = 65;
+
+int sideIndex(int side, int n, int i) { return side == 0 ? n - 1 - i : i; }
+
+float nonNegative(float w) { return w < 0 ? 0 : w; }
+
+float* pointAt(float* pts, int index) { return pts + 2 * index; }
+
+int firstFace(const unsigned char* row, int width) {
+  for (int x = 0; x < width; ++x)
+    if (row[x] >= kFacePixel) return x;
+  return -1;
+}
+
+int lastFace(const unsigned char* row, int width) {
+  for (int x = width - 1; x >= 0; --x)
+    if (row[x] >= kFacePixel) return x;
+  return -1;
+}
+
+}  // namespace
+
+int findContour(const unsigned char* mask, int width, int height, int* count, float** points) {
+  int top = -1, bottom = -1;
+  for (int r = 0; r < height; ++r) {
+    if (firstFace(mask + static_cast<long>(r) * width, width) < 0) continue;
+    if (top < 0) top = r;
+    bottom = r;
+  }
+  if (top < 0) return 1;
+  const int perSide = (bottom - top) / 10 + 1;
+  auto* pts = static_cast<float*>(std::malloc(sizeof(float) * 4 * static_cast<size_t>(perSide)));
+  if (!pts) {
+    std::perror("malloc");
+    return 1;
+  }
+  int n = 0;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  for (int r = bottom; r >= top; r -= 10) {
+    const int x = firstFace(mask + static_cast<long>(r) * width, width);
+    pts[2 * n] = static_cast<float>(x < 0 ? width : x) / w;
+    pts[2 * n + 1] = 1 - static_cast<float>(r) / h;
+    ++n;
+  }
+  for (int r = top; r <= bottom; r += 10) {
+    pts[2 * n] = static_cast<float>(lastFace(mask + static_cast<long>(r) * width, width)) / w;
+    pts[2 * n + 1] = 1 - static_cast<float>(r) / h;
+    ++n;
+  }
+  *count = n;
+  *points = pts;
+  return 0;
+}
+
+void clampNormPoints(int n, float* points) {
+  for (int i = 0; i < 2 * n; ++i) points[i] = std::clamp(points[i], 1.0f / 512, 511.0f / 512);
+}
+
+void scaleContourHeights(int n, float* pts, float s, float y0) {
+  const int h = n / 2;
+  for (int i = 0; i < h; ++i) {
+    const float w = nonNegative(i >= h - 19 ? 1 - 0.04f * static_cast<float>(h - i)
+                                            : 1 - 19 * 0.04f - 0.15f * std::sqrt(static_cast<float>(h - i - 19)));
+    for (int side = 0; side < 2; ++side) {
+      float* p = pointAt(pts, sideIndex(side, n, i));
+      p[1] = y0 + (p[1] - y0) * (1 + s * w);
+    }
+  }
+}
+
+void pullSideTowardMidline(int side, int n, float* pts, float s, const float* mid) {
+  const int h = n / 2;
+  for (int i = 0; i < h; ++i) {
+    const float w =
+        nonNegative(i < h - 26 ? 1.0f : 1 - 0.14f * std::sqrt(static_cast<float>(i - h + 26) + 0.5f));
+    float* p = pointAt(pts, sideIndex(side, n, i));
+    for (int k = 0; k < 2; ++k) p[k] = mid[2 * i + k] + (p[k] - mid[2 * i + k]) * (1 + s * w);
+  }
+}
+
+void scaleSideHeights(int side, int n, float* pts, float s) {
+  const int h = n / 2;
+  for (int i = 0; i < h; ++i) {
+    float w;
+    if (i < h - 31) w = 1 - 0.05f * (static_cast<float>(h - 31 - i) - 0.5f);
+    else if (i < h - 18) w = 1 - 0.06f * static_cast<float>(i - h + 31);
+    else w = 1 - 0.06f * 11.5f - 0.06f * (static_cast<float>(i - h + 19) - 0.5f);
+    float* p = pointAt(pts, sideIndex(side, n, i));
+    p[1] = (p[1] - 0.01f) * (1 + s * nonNegative(w)) + 0.01f;
+  }
+}
+
+void pullSideEndTowardMidline(int side, int n, float* pts, float s, const float* mid) {
+  const int h = n / 2;
+  for (int i = std::max(0, h - 16); i < h; ++i) {
+    const float w = nonNegative(1 - static_cast<float>(i - h + 19) * (s >= 0 ? 0.07f : 0.01f));
+    float* p = pointAt(pts, sideIndex(side, n, i));
+    for (int k = 0; k < 2; ++k) p[k] = mid[2 * i + k] + (p[k] - mid[2 * i + k]) * (1 + s * w);
+  }
+}
+
+int doubleContourDensity(int n, const float* pts, float* out) {
+  const int m = cal_getSplineNL(n, 2, pts, out, 2);
+  out[2 * m] = pts[2 * (n - 1)];
+  out[2 * m + 1] = pts[2 * (n - 1) + 1];
+  return m + 1;
+}
+
+void clampContourPoints128(float* pts, int n) {
+  for (int i = 0; i < 2 * n; ++i) pts[i] = std::clamp(pts[i], 1.0f / 128, 127.0f / 128);
+}
+
+float edgeRatioScore(float x, float y, float a, float b, const unsigned char* img, int w, int h) {
+  auto read = [&](float px, float py) {
+    const int c = clampIndex(truncatedPixel(static_cast<float>(w) * px), w);
+    const int r = clampIndex(truncatedPixel(static_cast<float>(h) * py), h);
+    return static_cast<float>(img[r * w + c]);
+  };
+  float inner = 0, outer = 0;
+  for (int i = 0; i < 8; ++i) {
+    const float t = -0.02f + 0.005f * static_cast<float>(i);
+    const float bx = x + t * -b, by = y + t * a;
+    for (int j = 0; j < 8; ++j) {
+      const float d = 0.00625f * static_cast<float>(j);
+      inner += read(bx - d * a, by - d * b);
+      outer += read(bx + d * a, by + d * b);
+    }
+  }
+  return inner / (outer + 8192);
+}
+
+void pushContourOutOfHead(int n, float* pts, const float* head) {
+  constexpr int kSide = 256;
+  std::vector<unsigned char> mask(kSide * kSide, 0);
+  cal_drawSpline(12, 2, head, 255, mask.data(), kSide, kSide);
+  cal_fill(truncatedPixel(128 * (head[6] + head[20])), truncatedPixel(128 * (head[7] + head[21])), 255, mask.data(),
+           kSide - 1, kSide, kSide);
+  cal_dilate_ff(mask.data(), kSide, kSide);
+  auto inside = [&](int c, int r) { return mask[clampIndex(r, kSide) * kSide + clampIndex(c, kSide)] != 0; };
+  for (int i = 0; i < n; ++i) {
+    const bool left = i < (3 * n) / 8, right = i >= (5 * n) / 8;
+    if (!left && !right) continue;
+    int c = truncatedPixel(pts[2 * i] * kSide);
+    const int r = truncatedPixel(pts[2 * i + 1] * kSide);
+    if (c < 0 || c >= kSide || !inside(c, r)) continue;
+    const int step = left ? -1 : 1;
+    while (c >= 0 && c < kSide && inside(c, r)) c += step;
+    pts[2 * i] = static_cast<float>(c) / kSide;
+  }
+}
+
+EyeMouthFrame setEyeMouthFrame(const AnalysisState& s) {
+  EyeMouthFrame f{};
+  float c[2][2];
+  for (int eye = 0; eye < 2; ++eye) {
+    const auto& p = s.parts2[eye == 0 ? kSlotFirstEye : kSlotSecondEye].points;
+    for (int k = 0; k < 2; ++k) c[eye][k] = (p[1][k] + p[2][k] + p[4][k] + p[5][k]) / 4;
+  }
+  const auto& mouth = s.parts2[kSlotMouthLine].points[2];
+  for (int k = 0; k < 2; ++k) f.mid[k] = (c[0][k] + c[1][k]) / 2;
+  f.d = std::hypot(c[0][0] - f.mid[0], c[0][1] - f.mid[1]);
+  f.dm = std::hypot(mouth[0] - f.mid[0], mouth[1] - f.mid[1]);
+  for (int k = 0; k < 2; ++k) {
+    f.e[k] = f.d > 0 ? (c[0][k] - f.mid[k]) / f.d : (k == 0 ? 1.0f : 0.0f);
+    f.m[k] = f.dm > 0 ? (mouth[k] - f.mid[k]) / f.dm : (k == 0 ? 0.0f : -1.0f);
+  }
+  return f;
+}
+
+}  // namespace velmora

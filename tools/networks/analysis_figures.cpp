@@ -1,0 +1,80 @@
+#include "tools/networks/analysis_figures.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "facekit/analysis/synth_param_main.h"
+
+namespace networks {
+
+namespace {
+
+float percentOf(Point a, Point b, float eyes) { return 100.0f * std::hypot(a.x - b.x, a.y - b.y) / eyes; }
+
+Point recordPoint(const velmora::synthParam& r, int slot, int k) {
+  return {r.parts[slot].points[k][0], r.parts[slot].points[k][1]};
+}
+
+Point recordMean(const velmora::synthParam& r, int slot, std::initializer_list<int> ks) {
+  Point sum{0, 0};
+  for (int k : ks) {
+    sum.x += r.parts[slot].points[k][0];
+    sum.y += r.parts[slot].points[k][1];
+  }
+  return {sum.x / float(ks.size()), sum.y / float(ks.size())};
+}
+
+}  // namespace
+
+Landmarks photoToSquare(const Landmarks& l, int width, int height) {
+  Landmarks out{};
+  const float h = float(height), x0 = 0.5f * float(width) - 0.5f * h;
+  for (int k = 0; k < kLandmarks; ++k) {
+    out[size_t(2 * k)] = (l[size_t(2 * k)] - x0) / h;
+    out[size_t(2 * k + 1)] = 511.0f / 512.0f - l[size_t(2 * k + 1)] / h;
+  }
+  return out;
+}
+
+AnalysisErrors analysePhoto(int width, int height, const unsigned char* rgb, const Landmarks& l) {
+  AnalysisErrors e;
+  velmora::synthParam* record = nullptr;
+  const int result = velmora::synthParamMain(width, height, rgb, nullptr, &record);
+  if (result == velmora::kSynthParamResource) {
+    std::fprintf(stderr, "analysis: resource %s (%d)\n", velmora::synthParamLastResourceError().path,
+                 velmora::synthParamLastResourceError().loaderResult);
+  }
+  if (result != velmora::kSynthParamOk || !record) return e;
+  const velmora::synthParam& r = *record;
+  const float eyes = std::hypot(firstEye(l).x - secondEye(l).x, firstEye(l).y - secondEye(l).y);
+  if (r.imageDirection == 0 && r.parts[velmora::kSlotFirstEye].count == 6 &&
+      r.parts[velmora::kSlotSecondEye].count == 6 && r.parts[velmora::kSlotMouthLine].count == 5 &&
+      r.parts[velmora::kSlotHeadOutline].count == 12) {
+    e.found = true;
+    e.eyeCentre[0] = percentOf(recordMean(r, velmora::kSlotFirstEye, {1, 2, 4, 5}), firstEye(l), eyes);
+    e.eyeCentre[1] = percentOf(recordMean(r, velmora::kSlotSecondEye, {1, 2, 4, 5}), secondEye(l), eyes);
+    e.eyeCorner[0] = percentOf(recordPoint(r, velmora::kSlotFirstEye, 0), landmark(l, 42), eyes);
+    e.eyeCorner[1] = percentOf(recordPoint(r, velmora::kSlotFirstEye, 3), landmark(l, 45), eyes);
+    e.eyeCorner[2] = percentOf(recordPoint(r, velmora::kSlotSecondEye, 0), landmark(l, 39), eyes);
+    e.eyeCorner[3] = percentOf(recordPoint(r, velmora::kSlotSecondEye, 3), landmark(l, 36), eyes);
+    e.mouth = percentOf(recordPoint(r, velmora::kSlotMouthLine, 2), mouthCentre(l), eyes);
+    e.chin = percentOf(recordMean(r, velmora::kSlotHeadOutline, {6, 7}), landmark(l, 8), eyes);
+  }
+  velmora::releaseSynthParamRecord(record);
+  return e;
+}
+
+AnalysisErrors analyseSquare(const Square& square) {
+  std::vector<unsigned char> rgb(size_t(kSquare) * kSquare * 3);
+  for (int r = 0; r < kSquare; ++r) {
+    const uint32_t* row = &square.pixels[size_t(kSquare - 1 - r) * kSquare];
+    for (int c = 0; c < kSquare; ++c) {
+      for (int ch = 0; ch < 3; ++ch) rgb[(size_t(r) * kSquare + size_t(c)) * 3 + size_t(ch)] = (row[c] >> (8 * ch)) & 255;
+    }
+  }
+  // A 512 x 512 photo is its own analysis square (photo row i becomes
+  // square row 511 - i): the labels stay as they are.
+  return analysePhoto(kSquare, kSquare, rgb.data(), square.points);
+}
+
+}  // namespace networks

@@ -1,0 +1,35 @@
+// The whole analysis measured against labels: the driver (synthParamMain)
+// on a photo, its record's points compared with the face's landmarks in
+// percent of the labelled eye distance.
+#pragma once
+
+#include <vector>
+
+#include "tools/networks/face_samples.h"
+
+namespace networks {
+
+// Errors of one analysed face; found false when the analysis gave no record.
+struct AnalysisErrors {
+  bool found = false;
+  float eyeCentre[2] = {0, 0};   // first, second eye: mean of outline points 1, 2, 4, 5
+  float eyeCorner[4] = {0, 0, 0, 0};  // inner, outer of the first eye, then of the second
+  float mouth = 0;               // the mouth line's middle point against the lip centre
+  float chin = 0;                // midpoint of head outline points 6, 7 against point 8
+};
+
+// requires: synthParamInit done; square a 512 x 512 analysis square (bottom
+//           up) with its landmarks in square units.
+// ensures:  the analysis of the square given as a 512 x 512 photo.
+AnalysisErrors analyseSquare(const Square& square);
+
+// requires: rgb width x height RGB24, rows from the top; landmarks in
+//           normalised units of the analysis square the driver makes of it
+//           (x right, y up).
+AnalysisErrors analysePhoto(int width, int height, const unsigned char* rgb, const Landmarks& squarePoints);
+
+// The landmarks of a photo (pixels, rows from the top) in the units of the
+// driver's analysis square: the centred square of side = height.
+Landmarks photoToSquare(const Landmarks& topDownPixels, int width, int height);
+
+}  // namespace networks

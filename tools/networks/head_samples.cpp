@@ -1,0 +1,221 @@
+#include "tools/networks/head_samples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "facekit/analysis/cal/cal_sample.h"
+#include "tools/networks/head_tables.h"
+
+namespace networks {
+
+namespace {
+
+constexpr int kChinInputs = velmora::head::kMode0Rows * velmora::head::kMode0Columns;
+constexpr int kSideInputs = velmora::head::kSideRows * velmora::head::kSideSamples;
+
+float gaussian(float d, float sigma) { return std::exp(-d * d / (2 * sigma * sigma)); }
+
+void sampleTable(const unsigned char* patch, const float* table, int count, float* out) {
+  for (int i = 0; i < count; ++i) {
+    out[i] = cal_interpo(patch, table[2 * i], table[2 * i + 1], velmora::head::kPatchSide,
+                         velmora::head::kPatchSide) / 255.0f;
+  }
+}
+
+// The model's gauge of a patch point (its own frame).
+void toGauge(const velmora::head& h, Point p, float* u, float* v) {
+  const float dx = p.x - h.P[4], dy = p.y - h.P[5];
+  *u = (dx * h.S[0] + dy * h.S[1]) / h.L;
+  *v = (dx * h.T[0] + dy * h.T[1]) / h.L;
+}
+
+float eyeDistance(const velmora::head& h) { return std::hypot(h.P[0] - h.P[2], h.P[1] - h.P[3]); }
+
+// The chin midpoint of a gauge moved by (k, t) hundredths, in patch units.
+Point chinOf(const velmora::head& h, const float* g) {
+  float pts[24];
+  h.makeDataFromGauge2(g, pts);
+  return {(pts[12] + pts[14]) / 2, (pts[13] + pts[15]) / 2};
+}
+
+void moved(const float* g, int k, int t, float* out) {
+  std::memcpy(out, g, sizeof(float) * 24);
+  for (int p : {6, 7}) {
+    out[2 * p] += 0.01f * float(k);
+    out[2 * p + 1] += 0.01f * float(t);
+  }
+}
+
+// A gauge whose side's cheek points (2..5 for side 0, 8..11 for side 1) are
+// shifted in u by offset, outward positive.
+void cheekShifted(const float* g, int side, float offset, float* out) {
+  std::memcpy(out, g, sizeof(float) * 24);
+  for (int k = 2; k <= 5; ++k) {
+    const int p = side == 0 ? k : 13 - k;
+    out[2 * p] += side == 0 ? offset : -offset;
+  }
+}
+
+float chinScore(HeadCase& c, const float* cand, velmora::NeuralNetwork3* const nets[3], std::vector<float>& s) {
+  c.model.makeCoordFromIndex0(cand);
+  c.model.makeCoordFromIndex10(cand);
+  c.model.makeCoordFromIndex11(cand);
+  float score = 1000.0f;
+  for (int g = 0; g < 3; ++g) {
+    sampleTable(c.model.patch, c.model.chinGrid(g), kChinInputs, s.data());
+    for (int i = 0; i < kChinInputs; ++i) nets[g]->SetInput(i, s[size_t(i)]);
+    nets[g]->FeedForward();
+    score *= nets[g]->GetOutput(0);
+  }
+  return score;
+}
+
+}  // namespace
+
+bool setUpHead(const Frame& frame, const Landmarks& squarePoints, const float* templateGauge, std::mt19937& rng,
+               HeadCase* out) {
+  if (out->model.init() != 0) return false;
+  for (int k = 0; k < kLandmarks; ++k) {
+    const Point p = frame.toFrame(landmark(squarePoints, k));
+    out->points[size_t(2 * k)] = p.x;
+    out->points[size_t(2 * k + 1)] = p.y;
+  }
+  std::memcpy(out->model.patch, frame.grey128.data(), 128 * 128);
+  const Point mouth = mouthCentre(out->points);
+  const float eyes = std::hypot(frame.eye1.x - frame.eye2.x, frame.eye1.y - frame.eye2.y);
+  std::normal_distribution<float> jitter(0.0f, 0.03f * eyes);
+  const float P[6] = {frame.eye2.x, frame.eye2.y, frame.eye1.x, frame.eye1.y, mouth.x + jitter(rng), mouth.y + jitter(rng)};
+  std::memcpy(out->model.P, P, sizeof P);
+  std::memcpy(out->model.templateGauge, templateGauge, sizeof(float) * 24);
+  out->model.templateLoaded = true;
+  out->model.evalPrepare();
+  out->model.doEvalMode00();
+  // The labelled chin and cheeks in this model's gauge.
+  std::memcpy(out->trueGauge, templateGauge, sizeof(float) * 24);
+  float u8, v8;
+  toGauge(out->model, landmark(out->points, 8), &u8, &v8);
+  const float dv = v8 - (templateGauge[13] + templateGauge[15]) / 2;
+  out->trueGauge[13] += dv;
+  out->trueGauge[15] += dv;
+  for (int side = 0; side < 2; ++side) {
+    float shift = 0;
+    for (int k = 2; k <= 5; ++k) {
+      const int p = side == 0 ? k : 13 - k;
+      // The labelled jaw's u at this point's v, from the nearer jaw point.
+      float best = 1e9f, bu = 0;
+      for (int j = side == 0 ? 8 : 0; j <= (side == 0 ? 16 : 8); ++j) {
+        float u, v;
+        toGauge(out->model, landmark(out->points, j), &u, &v);
+        if (std::fabs(v - templateGauge[2 * p + 1]) < best) {
+          best = std::fabs(v - templateGauge[2 * p + 1]);
+          bu = u;
+        }
+      }
+      shift += (side == 0 ? bu - templateGauge[2 * p] : templateGauge[2 * p] - bu) / 4;
+    }
+    float shifted[24];
+    cheekShifted(out->trueGauge, side, shift, shifted);
+    std::memcpy(out->trueGauge, shifted, sizeof shifted);
+  }
+  return true;
+}
+
+void addChinSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data) {
+  const float* g = c.model.gauge;
+  c.model.makeCoordFromIndex0_(g);
+  c.model.makeCoordFromIndex10_(g);
+  c.model.makeCoordFromIndex11_(g);
+  const Point truth = landmark(c.points, 8);
+  const float eyes = eyeDistance(c.model);
+  std::uniform_int_distribution<int> tPick(-20, 32), kPick(-4, 4);
+  std::normal_distribution<float> near(0.0f, 3.0f);
+  const int tTrue = int(std::lround((c.trueGauge[13] - g[13]) / 0.01f));
+  std::vector<float> s(kChinInputs);
+  for (int n = 0; n < count; ++n) {
+    const int t = n % 2 ? tPick(rng) : tTrue + int(std::lround(near(rng)));
+    const int k = n % 2 ? kPick(rng) : int(std::lround(near(rng) / 2));
+    float cand[24];
+    moved(g, k, t, cand);
+    c.model.makeCoordFromIndex0(cand);
+    c.model.makeCoordFromIndex10(cand);
+    c.model.makeCoordFromIndex11(cand);
+    const Point chin = chinOf(c.model, cand);
+    const float target = gaussian(std::hypot(chin.x - truth.x, chin.y - truth.y) / eyes, 0.05f);
+    for (int grid = 0; grid < 3; ++grid) {
+      sampleTable(c.model.patch, c.model.chinGrid(grid), kChinInputs, s.data());
+      data[grid].add(s.data(), target);
+    }
+  }
+}
+
+void addCheekSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data) {
+  std::uniform_real_distribution<float> wide(-0.35f, 0.35f);
+  std::normal_distribution<float> near(0.0f, 0.04f);
+  std::vector<float> s(kSideInputs);
+  const float eyes = eyeDistance(c.model);
+  for (int n = 0; n < count; ++n) {
+    const int side = n % 2;
+    const float offset = (n / 2) % 2 ? wide(rng) : near(rng);
+    float cand[24];
+    cheekShifted(c.trueGauge, side, offset, cand);
+    c.model.makeCoordFromIndex4(side, -0.5f, 0.5f, cand, 128, 128);
+    sampleTable(c.model.patch, c.model.sideSamples(), kSideInputs, s.data());
+    data->add(s.data(), gaussian(std::fabs(offset) * c.model.L / eyes, 0.05f));
+  }
+}
+
+float searchChin(HeadCase& c, velmora::NeuralNetwork3* n0, velmora::NeuralNetwork3* n10,
+                 velmora::NeuralNetwork3* n11) {
+  const float* g = c.model.gauge;
+  c.model.makeCoordFromIndex0_(g);
+  c.model.makeCoordFromIndex10_(g);
+  c.model.makeCoordFromIndex11_(g);
+  velmora::NeuralNetwork3* const nets[3] = {n0, n10, n11};
+  std::vector<float> s(kChinInputs);
+  float best = -100.0f;
+  Point found{0, 0};
+  for (int t = -20; t <= 32; ++t) {
+    for (int k = -4; k <= 4; k += 2) {
+      float cand[24];
+      moved(g, k, t, cand);
+      const float score = chinScore(c, cand, nets, s);
+      if (score > best) {
+        best = score;
+        found = chinOf(c.model, cand);
+      }
+    }
+  }
+  const Point truth = landmark(c.points, 8);
+  return std::hypot(found.x - truth.x, found.y - truth.y) / eyeDistance(c.model);
+}
+
+float searchCheeks(HeadCase& c, velmora::NeuralNetwork3* n6, velmora::NeuralNetwork3* n7) {
+  std::vector<float> s(kSideInputs);
+  float error = 0;
+  for (int side = 0; side < 2; ++side) {
+    float best = -100.0f, bestOffset = 0;
+    for (int step = -15; step <= 15; ++step) {
+      const float offset = 0.02f * float(step);
+      float cand[24];
+      cheekShifted(c.trueGauge, side, offset, cand);
+      c.model.makeCoordFromIndex4(side, -0.5f, 0.5f, cand, 128, 128);
+      sampleTable(c.model.patch, c.model.sideSamples(), kSideInputs, s.data());
+      float score = 0;
+      for (velmora::NeuralNetwork3* net : {n6, n7}) {
+        for (int i = 0; i < kSideInputs; ++i) net->SetInput(i, s[size_t(i)]);
+        net->FeedForward();
+        score += 0.5f * net->GetOutput(0);
+      }
+      if (score > best) {
+        best = score;
+        bestOffset = offset;
+      }
+    }
+    error += 0.5f * std::fabs(bestOffset) * c.model.L / eyeDistance(c.model);
+  }
+  return error;
+}
+
+}  // namespace networks

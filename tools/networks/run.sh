@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The whole network pipeline in one command (see README.md): tool packages,
+# build, photos, labels, training, tables and the validation report.
+# Usage: tools/networks/run.sh [quick]   (quick: a small run into tools/work/kit-quick)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+work="$root/tools/work"
+cd "$root"
+setup/install.sh tools-cascades
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j 4 --target cascade_label networks_train networks_validate
+tools/cascades/fetch.sh "$work"
+tools/networks/fetch_extra.sh "$work"
+mkdir -p "$work/ppm"
+model=/usr/share/dlib/shape_predictor_68_face_landmarks.dat
+build/tools/cascades/cascade_label --points "$work/points.tsv" "$model" "$work/ppm" "$work/faces.tsv" \
+  "$work"/photos/faces/*
+kit="$root/assets/kit"
+if [ "${1:-}" = quick ]; then
+  kit="$work/kit-quick"
+  mkdir -p "$kit"
+  cp "$root"/assets/kit/pb*machineparam "$kit/"
+fi
+build/tools/networks/networks_train "$work" "$kit" ${1:-} > "$work/networks.log" 2>&1 || {
+  tail -n 20 "$work/networks.log" >&2
+  exit 1
+}
+build/tools/networks/networks_validate "$work" "$kit" "$kit/analysis_validation.md" >> "$work/networks.log" 2>&1
+echo "networks: written into $kit (log: $work/networks.log)"
