@@ -13,6 +13,14 @@ if(QD_SANITIZE)
   add_compile_definitions(QD_SANITIZE=1)
 endif()
 
+# A separate build of the capture's tests with ThreadSanitizer (build-tsan).
+option(QD_TSAN "Build with ThreadSanitizer" OFF)
+if(QD_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(QD_TSAN=1)
+endif()
+
 # The JDK the host class is built with and the tests embed.
 if(NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/java-17-openjdk-amd64)
   set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-amd64)

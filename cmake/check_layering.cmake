@@ -5,12 +5,15 @@ set(rules
   "platform/android|platform/android"
   "platform/gl|platform/android platform/gl"
   "platform/engine|platform/android platform/gl platform/engine"
+  # facekit's renderer draws through the one GL checking wrapper of platform/gl.
   "facekit|facekit platform/android platform/gl"
   "game/state|game/state platform"
   "game/host|game/host game/state platform"
   "game/ui|game/ui game/host game/state platform"
   "game/scenes|game/scenes game/ui game/host game/state platform"
-  "game/face|game/face game/scenes game/ui game/host game/state facekit platform")
+  # game/face also takes the character sheet's face placements, a table
+  # generated with the sheet art (assets/character_sheet_placements.inc).
+  "game/face|game/face game/scenes game/ui game/host game/state facekit platform assets")
 set(violations "")
 foreach(rule ${rules})
   string(REPLACE "|" ";" parts "${rule}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test; then builds the same
 # tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them
-# again (benchmark smoke runs and suites labelled "slow" only in the first pass);
+# again (benchmark smoke runs and suites labelled "slow" only in the first pass),
+# and the capture flow's tests once more with ThreadSanitizer;
 # last, compiles everything in a Release build, so the optimiser's warnings
 # stop the pass too. The tests are switched on whatever an earlier build
 # (scripts/play.sh) left in the cache, and a pass that finds no test fails.
@@ -22,6 +23,10 @@ if [ "${QD_SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== sanitizer build and test"
   qd_build "$QD_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQD_SANITIZE=ON -DQD_BUILD_TESTS=ON
   (cd "$QD_ROOT/build-asan" && ctest -j "$QD_JOBS" --output-on-failure --no-tests=error --timeout 1800 -LE 'slow|bench')
+  echo "== thread sanitizer build and test of the capture flow"
+  cmake -S "$QD_ROOT" -B "$QD_ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DQD_TSAN=ON -DQD_BUILD_TESTS=ON -DQD_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$QD_ROOT/build-tsan" -j "$QD_JOBS" --target game_face_flow_test game_face_pieces_test
+  (cd "$QD_ROOT/build-tsan" && ctest -j "$QD_JOBS" --output-on-failure --no-tests=error --timeout 900 -L game_face -LE 'gl|jni|slow')
 fi
 
 if [ "${QD_SKIP_RELEASE:-0}" != "1" ]; then

@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 
-#include "game/scenes/hello_world.h"
 #include "game/state/game_data.h"
 #include "game/state/tutorial_info.h"
 #include "game/ui/sound_manager.h"
 #include "game/scenes/scene_random.h"
+#include "platform/android/log.h"
 #include "platform/engine/actions_instant.h"
 #include "platform/engine/actions_interval.h"
 #include "platform/engine/director.h"
@@ -462,12 +462,8 @@ void HomeLayer::transitionCamera() {
   const SceneFactory& factory = cameraSceneFactory();
   engine::Scene* scene = factory ? factory() : nullptr;
   if (!scene) {
-    // A build without the capture scene: the registration step counts as
-    // done and a fresh main scene takes over, so the tutorial goes on
-    // instead of stopping on the black fade.
-    TutorialInfo* tutorial = GameData::getInstance()->getTutorialInfo();
-    if (tutorial->getStep() == 1) tutorial->nextStep();
-    scene = HelloWorld::scene();
+    android_log_print(ANDROID_LOG_ERROR, "HomeLayer", "no capture scene to register the face");
+    return;
   }
-  if (scene) engine::Director::getInstance()->replaceScene(scene);
+  engine::Director::getInstance()->replaceScene(scene);
 }

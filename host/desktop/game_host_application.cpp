@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/face/capture_routes.h"
 #include "game/scenes/config_source.h"
 #include "game/scenes/entry_points.h"
 #include "game/scenes/game_application.h"
@@ -31,6 +32,7 @@ GameHostApplication::GameHostApplication(RunnerContext context) : context_(std::
   if (!context_.assetRoot.empty()) files->setAssetRoot(context_.assetRoot);
   if (!context_.configServerUrl.empty()) config_source::setServerBaseUrl(context_.configServerUrl);
   if (JavaVM* vm = runningVm()) JNI_OnLoad(vm, nullptr);
+  capture_routes::install();
 }
 
 GameHostApplication::~GameHostApplication() = default;

@@ -7,6 +7,7 @@
 #include "platform/android/host_class.h"
 #include "platform/android/jni_helper.h"
 #include "platform/android/log.h"
+#include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 
 namespace desktop {
@@ -140,6 +141,12 @@ std::string HostServices::pickPhoto() {
 bool HostServices::deliverPhoto(JNIEnv* env, const std::string& path, std::string* error) {
   engine::Image image;
   if (!engine::readPngFile(path, &image, error)) return false;
+  // The camera view leaves its photo as "temp_face.png" in the writable
+  // directory, where the capture's pop-ups show it.
+  std::string keepError;
+  if (!engine::writePngFile(engine::FileUtils::getInstance()->getWritablePath() + "temp_face.png", image, &keepError)) {
+    android_log_print(ANDROID_LOG_WARN, kTag, "temp_face.png: %s", keepError.c_str());
+  }
   jclass bitmapClass = env->FindClass(kBitmapClass);
   jmethodID constructor = bitmapClass ? env->GetMethodID(bitmapClass, "<init>", "(III)V") : nullptr;
   jfieldID pixelsField = bitmapClass ? env->GetFieldID(bitmapClass, "pixels", "Ljava/nio/ByteBuffer;") : nullptr;

@@ -8,9 +8,10 @@
 // - "showEndDialog": a yes/no question (or logged and answered by the
 //   runner's flag); yes ends the app;
 // - "showCameraView": the camera stand-in. The photo (the runner's photo
-//   file, else one picked in a file dialog where one can be shown) goes to
-//   the native "sendPictureData" as a HostBitmap (RGBA_8888, rows from the
-//   top); without a photo the camera's back button is reported through
+//   file, else one picked in a file dialog where one can be shown) is left
+//   as "temp_face.png" in the writable directory and goes to the native
+//   "sendPictureData" as a HostBitmap (RGBA_8888, rows from the top);
+//   without a photo the camera's back button is reported through
 //   "onTapCameraSceneBackButton".
 // Everything else is logged at debug level. Dialogs are drawn in the game
 // window (host_dialogs.h) when the runner has one and answering was not

@@ -1,6 +1,5 @@
 // Scripted sessions on the playfield, checked against the game state: gate
 // taps, automatic births, a cat visit and the tutorial from step 1.
-#include "game/scenes/hello_world.h"
 #include "game/state/text_util.h"
 #include "game/ui/facility_purchase_dialog.h"
 #include "tests/game/scenes/playfield_fixture.h"
@@ -222,9 +221,9 @@ TEST_F(SessionTest, TutorialAdvancesFromStepOne) {
   EXPECT_EQ(tutorialStepNow(), 11);
 }
 
-// Without a capture scene in the build the step-1 tap counts as the
-// registration: the tutorial goes on in a fresh main scene.
-TEST_F(SessionTest, StepOneWithoutACaptureSceneGoesOnInAFreshMainScene) {
+// Without a capture scene to go to, the step-1 tap leaves the tutorial on
+// step 1 and the playfield on the stage: the registration is not done.
+TEST_F(SessionTest, StepOneWithoutACaptureSceneKeepsTheStep) {
   HomeLayer::setCameraSceneFactory(nullptr);
   user()->setTutorialStep(1);
   HomeLayer* layer = startPlayfield();
@@ -234,12 +233,8 @@ TEST_F(SessionTest, StepOneWithoutACaptureSceneGoesOnInAFreshMainScene) {
   engine::Scene* before = director()->getRunningScene();
   tap(centreOf(layer->getStepOneTarget()));
   frames(75);
-  EXPECT_EQ(tutorialStepNow(), 2);
-  engine::Scene* after = director()->getRunningScene();
-  ASSERT_NE(after, nullptr);
-  EXPECT_NE(after, before);
-  ASSERT_FALSE(after->getChildren().empty());
-  EXPECT_NE(dynamic_cast<HelloWorld*>(after->getChildren().back()), nullptr);
+  EXPECT_EQ(tutorialStepNow(), 1);
+  EXPECT_EQ(director()->getRunningScene(), before);
 }
 
 }  // namespace
