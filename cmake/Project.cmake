@@ -27,6 +27,16 @@ if(NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/java-17-openjdk-amd64)
   set(ENV{JAVA_HOME} ${JAVA_HOME})
 endif()
 
+# The fuzz build (tests/fuzz/fuzz.sh): clang, every library instrumented for
+# libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer; clang's
+# warnings differ from GCC's, so they do not stop this build.
+if(QD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  set(QD_WARNINGS -Wall -Wextra)
+endif()
+
 # qd_library(<target> [DEPS public...] [PRIVATE_DEPS private...] [SOURCES ...])
 # Without SOURCES every .c/.cpp below the current folder is taken.
 function(qd_library target)

@@ -8,6 +8,12 @@
 # (scripts/play.sh) left in the cache, and a pass that finds no test fails.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 qd_setup
+# The fuzz harnesses, built with clang in build-fuzz, 30 s each
+# (QD_SKIP_FUZZ=1 leaves them out).
+if [ "${QD_SKIP_FUZZ:-0}" != "1" ]; then
+  echo "== fuzz harnesses"
+  bash "$QD_ROOT/tests/fuzz/fuzz.sh" --seconds 30 --jobs 2
+fi
 
 echo "== build and test"
 qd_build "$QD_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_SANITIZE=OFF -DQD_BUILD_TESTS=ON -DQD_BUILD_BENCHMARKS=ON

@@ -103,14 +103,25 @@ int readHeadTemplate(head* model, const char* resourceDir) {
 
 int readJawMap(const char* path, unsigned char* map) {
   if (!path) return kHeadResourceMissing;
-  unsigned char* pixels = nullptr;
+  unsigned char* file = nullptr;
+  size_t fileSize = 0;
+  if (lodepng_load_file(&file, &fileSize, path) != 0) return kHeadResourceMissing;  // cannot be opened
+  // The size comes from the header, before any pixel memory is allocated.
   unsigned width = 0, height = 0;
-  const unsigned error = lodepng_decode_file(&pixels, &width, &height, path, LCT_GREY, 8);
-  if (error == 78) return kHeadResourceMissing;  // the file cannot be opened
-  int result = kHeadResourceOk;
-  if (error || width != kJawMapSide || height != kJawMapSide) result = kHeadResourceMalformed;
-  else std::memcpy(map, pixels, kJawMapSide * kJawMapSide);
+  LodePNGState state;
+  lodepng_state_init(&state);
+  const bool sized = lodepng_inspect(&width, &height, &state, file, fileSize) == 0 && width == kJawMapSide &&
+                     height == kJawMapSide;
+  lodepng_state_cleanup(&state);
+  unsigned char* pixels = nullptr;
+  int result = kHeadResourceMalformed;
+  if (sized && lodepng_decode_memory(&pixels, &width, &height, file, fileSize, LCT_GREY, 8) == 0 &&
+      width == kJawMapSide && height == kJawMapSide) {
+    std::memcpy(map, pixels, kJawMapSide * kJawMapSide);
+    result = kHeadResourceOk;
+  }
   std::free(pixels);
+  std::free(file);
   return result;
 }
 

@@ -71,6 +71,9 @@ const char* checkMachineParam(const machineParam* m) {
   if (m->kind != kCascadeDiscrete && m->kind != kCascadeReal) return "unknown kind";
   if (m->winW < 1 || m->winH < 1) return "window size not set";
   if (m->winW > kMaxWindowUnits || m->winH > kMaxWindowUnits) return "window too large";
+  // The key point anchors the window on the search region and marks the
+  // found centre: it lies on the window.
+  if (m->keyX < 0 || m->keyX > m->winW || m->keyY < 0 || m->keyY > m->winH) return "key point outside the window";
   if (m->nStages < 1 || m->nStages > kMaxStages) return "stage count out of range";
   if (m->nWeak < 0 || m->nWeak > kMaxWeak) return "weak count out of range";
   if (m->nCoord != kCoordPerWeak) return "coordinates per weak classifier not 4";

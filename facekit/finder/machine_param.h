@@ -58,7 +58,7 @@ void deleteCascadeMachineParamInherit(machineParam* m);
 
 // Checks a record against what the search relies on: a kind of 0 or 1, a
 // window of at least 1 x 1 unit, stage sizes that are non-negative and add
-// up to at most nWeak, corner points inside the window, bins inside the
+// up to at most nWeak, a key point and corner points on the window, bins inside the
 // table (kind 1) and 4 coordinates per weak classifier. Returns null when
 // the record is sound, else a short static reason.
 const char* checkMachineParam(const machineParam* m);

@@ -33,17 +33,8 @@ std::string documentUrl() {
 }
 
 bool isUsableDocument(const std::vector<char>& body, std::string* why) {
-  if (body.empty()) {
-    if (why) *why = "empty document";
-    return false;
-  }
   InitData candidate;
-  const std::string text(body.begin(), body.end());
-  if (text.find('\0') != std::string::npos) {
-    if (why) *why = "document holds a NUL byte";
-    return false;
-  }
-  if (!candidate.load(text.c_str()) || candidate.hasError()) {
+  if (!candidate.load(body.data(), body.size()) || candidate.hasError()) {
     if (why) *why = candidate.errorMessage();
     return false;
   }

@@ -9,7 +9,9 @@
 #include "game/ui/shop_layer.h"
 #include "game/ui/status_layer.h"
 #include "game/scenes/splash_scene.h"
+#include "game/host/platform_utils.h"
 #include "game/state/game_data.h"
+#include "game/state/storage_notice.h"
 #include "platform/engine/audio_engine.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
@@ -70,6 +72,9 @@ bool GameApplication::applicationDidFinishLaunching() {
   director->setAnimationInterval(kFrameInterval);
   engine::FileUtils* files = engine::FileUtils::getInstance();
   files->setSearchPaths({files->getWritablePath()});
+  // Writes killed between writing and renaming left their temporary files.
+  engine::FileUtils::removeInterruptedWrites(files->getWritablePath());
+  storage_notice::setListener([] { PlatformUtils::showDialog("", kStorageNotice, nullptr, nullptr); });
   registerTabsAndRoutes();
   director->runWithScene(SplashScene::create());
   return true;

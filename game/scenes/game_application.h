@@ -14,6 +14,10 @@ class GameApplication {
  public:
   static constexpr const char* kAppSuspend = "app_suspend";
   static constexpr const char* kComeToForeground = "event_come_to_foreground";
+  // Shown once per run when the writable directory refuses a write; play
+  // goes on.
+  static constexpr const char* kStorageNotice =
+      "データを保存できませんでした。\n保存領域を確保してください。\nゲームはこのまま続けられます。";
 
   // The one instance; null until create().
   static GameApplication* getInstance();

@@ -1,6 +1,7 @@
 #include "game/scenes/home_layer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "game/state/game_data.h"
@@ -163,8 +164,9 @@ void HomeLayer::buildRoom() {
   roomRect_ = engine::Rect(-kRoomRectMargin, 0.f, room.width + kRoomRectMargin, room.height);
   birthAccumulator_ = 0.f;
   gateManager_ = std::make_unique<MouseManager>(roomNode_, roomCage_, kGatePoolSize, 1.f, true);
-  int roomMax = GameData::getInstance()->getRoomInfo()->getMouseMax() + kRoomPoolExtra;
-  roomManager_ = std::make_unique<MouseManager>(roomNode_, roomCage_, roomMax, 1.f, true);
+  const int64_t roomMax = int64_t(GameData::getInstance()->getRoomInfo()->getMouseMax()) + kRoomPoolExtra;
+  roomManager_ = std::make_unique<MouseManager>(roomNode_, roomCage_, static_cast<int>(std::min<int64_t>(roomMax, INT_MAX)),
+                                                1.f, true);
 }
 
 void HomeLayer::placeInitialMice() {
@@ -292,8 +294,9 @@ void HomeLayer::topUpFloors() {
     float u = firstUnit->getContentSize().width;
     // A unit wider than the floor still makes one row.
     int perRow = u > 0.f ? std::max(1, static_cast<int>(w / u)) : 1;
-    int target = static_cast<int>((static_cast<double>(m) / perRow) * std::min(c, perRow));
-    while (manager->getLivingMouseCount() < target) {
+    // At most the facility's own maximum, whatever the rounding.
+    int target = std::min(m, static_cast<int>((static_cast<double>(m) / perRow) * std::min(c, perRow)));
+    for (int made = manager->getLivingMouseCount(); made < target; ++made) {
       Mouse* mouse = manager->boreMouseSomewhere();
       if (!mouse) break;
       mouse->appear(Mouse::kAppearStand);

@@ -10,6 +10,7 @@
 #include "game/scenes/prologue_scene.h"
 #include "game/state/game_data.h"
 #include "game/state/init_data.h"
+#include "game/state/storage_notice.h"
 #include "game/state/user_data.h"
 #include "platform/android/log.h"
 #include "platform/engine/director.h"
@@ -73,9 +74,12 @@ bool SplashScene::isUsableResponse(engine::HttpResponse* response) {
 
 void SplashScene::onCompleted(engine::HttpClient*, engine::HttpResponse* response) {
   if (isUsableResponse(response)) {
-    if (!saveJson(response->getResponseData()) && !InitData::exists()) {
-      PlatformUtils::showFinishDialog("", kStorageError);
-      return;
+    if (!saveJson(response->getResponseData())) {
+      if (!InitData::exists()) {
+        PlatformUtils::showFinishDialog("", kStorageError);
+        return;
+      }
+      storage_notice::reportWriteFailure(InitData::kFileName);  // the game goes on on the earlier copy
     }
   } else if (!InitData::exists()) {
     PlatformUtils::showFinishDialog("", kCommunicationError);

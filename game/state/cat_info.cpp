@@ -9,9 +9,9 @@
 #include "game/state/init_data.h"
 #include "game/state/rand.h"
 #include "game/state/schedule_file.h"
+#include "game/state/storage_notice.h"
 #include "game/state/tutorial_info.h"
 #include "game/state/user_data.h"
-#include "platform/android/log.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/file_utils.h"
 
@@ -133,16 +133,16 @@ void CatInfo::makeSchedule() {
     }
   }
   Rand* rand = Rand::getInstance();
-  while (offset < horizon) {
+  while (offset < horizon && plan_.size() < schedule_file::kMaxPlannedVisits) {
     int64_t gap = rand->randomInt(toInt(catData()->catMinInterval), toInt(catData()->catMaxInterval));
     const int level = rand->randomInt(0, m + 1);
-    if (gap < 1) gap = 1;  // the configuration refuses 0 s gaps; never loop without end
+    if (gap < 1) gap = 1;  // the configuration refuses 0 s gaps
     if (offset + gap > horizon) break;
     plan_.push_back(CatSchedule{now + offset + gap, level});
     offset += gap;
   }
   update();
-  if (!saveSchedule()) android_log_print(ANDROID_LOG_ERROR, "CatInfo", "cannot write %s", schedule_file::kFileName);
+  if (!saveSchedule()) storage_notice::reportWriteFailure(schedule_file::kFileName);
   UserData::getInstance()->setCatMaxLevelOnSave(m);
 }
 

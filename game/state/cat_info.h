@@ -44,6 +44,8 @@ class CatInfo {
   // Advances the live visit; once a frame.
   void update();
   // Plans the stored visits for the time away and writes the plan file.
+  // The plan stops at schedule_file::kMaxPlannedVisits visits, whatever the
+  // horizon and the gaps.
   void makeSchedule();
   int getMaxLevel() const;
   int getLevelOnMakeSchedule() const;

@@ -43,7 +43,7 @@ double FacilityInfo::getTotalMps() const {
   }
   const GateInfo* gate = GameData::getInstance()->getGateInfo(GameData::getInstance()->getCurrentGateLevel());
   const double gateBonus = gate ? gate->getBonus() : 1.0;
-  return ((getMps() * getCount()) * itemBonus) * gateBonus;
+  return boundedRate(((getMps() * getCount()) * itemBonus) * gateBonus);
 }
 
 bool FacilityInfo::purchase() {

@@ -20,7 +20,8 @@ class FacilityInfo {
   bool isSoldOut() const;  // owned units >= "max"
   int getInitMouseCount() const;
   int getMouseMax() const;
-  // ((mps * units) * best purchased item's bonus) * current gate's bonus.
+  // ((mps * units) * best purchased item's bonus) * current gate's bonus,
+  // saturated at kMaxMps (price.h).
   double getTotalMps() const;
   // Buys one unit; posts "item_unlocked" when the new count unlocks an item.
   bool purchase();

@@ -1,6 +1,7 @@
 #include "game/state/game_data.h"
 
 #include "game/state/init_data.h"
+#include "game/state/price.h"
 #include "game/state/saturate.h"
 #include "game/state/user_data.h"
 #include "platform/engine/clock.h"
@@ -150,14 +151,14 @@ int64_t GameData::getDayMouseBornFirst() const { return UserData::getInstance()-
 double GameData::getTotalMpsWithoutBoost() const {
   double total = 0.0;
   for (int i = 0; i < kFacilities; ++i) total += facilityInfos_[i]->getTotalMps();
-  return total;
+  return boundedRate(total);
 }
 
 double GameData::getTotalMps() const {
   double total = getTotalMpsWithoutBoost();
   if (incentiveShare_->inBonusTime()) total *= incentiveShare_->getBonus();
   if (mpsBoost_->inBonusTime()) total *= mpsBoost_->getBonus();
-  return total;
+  return boundedRate(total);
 }
 
 void GameData::elapse(float dt) {

@@ -87,6 +87,7 @@ class GameData {
   unsigned long long getMouseCountByTap() const;
   int64_t getDayMouseBornFirst() const;
 
+  // Production per second, saturated at kMaxMps (price.h).
   double getTotalMpsWithoutBoost() const;
   double getTotalMps() const;
   // Per-frame production with a fractional carry, then the bonus timers and

@@ -2,10 +2,12 @@
 
 #include <picojson.h>
 
+#include <cmath>
 #include <cstdio>
-#include <stdexcept>
+#include <cstring>
 
 #include "game/state/saturate.h"
+#include "game/state/strict_json.h"
 #include "platform/android/log.h"
 #include "platform/engine/file_utils.h"
 
@@ -21,6 +23,25 @@ std::unique_ptr<InitData>& instance() {
 std::string initPath() { return engine::FileUtils::getInstance()->getWritablePath() + InitData::kFileName; }
 
 }  // namespace
+
+// The values a field may take, bounds included: what the game can show and
+// play. A document with a value outside is refused, naming field and value.
+struct Range {
+  double lo;
+  double hi;
+};
+
+// Prices in creatures: 10^18 keeps every total a counter can show.
+constexpr Range kPrices = {0, 1e18};
+// Price growth per owned unit: below 1 prices fall with every unit and
+// reach 0 (free); above 10 the third unit is out of reach.
+constexpr Range kCoefficients = {1, 10};
+// Production multipliers of gates and items.
+constexpr Range kMultipliers = {1, 1000};
+// Creatures given at once (per tap, per tutorial bonus).
+constexpr Range kGifts = {0, 1e9};
+// One day in seconds.
+constexpr double kDay = 86400;
 
 // Reads the document's value tree into fresh records, checking every key
 // before use. The first problem found is kept; the records are handed over
@@ -60,18 +81,25 @@ class InitDocumentReader {
     }
     return v->get<std::string>();
   }
-  double real(const Object& o, const char* key, const std::string& where) {
+  // A number within range (finite, so never an infinity shown as "inf").
+  double real(const Object& o, const char* key, const std::string& where, Range range) {
     const picojson::value* v = find(o, key, where);
     if (!v) return 0.0;
     if (!v->is<double>()) {
       fail(where, key, "is not a number");
       return 0.0;
     }
-    return v->get<double>();
+    const double x = v->get<double>();
+    if (!(x >= range.lo && x <= range.hi)) {
+      outOfRange(where, key, x, range);
+      return 0.0;
+    }
+    return x;
   }
-  // A number that, truncated toward zero, is a non-negative value of T.
+  // A number that, truncated toward zero, lies within range (which lies
+  // within T).
   template <typename T>
-  T count(const Object& o, const char* key, const std::string& where) {
+  T count(const Object& o, const char* key, const std::string& where, Range range) {
     const picojson::value* v = find(o, key, where);
     if (!v) return 0;
     if (!v->is<double>()) {
@@ -79,11 +107,17 @@ class InitDocumentReader {
       return 0;
     }
     const double x = v->get<double>();
-    if (!fitsIntegral<T>(x) || x <= -1.0) {
-      fail(where, key, "is out of range");
+    const double whole = std::trunc(x);
+    if (!fitsIntegral<T>(x) || !(whole >= range.lo && whole <= range.hi)) {
+      outOfRange(where, key, x, range);
       return 0;
     }
     return saturatingCast<T>(x);
+  }
+  void outOfRange(const std::string& where, const char* key, double x, Range range) {
+    char problem[128];
+    std::snprintf(problem, sizeof problem, "%.15g is outside %.15g to %.15g", x, range.lo, range.hi);
+    fail(where, key, problem);
   }
   bool flag(const Object& o, const char* key, const std::string& where) {
     const picojson::value* v = find(o, key, where);
@@ -161,13 +195,14 @@ void InitDocumentReader::readFacilities(const Object& root) {
     f->id = static_cast<int>(i);
     f->name = text(*e, "name", where);
     f->desc = text(*e, "desc", where);
-    f->price = count<uint64_t>(*e, "price", where);
-    f->mps = real(*e, "mps", where);
-    f->coefficient = real(*e, "coefficient", where);
-    f->max = count<int>(*e, "max", where);
-    f->autoMouseTime = real(*e, "auto_mouse_time", where) / 1000.0;
-    f->initMouseView = count<int>(*e, "init_mouse_view", where);
-    f->mouseMax = count<int>(*e, "mouse_max", where);
+    f->price = count<uint64_t>(*e, "price", where, kPrices);
+    f->mps = real(*e, "mps", where, {0, 1e12});  // creatures a second of one unit
+    f->coefficient = real(*e, "coefficient", where, kCoefficients);
+    f->max = count<int>(*e, "max", where, {0, 200});  // units: the floor lays out each one
+    // Milliseconds between automatic births in the room; 0: none.
+    f->autoMouseTime = real(*e, "auto_mouse_time", where, {0, 3600000}) / 1000.0;
+    f->initMouseView = count<int>(*e, "init_mouse_view", where, {0, 300});  // creatures in the room at start
+    f->mouseMax = count<int>(*e, "mouse_max", where, {0, 100});  // creatures on the facility's floor
     out_->facilities_[f->id] = std::move(f);
   }
 }
@@ -183,10 +218,10 @@ void InitDocumentReader::readGates(const Object& root) {
     g->name = text(*e, "name", where);
     g->desc = text(*e, "desc", where);
     g->lockDesc = text(*e, "lock_desc", where);
-    g->price = count<uint64_t>(*e, "price", where);
-    g->tapAdd = count<int>(*e, "tap_add", where);
-    g->unlockTap = count<int>(*e, "unlock_tap", where);
-    g->bonus = real(*e, "bonus", where);
+    g->price = count<uint64_t>(*e, "price", where, kPrices);
+    g->tapAdd = count<int>(*e, "tap_add", where, kGifts);
+    g->unlockTap = count<int>(*e, "unlock_tap", where, {0, 1e9});  // taps
+    g->bonus = real(*e, "bonus", where, kMultipliers);
     out_->gates_.push_back(std::move(g));
   }
 }
@@ -202,10 +237,10 @@ void InitDocumentReader::readItems(const Object& root) {
     item->name = text(*e, "name", where);
     item->desc = text(*e, "desc", where);
     item->lockDesc = text(*e, "lock_desc", where);
-    item->price = count<uint64_t>(*e, "price", where);
-    item->facility = count<int>(*e, "facility", where);
-    item->unlockLevel = count<int>(*e, "unlock_level", where);
-    item->bonus = real(*e, "bonus", where);
+    item->price = count<uint64_t>(*e, "price", where, kPrices);
+    item->facility = count<int>(*e, "facility", where, {0, InitData::kFacilities - 1});
+    item->unlockLevel = count<int>(*e, "unlock_level", where, {0, 200});  // units owned, as a facility's "max"
+    item->bonus = real(*e, "bonus", where, kMultipliers);
     if (ok()) placeItem(std::move(item), where);
   }
   for (int f = 0; f < InitData::kFacilities && ok(); ++f) {
@@ -247,8 +282,9 @@ void InitDocumentReader::readCases(const Object& root) {
     auto c = std::make_unique<JarashiCase>();
     c->name = text(*e, "name", where);
     c->desc = text(*e, "desc", where);
-    c->price = count<uint64_t>(*e, "price", where);
-    c->max = count<int>(*e, "max", where);
+    c->price = count<uint64_t>(*e, "price", where, kPrices);
+    // Toys a case holds: each held toy gets a notification id of 100-299.
+    c->max = count<int>(*e, "max", where, {0, 200});
     out_->jarashiCases_[i] = std::move(c);
   }
 }
@@ -256,41 +292,45 @@ void InitDocumentReader::readCases(const Object& root) {
 void InitDocumentReader::readCats(const Object& root) {
   if (!ok()) return;
   auto room = std::make_unique<Room>();
-  room->mouseMax = count<int>(root, "mouse_max", "");
+  room->mouseMax = count<int>(root, "mouse_max", "", {0, 300});  // creatures in the room
   auto jarashi = std::make_unique<Jarashi>();
   jarashi->jarashiDesc = text(root, "jarashi_desc", "");
-  jarashi->jarashiPrice = count<uint64_t>(root, "jarashi_price", "");
-  jarashi->jarashiCoefficient = real(root, "jarashi_coefficient", "");
+  jarashi->jarashiPrice = count<uint64_t>(root, "jarashi_price", "", kPrices);
+  jarashi->jarashiCoefficient = real(root, "jarashi_coefficient", "", kCoefficients);
 
   auto cat = std::make_unique<CatData>();
-  cat->catMinInterval = count<uint32_t>(root, "cat_min_interval", "");
-  cat->catMaxInterval = count<uint32_t>(root, "cat_max_interval", "");
-  if (ok() && cat->catMinInterval < 1) {
-    // Gaps of 0 s would let the visit planning append without end.
-    fail("", "cat_min_interval", "must be at least 1 second");
-  }
+  // Gaps between planned visits; 0 s would let the planning append without end.
+  cat->catMinInterval = count<uint32_t>(root, "cat_min_interval", "", {1, kDay});
+  cat->catMaxInterval = count<uint32_t>(root, "cat_max_interval", "", {1, kDay});
   if (const Array* rates = array(root, "cat_eat_rate")) {
     if (rates->size() < static_cast<size_t>(CatData::kLevels)) {
       fail("", "cat_eat_rate", "has fewer than 6 numbers");
     }
     for (int i = 0; i < CatData::kLevels && ok(); ++i) {
       const picojson::value& v = (*rates)[static_cast<size_t>(i)];
+      const std::string where = at("cat_eat_rate", static_cast<size_t>(i));
       if (!v.is<double>()) {
-        fail(at("cat_eat_rate", static_cast<size_t>(i)), "cat_eat_rate", "is not a number");
+        fail(where, "cat_eat_rate", "is not a number");
+      } else if (!(v.get<double>() >= 0 && v.get<double>() <= 1)) {  // a share of the creatures
+        outOfRange(where, "cat_eat_rate", v.get<double>(), {0, 1});
       } else {
         cat->catEatRate[i] = v.get<double>();
       }
     }
   }
-  cat->catEatCount = count<int>(root, "cat_eat_count", "");
-  cat->catEatInterval = count<int>(root, "cat_eat_interval", "");
-  cat->catBonus = real(root, "cat_bonus", "");
-  cat->catActiveMinInterval = count<uint32_t>(root, "cat_active_min_interval", "");
-  cat->catActiveMaxInterval = count<uint32_t>(root, "cat_active_max_interval", "");
+  // Bites of one visit, and the seconds between its events (0: all in the
+  // arrival's second): every visit is played and replayed bite by bite, and
+  // lasts at most 101 hours.
+  cat->catEatCount = count<int>(root, "cat_eat_count", "", {0, 100});
+  cat->catEatInterval = count<int>(root, "cat_eat_interval", "", {0, 3600});
+  cat->catBonus = real(root, "cat_bonus", "", {0, kDay});  // seconds of production
+  cat->catActiveMinInterval = count<uint32_t>(root, "cat_active_min_interval", "", {0, kDay});
+  cat->catActiveMaxInterval = count<uint32_t>(root, "cat_active_max_interval", "", {0, kDay});
 
   auto inactive = std::make_unique<InactiveInfo>();
-  inactive->inactiveMpsRate = real(root, "inactive_mps_rate", "");
-  inactive->inactiveValidTime = count<uint32_t>(root, "inactive_valid_time", "");
+  // Offline production runs at a share of the rate, for at most a week.
+  inactive->inactiveMpsRate = real(root, "inactive_mps_rate", "", {0, 1});
+  inactive->inactiveValidTime = count<uint32_t>(root, "inactive_valid_time", "", {0, 7 * kDay});
   if (!ok()) return;
   out_->room_ = std::move(room);
   out_->jarashi_ = std::move(jarashi);
@@ -305,24 +345,25 @@ void InitDocumentReader::readShareAndTutorial(const Object& root) {
   share->shareUrl = text(root, "share_url", "");
   auto first = std::make_unique<TutorialData>();
   first->message = text(root, "tutorial_1_bonus_msg", "");
-  first->bonus = count<int>(root, "tutorial_1_bonus", "");
+  first->bonus = count<int>(root, "tutorial_1_bonus", "", kGifts);
   auto second = std::make_unique<TutorialData>();
   second->message = text(root, "tutorial_2_bonus_msg", "");
-  second->bonus = count<int>(root, "tutorial_2_bonus", "");
+  second->bonus = count<int>(root, "tutorial_2_bonus", "", kGifts);
   const bool wallAd = flag(root, "wall_ad_on_off", "");
 
   auto incentive = std::make_unique<IncentiveShareData>();
-  incentive->incentiveShareBonus = real(root, "incentive_share_bonus", "");
-  incentive->incentiveShareBonusTime = count<int64_t>(root, "incentive_share_bonus_time", "");
+  // A share multiplies production; 0 (no bonus) makes the document unusable.
+  incentive->incentiveShareBonus = real(root, "incentive_share_bonus", "", kMultipliers);
+  incentive->incentiveShareBonusTime = count<int64_t>(root, "incentive_share_bonus_time", "", {1, 7 * kDay});
   incentive->incentiveShareTitle = text(root, "incentive_share_title", "");
   incentive->incentiveShareDesc = text(root, "incentive_share_desc", "");
-  incentive->incentiveShareInvalidTime = count<int64_t>(root, "incentive_share_invalid_time", "");
+  incentive->incentiveShareInvalidTime = count<int64_t>(root, "incentive_share_invalid_time", "", {0, 365 * kDay});
   incentive->incentiveShareInvalidDesc = text(root, "incentive_share_invalid_desc", "");
 
   auto photo = std::make_unique<PhotoShareData>();
   photo->photoShareTitle = text(root, "photo_share_title", "");
   photo->photoShareDesc = text(root, "photo_share_desc", "");
-  photo->photoInvalidTime = count<int64_t>(root, "photo_invalid_time", "");
+  photo->photoInvalidTime = count<int64_t>(root, "photo_invalid_time", "", {0, 365 * kDay});
   const bool camo = flag(root, "camo", "");
   if (!ok()) return;
   out_->shareData_ = std::move(share);
@@ -355,12 +396,13 @@ void InitDocumentReader::readAds(const Object& root) {
   const Object* icon = objectAt(root, "icon_ad");
   if (!wall || !interstitial || !icon) return;
   auto ads = std::make_unique<AdPercentageData>();
-  ads->wallAmoad = count<int>(*wall, "amoad", "wall_ad");
-  ads->wallImobile = count<int>(*wall, "imobile", "wall_ad");
-  ads->interstitialNend = count<int>(*interstitial, "nend", "interstitial_ad");
-  ads->interstitialImobile = count<int>(*interstitial, "imobile", "interstitial_ad");
-  ads->iconWeb = count<int>(*icon, "web", "icon_ad");
-  ads->iconAppvador = count<int>(*icon, "appvador", "icon_ad");
+  const Range percent = {0, 100};
+  ads->wallAmoad = count<int>(*wall, "amoad", "wall_ad", percent);
+  ads->wallImobile = count<int>(*wall, "imobile", "wall_ad", percent);
+  ads->interstitialNend = count<int>(*interstitial, "nend", "interstitial_ad", percent);
+  ads->interstitialImobile = count<int>(*interstitial, "imobile", "interstitial_ad", percent);
+  ads->iconWeb = count<int>(*icon, "web", "icon_ad", percent);
+  ads->iconAppvador = count<int>(*icon, "appvador", "icon_ad", percent);
   if (!ok()) return;
   android_log_print(ANDROID_LOG_DEBUG, kLogTag, "appvador: %d, web: %d", ads->iconAppvador, ads->iconWeb);
   out_->adPercentageData_ = std::move(ads);
@@ -372,7 +414,7 @@ InitData* InitData::getInstance() {
     data = std::make_unique<InitData>();
     std::string text;
     if (engine::FileUtils::getInstance()->readFile(initPath(), &text)) {
-      data->load(text.c_str());
+      data->load(text.data(), text.size());
     } else {
       data->error_ = "\"init.json\" cannot be read";
       android_log_print(ANDROID_LOG_ERROR, kLogTag, "%s", data->error_.c_str());
@@ -388,17 +430,13 @@ bool InitData::exists() { return engine::FileUtils::getInstance()->isFileExist(i
 InitData::InitData() = default;
 InitData::~InitData() = default;
 
-bool InitData::load(const char* text) {
+bool InitData::load(const char* text) { return load(text, text ? std::strlen(text) : 0); }
+
+bool InitData::load(const char* text, size_t length) {
   clear();
   picojson::value root;
   std::string parseError;
-  try {
-    const std::string document = text ? text : "";
-    parseError = picojson::parse(root, document);
-  } catch (const std::exception& e) {  // numbers beyond a double's range
-    parseError = e.what();
-  }
-  if (!parseError.empty()) {
+  if (!parseStrictJson(text, length, &root, &parseError)) {
     error_ = "not JSON: " + parseError;
   } else if (!root.is<picojson::object>()) {
     error_ = "the document is not a JSON object";

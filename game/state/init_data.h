@@ -4,9 +4,11 @@
 // A document is taken whole or not at all: when anything the game relies on
 // is missing, of another type, out of its field's range or of the wrong
 // count, no record is created and hasError() answers true (the reason is
-// logged and kept in errorMessage()).
+// logged and kept in errorMessage()). The range of each value stands beside
+// its field in the reader (init_data.cpp).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,9 +38,11 @@ class InitData {
   InitData(const InitData&) = delete;
   InitData& operator=(const InitData&) = delete;
 
-  // Parses the document and builds the records; refuses it whole on error.
-  // Returns whether the document was taken.
+  // Parses the document (strict JSON) and builds the records; refuses it
+  // whole on error, with a reason that is never empty. Returns whether the
+  // document was taken. The first form reads up to the first NUL byte.
   bool load(const char* text);
+  bool load(const char* text, size_t length);
   // True when the configuration is unusable.
   bool hasError() const;
   const std::string& errorMessage() const { return error_; }

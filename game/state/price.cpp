@@ -21,3 +21,8 @@ bool payForPurchase(uint64_t price) {
   user->setPaidMouse(user->getPaidMouse() + price);
   return true;
 }
+
+double boundedRate(double rate) {
+  if (!(rate > 0.0)) return 0.0;
+  return rate < kMaxMps ? rate : kMaxMps;
+}

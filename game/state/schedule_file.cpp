@@ -29,7 +29,7 @@ bool parseField(const std::string& field, long long* value) {
 std::vector<CatSchedule> parse(const std::string& text) {
   std::vector<CatSchedule> plan;
   size_t start = 0;
-  while (start < text.size()) {
+  while (start < text.size() && plan.size() < kMaxPlannedVisits) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
@@ -41,7 +41,7 @@ std::vector<CatSchedule> parse(const std::string& text) {
     long long level = 0;
     long long time = 0;
     if (!parseField(levelField, &level) || !parseField(timeField, &time)) continue;
-    if (level < 0 || level > kMaxLevel) continue;
+    if (level < 0 || level > kMaxLevel || time < 0 || time > kMaxVisitTime) continue;
     plan.push_back(CatSchedule{time, static_cast<int>(level)});
   }
   return plan;

@@ -3,9 +3,13 @@
 // Format: one line per visit in plan order, "<level>,<time>\n", both
 // decimal, no header. The reader also takes "0x" hexadecimal and
 // leading-zero octal fields, reads an empty field as 0, and skips lines
-// whose level is not a cat level (0-5) or whose fields are not numbers.
+// whose level is not a cat level (0-5), whose time is not within
+// 0..kMaxVisitTime or whose fields are not numbers. At most kMaxPlannedVisits
+// visits are read; lines after them are ignored.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,14 @@
 namespace schedule_file {
 
 constexpr const char* kFileName = "schedule.txt";
+
+// The most visits a plan holds: as many as local notifications can
+// announce, 200 repelled by held toys (ids 100-299) and 700 others (ids
+// 300-999).
+constexpr size_t kMaxPlannedVisits = 900;
+// The latest visit time in seconds (the year 36812): times in milliseconds
+// and with a visit's length added stay far inside 64 bits.
+constexpr int64_t kMaxVisitTime = int64_t(1) << 40;
 
 // The plan a text holds.
 std::vector<CatSchedule> parse(const std::string& text);

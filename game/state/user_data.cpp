@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/state/saturate.h"
+#include "game/state/storage_notice.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/user_default.h"
 
@@ -48,7 +49,13 @@ void writeCount(const std::string& key, unsigned long long value) {
 }
 
 // Times and steps are stored as doubles and truncated toward zero on load.
-int64_t readTime(const std::string& key) { return saturatingCast<int64_t>(store()->getDoubleForKey(key.c_str(), 0.0)); }
+// A time beyond +-2^40 s (the year 36812) is not one the game wrote: it is
+// held there, so the rules can add intervals to it and subtract it from now.
+constexpr int64_t kMaxStoredTime = int64_t(1) << 40;
+int64_t readTime(const std::string& key) {
+  const int64_t t = saturatingCast<int64_t>(store()->getDoubleForKey(key.c_str(), 0.0));
+  return t < -kMaxStoredTime ? -kMaxStoredTime : (t > kMaxStoredTime ? kMaxStoredTime : t);
+}
 
 void writeTime(const std::string& key, int64_t t) { store()->setDoubleForKey(key.c_str(), static_cast<double>(t)); }
 
@@ -246,5 +253,9 @@ bool UserData::save() {
 void UserData::saveIfChanged() {
   if (!dirty_) return;
   // A refused flush keeps dirty up, so the next save tries again.
-  if (save()) dirty_ = false;
+  if (save()) {
+    dirty_ = false;
+  } else {
+    storage_notice::reportWriteFailure("the player state");
+  }
 }

@@ -106,6 +106,8 @@ class UserData {
   // Stamps lastSaveTime with now, writes every key and flushes; false when
   // the store refused the flush.
   bool save();
+  // save() when dirty; a refused flush keeps dirty up and is reported to
+  // storage_notice.
   void saveIfChanged();
   bool isDirty() const { return dirty_; }
   uint64_t getLastSaveTime() const { return lastSaveTime_; }

@@ -41,6 +41,12 @@ class FileUtils {
   // renamed over the target. On failure the old file is untouched.
   static bool writeFileAtomically(const std::string& path, const std::string& contents);
   static bool removeFile(const std::string& path);
+  // Removes what writes killed between writing and renaming left behind:
+  // the regular files "<name>.tmp<process id>" directly in directory, but
+  // those of this process. Returns how many were removed. Run at start-up.
+  static int removeInterruptedWrites(const std::string& directory);
+  // Whether a file name is that of a write's temporary file.
+  static bool isInterruptedWriteName(const std::string& name);
   static bool createDirectories(const std::string& path);
 
  private:

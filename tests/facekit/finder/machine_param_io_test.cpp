@@ -134,6 +134,8 @@ TEST(CascadeFile, RefusesBadCountsCoordinatesBinsAndWindows) {
       {"zero window height", kCascadeDiscrete, {{2, 0}}, false},
       {"negative window", kCascadeDiscrete, {{1, -20}}, false},
       {"huge window", kCascadeDiscrete, {{1, 1 << 30}, {2, 1 << 30}}, false},
+      {"key point below the window", kCascadeDiscrete, {{3, -1}}, false},
+      {"key point far past the window", kCascadeDiscrete, {{4, 0x48000002}}, false},
       {"negative stage count", kCascadeDiscrete, {{6, -1}}, false},
       {"zero stage count", kCascadeDiscrete, {{6, 0}}, false},
       {"huge stage count", kCascadeDiscrete, {{6, 0x7FFFFFFF}}, false},

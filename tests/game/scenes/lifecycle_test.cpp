@@ -1,11 +1,15 @@
 // The entry points and the application object, driven as the host drives
 // them: natives called on the host's own thread, background and foreground
 // steps in their order.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "game/scenes/hello_world.h"
 #include "game/scenes/splash_scene.h"
+#include "game/state/storage_notice.h"
 #include "game/state/user_data.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/notification_center.h"
@@ -120,6 +124,34 @@ TEST_F(LifecycleTest, BackgroundStepInItsOrder) {
   EXPECT_FALSE(director()->isAnimating());
   restart();
   EXPECT_EQ(UserData::getInstance()->getTapCount(), 42u) << "the state was saved";
+}
+
+// A launch removes the temporary files of writes that a kill interrupted;
+// a writable directory that refuses a write is shown to the player once,
+// through a host message dialog, and play goes on.
+TEST_F(LifecycleTest, LaunchClearsInterruptedWritesAndAWriteFailureIsShownOnce) {
+  storage_notice::reset();
+  const std::string leftover = dir() + "init.json.tmp4242";
+  ASSERT_TRUE(engine::FileUtils::writeFileAtomically(leftover, "{\"half\": "));
+  HelloWorld* main = startOnMainScene();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(leftover));
+  EXPECT_TRUE(callsNamed(hostCalls(), "showMessageDialog").empty());
+
+  const std::string blocker = schedulePath() + ".tmp" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);  // the plan cannot be written
+  GameApplication::getInstance()->applicationDidEnterBackground();
+  GameApplication::getInstance()->applicationWillEnterForeground();
+  EXPECT_EQ(callsNamed(hostCalls(), "showMessageDialog"),
+            (std::vector<HostCall>{{"showMessageDialog", "", GameApplication::kStorageNotice}}));
+  GameApplication::getInstance()->applicationDidEnterBackground();
+  GameApplication::getInstance()->applicationWillEnterForeground();
+  EXPECT_TRUE(callsNamed(callsAtSuspend_, "showMessageDialog").empty());
+  EXPECT_TRUE(callsNamed(hostCalls(), "showMessageDialog").empty()) << "once a run";
+  tick();
+  EXPECT_EQ(runningLayer<HelloWorld>(), main) << "play goes on";
+  ::rmdir(blocker.c_str());
+  storage_notice::reset();
 }
 
 TEST_F(LifecycleTest, ForegroundStepInItsOrder) {

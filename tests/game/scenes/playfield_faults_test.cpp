@@ -133,6 +133,27 @@ TEST_F(FaultTest, AUnitWiderThanTheFloorMakesOneRow) {
   EXPECT_EQ(floor->getLivingMouseCount(), max) << "a row of one unit";
 }
 
+// Every creature count at the top of its range, with the most units a
+// facility sells: the floor fills to the facility's own maximum and no
+// further, and the room's pool stays the room's maximum and its extra.
+TEST_F(FaultTest, FloorsAndRoomStopAtTheirMaximaAtTheTopOfTheRanges) {
+  writeConfig(state_test::editedFixture([](picojson::object& r) {
+    r["mouse_max"] = picojson::value(300.0);
+    for (auto& f : r["facilities"].get<picojson::array>()) {
+      f.get<picojson::object>()["mouse_max"] = picojson::value(100.0);
+      f.get<picojson::object>()["init_mouse_view"] = picojson::value(300.0);
+      f.get<picojson::object>()["max"] = picojson::value(200.0);
+    }
+  }));
+  ASSERT_FALSE(init()->hasError()) << init()->errorMessage();
+  user()->setFacilityCount(3, 200);
+  HomeLayer* layer = startPlayfield();
+  frames(3);
+  EXPECT_EQ(layer->getFacilityManager(3)->getLivingMouseCount(), 100);
+  EXPECT_EQ(layer->getFacilityManager(3)->getMadeCount(), 100);
+  EXPECT_EQ(layer->getRoomManager()->getMax(), 300 + 10);
+}
+
 TEST_F(FaultTest, AMealRefusedWhilePlayingLeavesNoCreatureFrozen) {
   HomeLayer* layer = playfieldWithCat();
   Cat* cat = layer->getCurrentCat();

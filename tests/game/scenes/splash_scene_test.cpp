@@ -48,7 +48,7 @@ struct DownloadCase {
   const char* name;
   bool earlierCopy;
   int status;
-  enum Body { kFresh, kEmpty, kBroken, kIncomplete } body;
+  enum Body { kFresh, kEmpty, kBroken, kIncomplete, kOutOfRange, kTrailingJunk } body;
   bool writeFails;
   const char* dialog;  // null: the game starts
   enum Kept { kNone, kEarlier, kNew } kept;
@@ -65,6 +65,8 @@ const DownloadCase kDownloadCases[] = {
     {"EmptyBodyKeepsEarlier", true, 200, DownloadCase::kEmpty, false, nullptr, DownloadCase::kEarlier},
     {"BrokenBodyKeepsEarlier", true, 200, DownloadCase::kBroken, false, nullptr, DownloadCase::kEarlier},
     {"IncompleteDocumentKeepsEarlier", true, 200, DownloadCase::kIncomplete, false, nullptr, DownloadCase::kEarlier},
+    {"OutOfRangeValueKeepsEarlier", true, 200, DownloadCase::kOutOfRange, false, nullptr, DownloadCase::kEarlier},
+    {"TrailingJunkKeepsEarlier", true, 200, DownloadCase::kTrailingJunk, false, nullptr, DownloadCase::kEarlier},
     {"BrokenBodyWithoutCopy", false, 200, DownloadCase::kBroken, false, SplashScene::kCommunicationError,
      DownloadCase::kNone},
     {"WriteFailsWithEarlierCopy", true, 200, DownloadCase::kFresh, true, nullptr, DownloadCase::kEarlier},
@@ -77,6 +79,10 @@ TEST_F(SplashSceneTest, EveryDownloadOutcome) {
   const std::string fresh = freshDocument();
   ASSERT_NE(earlier, fresh);
   const std::string incomplete = state_test::editedFixture([](picojson::object& root) { root.erase("facilities"); });
+  const std::string outOfRange = state_test::editedFixture([](picojson::object& root) {
+    root["cat_eat_count"] = picojson::value(2147483647.0);
+    root["cat_eat_interval"] = picojson::value(0.0);
+  });
   for (const DownloadCase& c : kDownloadCases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -84,7 +90,7 @@ TEST_F(SplashSceneTest, EveryDownloadOutcome) {
     engine::FileUtils::removeFile(initPath());
     if (c.earlierCopy) writeConfig(earlier);
     if (c.writeFails) blockWrites();
-    const std::string bodies[] = {fresh, "", "{\"facility\": [", incomplete};
+    const std::string bodies[] = {fresh, "", "{\"facility\": [", incomplete, outOfRange, fresh + "}"};
     server_.answer(c.status, bodies[c.body]);
 
     const bool started = runSplash();

@@ -235,6 +235,44 @@ TEST_F(CatInfoTest, PlannedGapsAndLevelsStayInsideTheirRanges) {
   }
 }
 
+// The longest horizon with the shortest gaps: the plan stops at its most
+// visits (it grew by 600,000 visits before), and a visit in progress at
+// the return is replayed bite by bite within the visit's own count.
+TEST_F(CatInfoTest, PlanAndReplayStayBoundedAtTheEndsOfTheRanges) {
+  writeConfig(editedFixture([](picojson::object& r) {
+    r["inactive_valid_time"] = picojson::value(604800.0);
+    r["cat_min_interval"] = picojson::value(1.0);
+    r["cat_max_interval"] = picojson::value(1.0);
+    r["cat_eat_count"] = picojson::value(100.0);
+    r["cat_eat_interval"] = picojson::value(0.0);
+  }));
+  ASSERT_FALSE(init()->hasError()) << init()->errorMessage();
+  cat()->makeSchedule();
+  ASSERT_EQ(cat()->getSchedules().size(), schedule_file::kMaxPlannedVisits);
+  EXPECT_EQ(cat()->getSchedules().back().time, kStartSeconds + 900);
+  EXPECT_EQ(schedule_file::read(dir() + schedule_file::kFileName).size(), schedule_file::kMaxPlannedVisits);
+
+  user()->setOtherBonus(1000000);
+  user()->save();
+  setNow(kStartSeconds + 604800);
+  game()->elapseBg();
+  EXPECT_EQ(user()->getCatVisitedCount(), schedule_file::kMaxPlannedVisits);
+  EXPECT_GT(user()->getMouseEatenByCat(), 0u);
+}
+
+// A stored plan is read up to its most visits, and only with times that
+// stay inside 64-bit milliseconds.
+TEST(ScheduleFileTest, ReadsAtMostThePlansVisitsWithTimesInRange) {
+  std::string text;
+  for (size_t k = 0; k < schedule_file::kMaxPlannedVisits + 50; ++k) text += "1," + std::to_string(1000 + k) + "\n";
+  const auto plan = schedule_file::parse(text);
+  ASSERT_EQ(plan.size(), schedule_file::kMaxPlannedVisits);
+  EXPECT_EQ(plan.back().time, static_cast<int64_t>(1000 + schedule_file::kMaxPlannedVisits - 1));
+  const auto times = schedule_file::parse("1,-5\n2,9223372036854775807\n3,1099511627776\n4,1099511627777\n");
+  ASSERT_EQ(times.size(), 1u);
+  EXPECT_EQ(times[0].time, schedule_file::kMaxVisitTime);
+}
+
 TEST(ScheduleFileTest, ReadsEveryFieldFormAndRoundTrips) {
   const std::vector<CatSchedule> parsed =
       schedule_file::parse("3,1772668800\n0x2,0x10\n04,010\n,123\n2\n9,100\nx,1\n5,4102444800");

@@ -1,9 +1,12 @@
 #include <climits>
+#include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "game/state/price.h"
 #include "game/state/saturate.h"
+#include "game/state/text_util.h"
 #include "platform/engine/notification_center.h"
 #include "tests/game/state/state_test_fixture.h"
 
@@ -85,6 +88,39 @@ TEST_F(EconomyTest, ProductionTakesTheBestPurchasedItemAndTheCurrentGate) {
   user()->setBonusRateByReward(3.0);
   user()->setBonusTimeByReward(5);
   EXPECT_DOUBLE_EQ(game()->getTotalMps(), 6.0 * game()->getTotalMpsWithoutBoost());
+}
+
+// Every rate at the top of its range, times every bonus and boost: the
+// total saturates at the largest rate the header shows, and a boost rate
+// the store holds as NaN or below 0 gives no production rather than "nan".
+TEST_F(EconomyTest, DerivedRatesSaturateAtTheShownBound) {
+  writeConfig(state_test::editedFixture([](picojson::object& r) {
+    for (auto& f : r["facilities"].get<picojson::array>()) f.get<picojson::object>()["mps"] = picojson::value(1e12);
+    for (auto& i : r["items"].get<picojson::array>()) i.get<picojson::object>()["bonus"] = picojson::value(1000.0);
+    for (auto& g : r["gate"].get<picojson::array>()) g.get<picojson::object>()["bonus"] = picojson::value(1000.0);
+    r["incentive_share_bonus"] = picojson::value(1000.0);
+  }));
+  ASSERT_FALSE(init()->hasError()) << init()->errorMessage();
+  for (int i = 0; i < 11; ++i) {
+    game()->getFacilityInfo(i)->setCount(200);
+    user()->setItemPurchased(i, 2, true);
+  }
+  user()->setGatePurchased(5, true);
+  EXPECT_EQ(game()->getFacilityInfo(10)->getTotalMps(), kMaxMps);
+  EXPECT_EQ(game()->getTotalMpsWithoutBoost(), kMaxMps);
+  user()->setBonusTimeByShare(60);
+  user()->setBonusRateByReward(1e300);
+  user()->setBonusTimeByReward(60);
+  EXPECT_EQ(game()->getTotalMps(), kMaxMps);
+  std::string shown;
+  TextUtil::seperateByCommaF(shown, game()->getTotalMps(), 1);
+  EXPECT_EQ(shown, "1,000,000,000,000.0");
+  game()->elapse(1.0f);
+  EXPECT_EQ(user()->getMouseCountByFacility(), 1000000000000ull);
+  for (double rate : {std::nan(""), -2.0}) {
+    user()->setBonusRateByReward(rate);
+    EXPECT_EQ(game()->getTotalMps(), 0.0) << rate;
+  }
 }
 
 TEST_F(EconomyTest, FramesAddWholeCreaturesAndCarryTheFraction) {

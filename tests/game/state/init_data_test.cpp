@@ -196,13 +196,118 @@ TEST_F(InitDataTest, DocumentsTheGameCannotLiveWithAreRefusedWhole) {
   EXPECT_TRUE(data.hasError());
 }
 
-TEST_F(InitDataTest, ZeroShareBonusOrBonusTimeMakesTheConfigurationUnusable) {
-  for (const char* key : {"incentive_share_bonus", "incentive_share_bonus_time"}) {
-    SCOPED_TRACE(key);
+// Well-formed documents whose values the game cannot play: each was taken
+// before (and then hung every start, overflowed, ran out of memory, showed
+// "inf" or made things free, or was refused without a reason); each is
+// refused now with a reason that names the field and the value.
+TEST_F(InitDataTest, ValuesOutsideTheirRangesAreRefusedNamingFieldAndValue) {
+  struct Case {
+    const char* name;
+    Edit edit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"endless bites without an interval",
+       [](picojson::object& r) {
+         r["cat_eat_count"] = picojson::value(2147483647.0);
+         r["cat_eat_interval"] = picojson::value(0.0);
+       },
+       "\"cat_eat_count\" 2147483647 is outside 0 to 100"},
+      {"bite count that overflows", [](picojson::object& r) { r["cat_eat_count"] = picojson::value(2147483647.0); },
+       "\"cat_eat_count\" 2147483647 is outside 0 to 100"},
+      {"floor creatures without limit",
+       [](picojson::object& r) { elementAt(r, "facilities", 3)["mouse_max"] = picojson::value(2147483647.0); },
+       "facilities[3]: \"mouse_max\" 2147483647 is outside 0 to 100"},
+      {"room creatures without limit", [](picojson::object& r) { r["mouse_max"] = picojson::value(2147483647.0); },
+       "\"mouse_max\" 2147483647 is outside 0 to 300"},
+      {"starting creatures without limit",
+       [](picojson::object& r) { elementAt(r, "facilities", 0)["init_mouse_view"] = picojson::value(2147483647.0); },
+       "facilities[0]: \"init_mouse_view\" 2147483647 is outside 0 to 300"},
+      {"offline horizon of 136 years",
+       [](picojson::object& r) { r["inactive_valid_time"] = picojson::value(4294967295.0); },
+       "\"inactive_valid_time\" 4294967295 is outside 0 to 604800"},
+      {"zero share bonus", [](picojson::object& r) { r["incentive_share_bonus"] = picojson::value(0.0); },
+       "\"incentive_share_bonus\" 0 is outside 1 to 1000"},
+      {"zero share bonus time", [](picojson::object& r) { r["incentive_share_bonus_time"] = picojson::value(0.0); },
+       "\"incentive_share_bonus_time\" 0 is outside 1 to 604800"},
+      {"production rate of 1e308",
+       [](picojson::object& r) { elementAt(r, "facilities", 5)["mps"] = picojson::value(1e308); },
+       "facilities[5]: \"mps\" 1e+308 is outside 0 to 1000000000000"},
+      {"zero price coefficient",
+       [](picojson::object& r) { elementAt(r, "facilities", 1)["coefficient"] = picojson::value(0.0); },
+       "facilities[1]: \"coefficient\" 0 is outside 1 to 10"},
+      {"negative toy price coefficient", [](picojson::object& r) { r["jarashi_coefficient"] = picojson::value(-1.5); },
+       "\"jarashi_coefficient\" -1.5 is outside 1 to 10"},
+      {"a cat that eats more than there is",
+       [](picojson::object& r) { arrayAt(r, "cat_eat_rate")[2] = picojson::value(1.5); },
+       "cat_eat_rate[2]: \"cat_eat_rate\" 1.5 is outside 0 to 1"},
+      {"more toys than notification ids",
+       [](picojson::object& r) { elementAt(r, "jarashicase", 4)["max"] = picojson::value(500.0); },
+       "jarashicase[4]: \"max\" 500 is outside 0 to 200"},
+      {"a percentage above 100",
+       [](picojson::object& r) { r["wall_ad"].get<picojson::object>()["amoad"] = picojson::value(150.0); },
+       "wall_ad: \"amoad\" 150 is outside 0 to 100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     InitData data;
-    EXPECT_TRUE(data.load(editedFixture([key](picojson::object& r) { r[key] = picojson::value(0.0); }).c_str()));
+    EXPECT_FALSE(data.load(editedFixture(c.edit).c_str()));
     EXPECT_TRUE(data.hasError());
+    EXPECT_EQ(data.errorMessage(), c.reason);
+    EXPECT_EQ(data.getCatData(), nullptr);
   }
+  // The ends of the ranges are values the game plays.
+  InitData edges;
+  EXPECT_TRUE(edges.load(editedFixture([](picojson::object& r) {
+                           r["cat_eat_count"] = picojson::value(100.0);
+                           r["cat_eat_interval"] = picojson::value(0.0);
+                           r["mouse_max"] = picojson::value(300.0);
+                           elementAt(r, "facilities", 3)["mouse_max"] = picojson::value(100.0);
+                           elementAt(r, "facilities", 5)["mps"] = picojson::value(1e12);
+                           elementAt(r, "facilities", 1)["coefficient"] = picojson::value(1.0);
+                           r["inactive_valid_time"] = picojson::value(604800.0);
+                           r["incentive_share_bonus"] = picojson::value(1000.0);
+                         }).c_str()))
+      << edges.errorMessage();
+}
+
+// The document is read strictly: nothing may follow it, a number must fit
+// a double, nesting is bounded for objects as for arrays, and every
+// refusal has its reason.
+TEST_F(InitDataTest, StrictReadingRefusesWhatFollowsTheDocumentAndNumbersBeyondADouble) {
+  const std::string fixture = fixtureText();
+  const std::string key = "\"mouse_max\": 120";
+  ASSERT_NE(fixture.find(key), std::string::npos);
+  std::string huge = fixture;
+  huge.replace(huge.find(key), key.size(), "\"mouse_max\": 1e400");
+  std::string deepObjects;
+  for (int i = 0; i < 100000; ++i) deepObjects += "{\"a\":";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* reason;  // the start of the reason
+  } cases[] = {
+      {"junk after the closing brace", fixture + "\n}", "not JSON: text after the end of the document at line "},
+      {"a word after the document", fixture + " x", "not JSON: text after the end of the document at line "},
+      {"a second document", fixture + fixture, "not JSON: text after the end of the document at line "},
+      {"a number beyond a double", huge, "not JSON: a number beyond a double's range at line "},
+      {"objects nested without end", deepObjects, "not JSON: nesting deeper than 32 levels at line 1"},
+      {"only white space", " \n\t", "not JSON: empty document"},
+      {"a broken document", "{\"facilities\": [", "not JSON: syntax error at line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitData data;
+    EXPECT_FALSE(data.load(c.text.c_str()));
+    EXPECT_EQ(data.errorMessage().rfind(c.reason, 0), 0u) << data.errorMessage();
+  }
+  std::string withNul = fixture;
+  withNul[10] = '\0';
+  InitData nul;
+  EXPECT_FALSE(nul.load(withNul.data(), withNul.size()));
+  EXPECT_EQ(nul.errorMessage(), "not JSON: the document holds a NUL byte");
+  InitData spaced;
+  EXPECT_TRUE(spaced.load((" \r\n" + fixture + " \n\t\r\n").c_str())) << spaced.errorMessage();
 }
 
 TEST_F(InitDataTest, SingletonReadsTheWritableFileOnceAndAMissingFileIsAnError) {

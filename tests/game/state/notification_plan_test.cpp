@@ -122,6 +122,8 @@ TEST_F(NotificationPlanTest, IdRangesNeverMeetHoweverManyVisits) {
   plan(visits);
   user()->setNekojarashiCount(250);
   user()->setFacilityCount(0, 1);
+  // A stored plan holds at most as many visits as the ids can announce.
+  ASSERT_EQ(game()->getCatInfo()->getSchedules().size(), schedule_file::kMaxPlannedVisits);
   const auto requests = notification_plan::makeRequests();
   int toy = 0;
   int plain = 0;
@@ -137,11 +139,11 @@ TEST_F(NotificationPlanTest, IdRangesNeverMeetHoweverManyVisits) {
     }
   }
   EXPECT_EQ(toy, 200);
-  EXPECT_EQ(plain, 700);
+  EXPECT_EQ(plain, 900 - 250);
   const auto cancelled = notification_plan::cancelIds();
-  EXPECT_EQ(cancelled.size(), 200u + 700u + 5u);
+  EXPECT_EQ(cancelled.size(), 200u + 650u + 5u);
   EXPECT_EQ(cancelled[199], 299);
-  EXPECT_EQ(cancelled[899], 999);
+  EXPECT_EQ(cancelled[849], 949);
 }
 
 TEST_F(NotificationPlanTest, CancelCoversToysVisitsForecastsAndReminder) {

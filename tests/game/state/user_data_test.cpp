@@ -1,9 +1,14 @@
 #include "game/state/user_data.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "game/state/storage_notice.h"
 #include "tests/game/state/state_test_fixture.h"
 
 namespace {
@@ -132,6 +137,9 @@ TEST_F(UserDataTest, OnlyRealChangesAreSavedExceptTheRewardKey) {
 }
 
 TEST_F(UserDataTest, ARefusedFlushKeepsTheChangesDirty) {
+  storage_notice::reset();
+  int told = 0;
+  storage_notice::setListener([&told] { ++told; });
   // A database path below a plain file cannot be opened: nothing persists.
   ASSERT_TRUE(engine::FileUtils::writeFileAtomically(dir() + "plain", "x"));
   restart();
@@ -139,6 +147,17 @@ TEST_F(UserDataTest, ARefusedFlushKeepsTheChangesDirty) {
   user()->setTapCount(5);
   user()->saveIfChanged();
   EXPECT_TRUE(user()->isDirty());  // the next save tries again
+  EXPECT_EQ(told, 1) << "the player hears of it";
+  // Nor can the visit plan be written: the player was told already.
+  ASSERT_EQ(::mkdir((dir() + "schedule.txt.tmp" + std::to_string(::getpid())).c_str(), 0755), 0);
+  user()->setTutorialStep(11);
+  user()->setFacilityCount(0, 1);
+  game()->getCatInfo()->makeSchedule();
+  user()->saveIfChanged();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(user()->getTapCount(), 5u) << "play goes on in memory";
+  storage_notice::setListener(nullptr);
+  storage_notice::reset();
 }
 
 TEST_F(UserDataTest, HistoryKeepsTheFiveNewest) {

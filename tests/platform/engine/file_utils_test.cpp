@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -72,6 +76,25 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeAndFailsCleanly) {
   EXPECT_FALSE(FileUtils::writeFileAtomically(dir.path() + "no/such/dir/x", "y"));
   ASSERT_TRUE(files->readFile(target, &text));
   EXPECT_EQ(text, "short");
+}
+
+// What a write killed between writing and renaming leaves is removed at the
+// next start; everything else stays, and so does a write of this process.
+TEST_F(FileUtilsTest, InterruptedWritesAreRemovedAndNothingElse) {
+  const std::string own = "schedule.txt.tmp" + std::to_string(::getpid());
+  const std::vector<std::string> leftovers = {"init.json.tmp4242", "schedule.txt.tmp1", "face.png.tmp98765"};
+  const std::vector<std::string> kept = {"init.json", "UserDefault.sqlite-wal", "notes.tmp", "a.tmpx1", ".tmp12",
+                                         "init.json.tmp12a", own};
+  for (const auto& name : leftovers) ASSERT_TRUE(FileUtils::writeFileAtomically(dir.path() + name, "half"));
+  for (const auto& name : kept) ASSERT_TRUE(FileUtils::writeFileAtomically(dir.path() + name, "whole"));
+  ASSERT_EQ(::mkdir((dir.path() + "folder.tmp77").c_str(), 0755), 0);  // not a file: left alone
+
+  EXPECT_EQ(FileUtils::removeInterruptedWrites(dir.path()), 3);
+  for (const auto& name : leftovers) EXPECT_FALSE(files->isFileExist(dir.path() + name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(files->isFileExist(dir.path() + name)) << name;
+  struct stat st {};
+  EXPECT_EQ(::stat((dir.path() + "folder.tmp77").c_str(), &st), 0);
+  EXPECT_EQ(FileUtils::removeInterruptedWrites(dir.path() + "missing/"), 0);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class LoopbackServer {
       res.status = 404;
       res.set_content("not here", "text/plain");
     });
+    server_.Get("/moved", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(url("/ok")); });
     server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
     server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -219,6 +220,18 @@ TEST_F(HttpClientTest, ATimeOutIsAFailureDeliveredOnce) {
   EXPECT_EQ(delivery.calls, 1);
   EXPECT_FALSE(delivery.succeed);
   EXPECT_TRUE(delivery.onMainThread);
+}
+
+// Redirects lead to https only: one to a plain-text address is not followed.
+TEST_F(HttpClientTest, ARedirectToPlainHttpIsNotFollowed) {
+  LoopbackServer server;
+  Delivery redirected;
+  get(server.url("/moved"), &redirected);
+  pump();
+  EXPECT_EQ(redirected.calls, 1);
+  EXPECT_FALSE(redirected.succeed);
+  EXPECT_EQ(redirected.code, 302);
+  EXPECT_NE(redirected.body, "{\"gate\":3}");
 }
 
 TEST_F(HttpClientTest, TheRequestKeepsItsTargetAliveUntilTheCallBackRan) {
