@@ -17,12 +17,9 @@ constexpr int kShadowGap = 2;
 // Copies coverage into a premultiplied white picture at row `top`.
 void paintCoverage(const RasterizedText& text, int top, Image* image) {
   for (int y = 0; y < text.height; ++y) {
-    for (int x = 0; x < text.width; ++x) {
-      uint8_t a = text.alpha[static_cast<size_t>(y) * static_cast<size_t>(text.width) + static_cast<size_t>(x)];
-      uint8_t* p = &image->pixels[(static_cast<size_t>(top + y) * static_cast<size_t>(image->width) +
-                                   static_cast<size_t>(x)) * 4];
-      p[0] = p[1] = p[2] = p[3] = a;
-    }
+    const uint8_t* a = &text.alpha[static_cast<size_t>(y) * static_cast<size_t>(text.width)];
+    uint8_t* p = &image->pixels[static_cast<size_t>(top + y) * static_cast<size_t>(image->width) * 4];
+    for (int x = 0; x < text.width; ++x, p += 4) p[0] = p[1] = p[2] = p[3] = a[x];
   }
 }
 

@@ -80,8 +80,15 @@ void Texture2D::setPixels(const Image& image, bool premultiplied) {
   channels_ = image.channels;
   pixels_ = image.pixels;
   if (channels_ == 4 && !premultiplied) {
+    // Opaque and clear pixels (most of a picture) need no arithmetic:
+    // (c * 255 + 127) / 255 is c, and a clear pixel is all zeros.
     for (size_t i = 0; i + 3 < pixels_.size(); i += 4) {
       unsigned a = pixels_[i + 3];
+      if (a == 255) continue;
+      if (a == 0) {
+        pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 0;
+        continue;
+      }
       for (int c = 0; c < 3; ++c) pixels_[i + c] = static_cast<uint8_t>((pixels_[i + c] * a + 127) / 255);
     }
   }
