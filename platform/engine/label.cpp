@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/android/log.h"
 #include "platform/engine/file_utils.h"
@@ -119,7 +120,7 @@ void Label::rebuildTexture() {
     image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4, 0);
     paintCoverage(coverage_, 0, &image);
     if (hasShadowPicture_) paintCoverage(shadow, coverage_.height + kShadowGap, &image);
-    texture = Texture2D::createWithImage(image, true);
+    texture = Texture2D::createWithImage(std::move(image), true);
     shadowTop_ = coverage_.height + kShadowGap;
     shadowSize_ = Size(static_cast<float>(shadow.width), static_cast<float>(shadow.height));
   }

@@ -192,14 +192,33 @@ void Renderer::drawScene(Node* scene) {
   flush();
 }
 
+namespace {
+
+// Whether blending the quad would give the source pixels unchanged: every
+// texel and every corner at full alpha, under a blend whose destination
+// factor is then zero and source factor one.
+bool coversLikeACopy(const Texture2D* texture, const BlendFunc& blend, const Quad& quad) {
+  if (!texture->isOpaque()) return false;
+  if (blend != BlendFunc::premultiplied() && blend != BlendFunc::straightAlpha()) return false;
+  for (const QuadVertex& v : quad.corners) {
+    if (v.a != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Renderer::addQuad(Texture2D* texture, const BlendFunc& blend, const Quad& quad) {
   if (!texture) return;
-  if (!quads_.empty() && (texture != batchTexture_.get() || blend != batchBlend_ || quads_.size() >= kMaxBatchQuads)) {
+  const bool opaque = coversLikeACopy(texture, blend, quad);
+  if (!quads_.empty() && (texture != batchTexture_.get() || blend != batchBlend_ || opaque != batchOpaque_ ||
+                          quads_.size() >= kMaxBatchQuads)) {
     flush();
   }
   if (quads_.empty()) {
     batchTexture_ = texture;
     batchBlend_ = blend;
+    batchOpaque_ = opaque;
   }
   quads_.push_back(quad);
 }
@@ -225,8 +244,12 @@ void Renderer::flush() {
   QD_GL(glUniform1i(textureLocation_, 0));
   QD_GL(glActiveTexture(GL_TEXTURE0));
   QD_GL(glBindTexture(GL_TEXTURE_2D, texture->getName()));
-  QD_GL(glEnable(GL_BLEND));
-  QD_GL(glBlendFunc(batchBlend_.src, batchBlend_.dst));
+  if (batchOpaque_) {
+    QD_GL(glDisable(GL_BLEND));
+  } else {
+    QD_GL(glEnable(GL_BLEND));
+    QD_GL(glBlendFunc(batchBlend_.src, batchBlend_.dst));
+  }
   QD_GL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_));
   QD_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads_.size() * sizeof(Quad)), quads_.data(),
                      GL_DYNAMIC_DRAW));

@@ -6,11 +6,15 @@
 //   and sprite frames loaded from a cold cache.
 // Each reports the cores the process may run on ("cores"): the renderer
 // spreads its rasterising over them, so pin the run (taskset) to compare.
+// The frame also reports the CPU time of all the process's threads per
+// frame ("process_cpu_ms"), which a loaded machine disturbs less than the
+// wall time.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
 #include <GLES2/gl2.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -26,6 +30,12 @@ double allowedCores() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
   return CPU_COUNT(&set);
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void reportScene(benchmark::State& state, engine::Renderer* renderer) {
@@ -47,12 +57,15 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
     return;
   }
   engine::Image frame;
+  const double cpuBefore = processCpuSeconds();
   for (auto _ : state) {
     MainSceneRig::tick();
     MainSceneRig::draw(gl.renderer.get());
     glFinish();
     MainSceneRig::readBack(&frame);
   }
+  state.counters["process_cpu_ms"] =
+      state.iterations() > 0 ? (processCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations()) : 0;
   reportScene(state, gl.renderer.get());
 }
 BENCHMARK_CAPTURE(BM_MainSceneFrame, late_game, std::string("late_game"))->Unit(benchmark::kMillisecond);
