@@ -206,10 +206,25 @@ bool coversLikeACopy(const Texture2D* texture, const BlendFunc& blend, const Qua
   return true;
 }
 
+// Whether the quad lies wholly beyond one edge of the projected area
+// (0..size, in the projection's units; an empty side projects 0..1, as in
+// applyProjection), so it cannot touch a pixel.
+bool outsideView(const Quad& quad, const Size& projection) {
+  const Size view(projection.width > 0 ? projection.width : 1.f, projection.height > 0 ? projection.height : 1.f);
+  float minX = quad.corners[0].x, maxX = minX, minY = quad.corners[0].y, maxY = minY;
+  for (const QuadVertex& v : quad.corners) {
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y);
+    maxY = std::max(maxY, v.y);
+  }
+  return maxX <= 0.f || maxY <= 0.f || minX >= view.width || minY >= view.height;
+}
+
 }  // namespace
 
 void Renderer::addQuad(Texture2D* texture, const BlendFunc& blend, const Quad& quad) {
-  if (!texture) return;
+  if (!texture || outsideView(quad, projection_)) return;
   const bool opaque = coversLikeACopy(texture, blend, quad);
   if (!quads_.empty() && (texture != batchTexture_.get() || blend != batchBlend_ || opaque != batchOpaque_ ||
                           quads_.size() >= kMaxBatchQuads)) {

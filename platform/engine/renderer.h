@@ -7,7 +7,8 @@
 // are premultiplied by their alpha, which suits the premultiplied textures
 // (texture.h) under the default blend ONE, ONE_MINUS_SRC_ALPHA.
 //
-// A quad of an opaque texture at full opacity under either alpha blend
+// Quads wholly outside the projected area are dropped as they come (the
+// order of the others is kept). A quad of an opaque texture at full opacity under either alpha blend
 // covers what lies below exactly as a copy would, so it is drawn without
 // blending (same pixels, less work for a software rasteriser).
 //
