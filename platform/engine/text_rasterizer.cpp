@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -100,18 +101,36 @@ std::vector<Line> breakLines(FT_Face face, const std::vector<char32_t>& text, fl
   return lines;
 }
 
-// Element-wise steps of the blur's column pass (no aliasing between the
-// arguments, so they compile to vector code).
+// Element-wise steps of the blur's column pass, four lanes at a time (each
+// lane is the same IEEE operation as the scalar one, so the bytes match).
+typedef float Lanes __attribute__((vector_size(16)));
+constexpr size_t kLanes = 4;
+
+Lanes loadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
 void addRow(float* __restrict sums, const float* __restrict row, size_t n) {
-  for (size_t x = 0; x < n; ++x) sums[x] += row[x];
+  size_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) storeLanes(sums + x, loadLanes(sums + x) + loadLanes(row + x));
+  for (; x < n; ++x) sums[x] += row[x];
 }
 
 void subtractRow(float* __restrict sums, const float* __restrict row, size_t n) {
-  for (size_t x = 0; x < n; ++x) sums[x] -= row[x];
+  size_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) storeLanes(sums + x, loadLanes(sums + x) - loadLanes(row + x));
+  for (; x < n; ++x) sums[x] -= row[x];
 }
 
 void divideRow(float* __restrict out, const float* __restrict sums, float divisor, size_t n) {
-  for (size_t x = 0; x < n; ++x) out[x] = sums[x] / divisor;
+  const Lanes by = {divisor, divisor, divisor, divisor};
+  size_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) storeLanes(out + x, loadLanes(sums + x) / by);
+  for (; x < n; ++x) out[x] = sums[x] / divisor;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void Texture2D::setPixels(Image&& image, bool premultiplied) {
     unsigned a = pixels_[i + 3];
     if (a == 255) continue;
     opaque_ = false;
-    if (premultiplied) continue;
+    if (premultiplied) break;
     if (a == 0) {
       pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 0;
       continue;
