@@ -49,7 +49,10 @@ class GameApplication {
   // resumed, the frame loop started.
   void applicationWillEnterForeground();
 
- private:
+  // The tab factories and scene routes of the real game, registered at
+  // launch (a rig that builds the main scene without the splash calls it).
   static void registerTabsAndRoutes();
+
+ private:
   GameApplication() = default;
 };

@@ -431,7 +431,8 @@ void StatusLayer::resizeView() {
 }
 
 void StatusLayer::gameLogic(float) {
-  updateLabels();
+  // Hidden, the labels wait: showing the tab lays them out afresh.
+  if (isVisible()) updateLabels();
   if (!visitExists(0)) return;
   CatHistoryInfo* newest = game()->getCatHistory(0);
   if (newest->getVisitTime() != newestVisitTime_ || newest->isNow() != newestVisitCurrent_) updateViews();

@@ -39,7 +39,7 @@ bool decodePng(const std::string& bytes, Image* image, std::string* error) {
   uint64_t count = static_cast<uint64_t>(width) * height;
   if (mayHaveAlpha) {
     out.channels = 4;
-    out.pixels.assign(rgba.begin(), rgba.end());
+    out.pixels.swap(rgba);
   } else {
     out.channels = 3;
     out.pixels.resize(count * 3);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/android/log.h"
 #include "platform/engine/file_utils.h"
@@ -17,12 +18,9 @@ constexpr int kShadowGap = 2;
 // Copies coverage into a premultiplied white picture at row `top`.
 void paintCoverage(const RasterizedText& text, int top, Image* image) {
   for (int y = 0; y < text.height; ++y) {
-    for (int x = 0; x < text.width; ++x) {
-      uint8_t a = text.alpha[static_cast<size_t>(y) * static_cast<size_t>(text.width) + static_cast<size_t>(x)];
-      uint8_t* p = &image->pixels[(static_cast<size_t>(top + y) * static_cast<size_t>(image->width) +
-                                   static_cast<size_t>(x)) * 4];
-      p[0] = p[1] = p[2] = p[3] = a;
-    }
+    const uint8_t* a = &text.alpha[static_cast<size_t>(y) * static_cast<size_t>(text.width)];
+    uint8_t* p = &image->pixels[static_cast<size_t>(top + y) * static_cast<size_t>(image->width) * 4];
+    for (int x = 0; x < text.width; ++x, p += 4) p[0] = p[1] = p[2] = p[3] = a[x];
   }
 }
 
@@ -122,7 +120,7 @@ void Label::rebuildTexture() {
     image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4, 0);
     paintCoverage(coverage_, 0, &image);
     if (hasShadowPicture_) paintCoverage(shadow, coverage_.height + kShadowGap, &image);
-    texture = Texture2D::createWithImage(image, true);
+    texture = Texture2D::createWithImage(std::move(image), true);
     shadowTop_ = coverage_.height + kShadowGap;
     shadowSize_ = Size(static_cast<float>(shadow.width), static_cast<float>(shadow.height));
   }

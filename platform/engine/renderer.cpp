@@ -192,14 +192,48 @@ void Renderer::drawScene(Node* scene) {
   flush();
 }
 
+namespace {
+
+// Whether blending the quad would give the source pixels unchanged: every
+// texel and every corner at full alpha, under a blend whose destination
+// factor is then zero and source factor one.
+bool coversLikeACopy(const Texture2D* texture, const BlendFunc& blend, const Quad& quad) {
+  if (!texture->isOpaque()) return false;
+  if (blend != BlendFunc::premultiplied() && blend != BlendFunc::straightAlpha()) return false;
+  for (const QuadVertex& v : quad.corners) {
+    if (v.a != 255) return false;
+  }
+  return true;
+}
+
+// Whether the quad lies wholly beyond one edge of the projected area
+// (0..size, in the projection's units; an empty side projects 0..1, as in
+// applyProjection), so it cannot touch a pixel.
+bool outsideView(const Quad& quad, const Size& projection) {
+  const Size view(projection.width > 0 ? projection.width : 1.f, projection.height > 0 ? projection.height : 1.f);
+  float minX = quad.corners[0].x, maxX = minX, minY = quad.corners[0].y, maxY = minY;
+  for (const QuadVertex& v : quad.corners) {
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y);
+    maxY = std::max(maxY, v.y);
+  }
+  return maxX <= 0.f || maxY <= 0.f || minX >= view.width || minY >= view.height;
+}
+
+}  // namespace
+
 void Renderer::addQuad(Texture2D* texture, const BlendFunc& blend, const Quad& quad) {
-  if (!texture) return;
-  if (!quads_.empty() && (texture != batchTexture_.get() || blend != batchBlend_ || quads_.size() >= kMaxBatchQuads)) {
+  if (!texture || outsideView(quad, projection_)) return;
+  const bool opaque = coversLikeACopy(texture, blend, quad);
+  if (!quads_.empty() && (texture != batchTexture_.get() || blend != batchBlend_ || opaque != batchOpaque_ ||
+                          quads_.size() >= kMaxBatchQuads)) {
     flush();
   }
   if (quads_.empty()) {
     batchTexture_ = texture;
     batchBlend_ = blend;
+    batchOpaque_ = opaque;
   }
   quads_.push_back(quad);
 }
@@ -225,8 +259,12 @@ void Renderer::flush() {
   QD_GL(glUniform1i(textureLocation_, 0));
   QD_GL(glActiveTexture(GL_TEXTURE0));
   QD_GL(glBindTexture(GL_TEXTURE_2D, texture->getName()));
-  QD_GL(glEnable(GL_BLEND));
-  QD_GL(glBlendFunc(batchBlend_.src, batchBlend_.dst));
+  if (batchOpaque_) {
+    QD_GL(glDisable(GL_BLEND));
+  } else {
+    QD_GL(glEnable(GL_BLEND));
+    QD_GL(glBlendFunc(batchBlend_.src, batchBlend_.dst));
+  }
   QD_GL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_));
   QD_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads_.size() * sizeof(Quad)), quads_.data(),
                      GL_DYNAMIC_DRAW));

@@ -7,6 +7,11 @@
 // are premultiplied by their alpha, which suits the premultiplied textures
 // (texture.h) under the default blend ONE, ONE_MINUS_SRC_ALPHA.
 //
+// Quads wholly outside the projected area are dropped as they come (the
+// order of the others is kept). A quad of an opaque texture at full opacity under either alpha blend
+// covers what lies below exactly as a copy would, so it is drawn without
+// blending (same pixels, less work for a software rasteriser).
+//
 // The projection maps the design area (0..width, 0..height, y up) onto the
 // viewport. One renderer per GL context; it is the current renderer from
 // its creation until its destruction (render textures draw through it).
@@ -137,6 +142,7 @@ class Renderer {
   std::vector<Quad> quads_;
   RefPtr<Texture2D> batchTexture_;
   BlendFunc batchBlend_ = BlendFunc::premultiplied();
+  bool batchOpaque_ = false;  // the batch is drawn without blending
 
   Size projection_;
   GLint viewport_[4] = {0, 0, 0, 0};

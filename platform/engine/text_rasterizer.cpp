@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -98,6 +99,38 @@ std::vector<Line> breakLines(FT_Face face, const std::vector<char32_t>& text, fl
     target.width += a;
   }
   return lines;
+}
+
+// Element-wise steps of the blur's column pass, four lanes at a time (each
+// lane is the same IEEE operation as the scalar one, so the bytes match).
+typedef float Lanes __attribute__((vector_size(16)));
+constexpr size_t kLanes = 4;
+
+Lanes loadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+void addRow(float* __restrict sums, const float* __restrict row, size_t n) {
+  size_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) storeLanes(sums + x, loadLanes(sums + x) + loadLanes(row + x));
+  for (; x < n; ++x) sums[x] += row[x];
+}
+
+void subtractRow(float* __restrict sums, const float* __restrict row, size_t n) {
+  size_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) storeLanes(sums + x, loadLanes(sums + x) - loadLanes(row + x));
+  for (; x < n; ++x) sums[x] -= row[x];
+}
+
+void divideRow(float* __restrict out, const float* __restrict sums, float divisor, size_t n) {
+  const Lanes by = {divisor, divisor, divisor, divisor};
+  size_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) storeLanes(out + x, loadLanes(sums + x) / by);
+  for (; x < n; ++x) out[x] = sums[x] / divisor;
 }
 
 }  // namespace
@@ -220,28 +253,56 @@ RasterizedText blurCoverage(const RasterizedText& text, int radius) {
   }
   if (radius > 0) {
     std::vector<float> tmp(a.size());
-    auto pass = [&](bool horizontal) {
-      int n = horizontal ? out.width : out.height;
-      int m = horizontal ? out.height : out.width;
-      for (int j = 0; j < m; ++j) {
-        auto at = [&](int i) -> size_t {
-          return horizontal ? static_cast<size_t>(j) * static_cast<size_t>(out.width) + static_cast<size_t>(i)
-                            : static_cast<size_t>(i) * static_cast<size_t>(out.width) + static_cast<size_t>(j);
-        };
-        float sum = 0.f;
-        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? a[at(i)] : 0.f;
+    const size_t w = static_cast<size_t>(out.width);
+    const float taps = static_cast<float>(2 * radius + 1);
+    // Each pass is a running box sum along rows or along columns; the
+    // columns are summed side by side a row at a time (one sum per column,
+    // added in the same order as walking the column alone), so the walk
+    // stays in memory order.
+    // Rows go in blocks walked side by side, so one row's sum does not
+    // wait for the last step of its own.
+    constexpr int kRowsAtOnce = 8;
+    auto rowPass = [&]() {
+      const int n = out.width;
+      for (int j0 = 0; j0 < out.height; j0 += kRowsAtOnce) {
+        const int rows = std::min(kRowsAtOnce, out.height - j0);
+        float sum[kRowsAtOnce] = {};
+        const float* src[kRowsAtOnce];
+        float* dst[kRowsAtOnce];
+        for (int r = 0; r < rows; ++r) {
+          src[r] = &a[static_cast<size_t>(j0 + r) * w];
+          dst[r] = &tmp[static_cast<size_t>(j0 + r) * w];
+        }
+        for (int i = 0; i <= radius && i < n; ++i)
+          for (int r = 0; r < rows; ++r) sum[r] += src[r][i];
         for (int i = 0; i < n; ++i) {
-          tmp[at(i)] = sum / static_cast<float>(2 * radius + 1);
-          int drop = i - radius, add = i + radius + 1;
-          if (drop >= 0) sum -= a[at(drop)];
-          if (add < n) sum += a[at(add)];
+          const int drop = i - radius, add = i + radius + 1;
+          for (int r = 0; r < rows; ++r) {
+            dst[r][i] = sum[r] / taps;
+            if (drop >= 0) sum[r] -= src[r][drop];
+            if (add < n) sum[r] += src[r][add];
+          }
         }
       }
       a.swap(tmp);
     };
+    std::vector<float> sums(w);
+    auto columnPass = [&]() {
+      const int n = out.height;
+      auto row = [&](int i) { return &a[static_cast<size_t>(i) * w]; };
+      std::fill(sums.begin(), sums.end(), 0.f);
+      for (int i = 0; i <= radius && i < n; ++i) addRow(sums.data(), row(i), w);
+      for (int i = 0; i < n; ++i) {
+        divideRow(&tmp[static_cast<size_t>(i) * w], sums.data(), taps, w);
+        int drop = i - radius, add = i + radius + 1;
+        if (drop >= 0) subtractRow(sums.data(), row(drop), w);
+        if (add < n) addRow(sums.data(), row(add), w);
+      }
+      a.swap(tmp);
+    };
     for (int k = 0; k < 3; ++k) {
-      pass(true);
-      pass(false);
+      rowPass();
+      columnPass();
     }
   }
   out.alpha.resize(a.size());

@@ -1,6 +1,7 @@
 #include "platform/engine/texture.h"
 
 #include <set>
+#include <utility>
 
 #include "platform/android/log.h"
 #include "platform/gl/gl_check.h"
@@ -34,12 +35,12 @@ Texture2D* Texture2D::createWithFile(const std::string& path, std::string* error
   if (!readPngFile(path, &image, error)) return nullptr;
   auto* texture = new Texture2D();
   texture->path_ = path;
-  texture->setPixels(image, false);
+  texture->setPixels(std::move(image), false);
   texture->autorelease();
   return texture;
 }
 
-Texture2D* Texture2D::createWithImage(const Image& image, bool premultiplied) {
+Texture2D* Texture2D::createWithImage(Image image, bool premultiplied) {
   if ((image.channels != 3 && image.channels != 4) || image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != image.rowBytes() * static_cast<uint64_t>(image.height)) {
     android_log_print(ANDROID_LOG_ERROR, kTag, "inconsistent picture %dx%dx%d", image.width, image.height,
@@ -47,7 +48,7 @@ Texture2D* Texture2D::createWithImage(const Image& image, bool premultiplied) {
     return nullptr;
   }
   auto* texture = new Texture2D();
-  texture->setPixels(image, premultiplied);
+  texture->setPixels(std::move(image), premultiplied);
   texture->autorelease();
   return texture;
 }
@@ -74,16 +75,26 @@ Texture2D::~Texture2D() {
   if (name_) glDeleteTextures(1, &name_);
 }
 
-void Texture2D::setPixels(const Image& image, bool premultiplied) {
+void Texture2D::setPixels(Image&& image, bool premultiplied) {
   width_ = image.width;
   height_ = image.height;
   channels_ = image.channels;
-  pixels_ = image.pixels;
-  if (channels_ == 4 && !premultiplied) {
-    for (size_t i = 0; i + 3 < pixels_.size(); i += 4) {
-      unsigned a = pixels_[i + 3];
-      for (int c = 0; c < 3; ++c) pixels_[i + c] = static_cast<uint8_t>((pixels_[i + c] * a + 127) / 255);
+  pixels_ = std::move(image.pixels);
+  opaque_ = true;
+  if (channels_ != 4) return;
+  // One walk finds whether the picture is opaque and premultiplies it.
+  // Opaque and clear pixels (most of a picture) need no arithmetic:
+  // (c * 255 + 127) / 255 is c, and a clear pixel is all zeros.
+  for (size_t i = 0; i + 3 < pixels_.size(); i += 4) {
+    unsigned a = pixels_[i + 3];
+    if (a == 255) continue;
+    opaque_ = false;
+    if (premultiplied) break;
+    if (a == 0) {
+      pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 0;
+      continue;
     }
+    for (int c = 0; c < 3; ++c) pixels_[i + c] = static_cast<uint8_t>((pixels_[i + c] * a + 127) / 255);
   }
 }
 
@@ -143,7 +154,7 @@ bool Texture2D::upload() {
       android_log_print(ANDROID_LOG_ERROR, kTag, "reload of %s failed: %s", path_.c_str(), error.c_str());
       return false;
     }
-    setPixels(image, false);
+    setPixels(std::move(image), false);
   }
   QD_GL(glGenTextures(1, &name_));
   QD_GL(glBindTexture(GL_TEXTURE_2D, name_));

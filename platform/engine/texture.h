@@ -32,7 +32,9 @@ class Texture2D : public Ref {
   static Texture2D* createWithFile(const std::string& path, std::string* error);
   // A new autoreleased texture of a decoded picture; straight alpha is
   // premultiplied unless the pixels say they are premultiplied already.
-  static Texture2D* createWithImage(const Image& image, bool premultiplied = false);
+  // The image is taken by value: pass a picture that is no longer needed
+  // with std::move and its pixels are not copied.
+  static Texture2D* createWithImage(Image image, bool premultiplied = false);
 
   // A new autoreleased texture whose storage GL owns (render targets): RGBA,
   // premultiplied, its contents undefined until drawn; after a lost context
@@ -46,6 +48,9 @@ class Texture2D : public Ref {
   Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
   bool hasAlpha() const { return channels_ == 4; }
   bool hasPremultipliedAlpha() const { return channels_ == 4; }
+  // Every pixel fully covers what lies below (no alpha channel, or alpha
+  // 255 throughout); a render target never counts as opaque.
+  bool isOpaque() const { return opaque_; }
   const std::string& getPath() const { return path_; }
   bool hasMipmaps() const { return mipmaps_; }
 
@@ -71,7 +76,8 @@ class Texture2D : public Ref {
   Texture2D();
   bool upload();
   void applyParameters();
-  void setPixels(const Image& image, bool premultiplied);
+  // Takes the image's pixels (the image is left empty).
+  void setPixels(Image&& image, bool premultiplied);
 
   std::string path_;  // empty for textures made in memory
   int width_ = 0;
@@ -82,6 +88,7 @@ class Texture2D : public Ref {
   bool mipmaps_ = false;
   bool antiAlias_ = true;
   bool renderTarget_ = false;
+  bool opaque_ = false;
 };
 
 bool isPowerOfTwo(int n);

@@ -80,6 +80,21 @@ TEST_F(StatusLayerTest, StatisticsShowTheCountsAndADashBeforeTheFirstBirth) {
   EXPECT_EQ(born.substr(0, 5), "2026/");
 }
 
+TEST_F(StatusLayerTest, HiddenStatisticsWaitAndShowingTheTabBringsThemUpToDate) {
+  makeTab();
+  status->setVisible(false);
+  engine::Label* taps = status->getValueLabel(4);
+  const unsigned layouts = taps->layoutCount();
+  user()->setTapCount(77);
+  tick(3);
+  EXPECT_EQ(taps->layoutCount(), layouts) << "a hidden tab lays out nothing";
+  status->setVisible(true);
+  EXPECT_EQ(taps->getString(), "77回");
+  user()->setTapCount(78);
+  tick();
+  EXPECT_EQ(taps->getString(), "78回") << "shown, it follows every frame";
+}
+
 TEST_F(StatusLayerTest, TheHistoryShowsEachStoredVisitWithItsResult) {
   // Oldest first: a repelled visit, one tapped away with 120 eaten, and the
   // newest with nothing eaten since it began.

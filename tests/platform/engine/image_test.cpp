@@ -4,7 +4,9 @@
 
 #include <zlib.h>
 
+#include "platform/engine/autorelease_pool.h"
 #include "platform/engine/file_utils.h"
+#include "platform/engine/texture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -63,6 +65,30 @@ TEST(Png, BrokenOrOversizedPicturesAreRefusedBeforeDecoding) {
   inconsistent.pixels.pop_back();
   std::string error;
   EXPECT_FALSE(engine::writePngFile("/tmp/never.png", inconsistent, &error));
+}
+
+TEST(TextureOpacity, OnlyPicturesWithoutAnyTranslucentPixelAreOpaque) {
+  struct Case {
+    int channels;
+    int translucentAt;  // pixel index whose alpha drops to 254, or -1
+    bool premultiplied;
+    bool opaque;
+  } cases[] = {
+      {3, -1, false, true}, {4, -1, false, true}, {4, -1, true, true},
+      {4, 0, false, false}, {4, 5, false, false}, {4, 5, true, false},
+  };
+  for (const Case& c : cases) {
+    engine::Image image = picture(2, 3, c.channels);
+    if (c.channels == 4) {
+      for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+      if (c.translucentAt >= 0) image.pixels[static_cast<size_t>(c.translucentAt) * 4 + 3] = 254;
+    }
+    engine::Texture2D* texture = engine::Texture2D::createWithImage(image, c.premultiplied);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->isOpaque(), c.opaque) << c.channels << " channels, translucent pixel " << c.translucentAt;
+  }
+  EXPECT_FALSE(engine::Texture2D::createRenderTarget(4, 4)->isOpaque());
+  engine::AutoreleasePool::getInstance()->clear();
 }
 
 }  // namespace

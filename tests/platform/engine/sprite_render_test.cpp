@@ -131,6 +131,34 @@ TEST_F(SpriteRender, BatchDrawsItsSubtreeInOneCallAndRefusesOtherTextures) {
   EXPECT_TRUE(near(pixel(59, 119), kGreen)) << pixel(59, 119);
 }
 
+TEST_F(SpriteRender, QuadsWhollyOutsideTheViewAreDroppedAndEdgeQuadsDrawn) {
+  engine::Scene* scene = runScene();
+  struct Case {
+    Vec2 position;  // of a 32 x 32 sprite, centred
+    bool drawn;
+  } cases[] = {
+      {Vec2(-16, 64), false}, {Vec2(-15, 64), true},   {Vec2(kSize + 16, 64), false},
+      {Vec2(64, kSize + 15), true}, {Vec2(64, -16), false}, {Vec2(kSize + 15, kSize + 15), true},
+  };
+  for (const Case& c : cases) {
+    Sprite* sprite = Sprite::create("quadrants.png");
+    sprite->setScale(4);
+    sprite->setPosition(c.position);
+    scene->addChild(sprite);
+    drawFrame(scene);
+    EXPECT_EQ(renderer_->quadsDrawn(), c.drawn ? 1 : 0) << c.position.x << ", " << c.position.y;
+    sprite->removeFromParent();
+  }
+  // The edge column of a sprite one pixel inside the left edge is drawn:
+  // its bottom-right (white) quadrant.
+  Sprite* sprite = Sprite::create("quadrants.png");
+  sprite->setScale(4);
+  sprite->setPosition(Vec2(-15, 64));
+  scene->addChild(sprite);
+  drawFrame(scene);
+  EXPECT_TRUE(near(pixel(0, 56), kWhite)) << pixel(0, 56);
+}
+
 TEST_F(SpriteRender, TintOpacityAndColourLayer) {
   engine::Scene* scene = runScene();
   engine::LayerColor* layer = engine::LayerColor::create(engine::Color4B(0, 0, 255, 128), 64, 128);

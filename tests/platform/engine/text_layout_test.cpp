@@ -162,4 +162,59 @@ TEST(LabelLayout, SameTextAgainCostsNothingAndSizeFollowsTheText) {
   engine::AutoreleasePool::getInstance()->clear();
 }
 
+// The blur as first written: each pass walks one row or one column alone.
+// The fast blur must give the same bytes, not merely close ones, since
+// labels' shadows are compared pixel for pixel elsewhere.
+RasterizedText blurOracle(const RasterizedText& text, int radius) {
+  RasterizedText out;
+  out.width = text.width + 2 * radius;
+  out.height = text.height + 2 * radius;
+  std::vector<float> a(static_cast<size_t>(out.width * out.height), 0.f);
+  for (int y = 0; y < text.height; ++y)
+    for (int x = 0; x < text.width; ++x) a[(y + radius) * out.width + x + radius] = text.alpha[y * text.width + x];
+  std::vector<float> tmp(a.size());
+  auto pass = [&](bool horizontal) {
+    int n = horizontal ? out.width : out.height, m = horizontal ? out.height : out.width;
+    for (int j = 0; j < m; ++j) {
+      auto at = [&](int i) { return horizontal ? j * out.width + i : i * out.width + j; };
+      float sum = 0.f;
+      for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? a[at(i)] : 0.f;
+      for (int i = 0; i < n; ++i) {
+        tmp[at(i)] = sum / static_cast<float>(2 * radius + 1);
+        if (i - radius >= 0) sum -= a[at(i - radius)];
+        if (i + radius + 1 < n) sum += a[at(i + radius + 1)];
+      }
+    }
+    a.swap(tmp);
+  };
+  for (int k = 0; k < 3; ++k) {
+    pass(true);
+    pass(false);
+  }
+  out.alpha.resize(a.size());
+  for (size_t i = 0; i < a.size(); ++i) out.alpha[i] = static_cast<uint8_t>(std::min(255.f, std::lround(a[i]) * 1.f));
+  return out;
+}
+
+TEST(ShadowBlur, SameBytesAsTheOneWalkBlurOnRandomPictures) {
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  for (int radius : {1, 2, 5}) {
+    for (auto [w, h] : {std::pair<int, int>{1, 1}, {3, 17}, {41, 2}, {64, 29}}) {
+      RasterizedText text;
+      text.width = w;
+      text.height = h;
+      for (int i = 0; i < w * h; ++i) text.alpha.push_back(static_cast<uint8_t>(next() % 3 == 0 ? 0 : next()));
+      const RasterizedText fast = engine::blurCoverage(text, radius);
+      const RasterizedText oracle = blurOracle(text, radius);
+      ASSERT_EQ(fast.width, oracle.width);
+      ASSERT_EQ(fast.height, oracle.height);
+      EXPECT_EQ(fast.alpha, oracle.alpha) << w << "x" << h << " radius " << radius;
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,110 @@
+// The real main scene from the committed saves (main_scene_rig.h), every
+// tab built, on the headless 720 x 1280 context:
+// - a frame: the director's tick, the draw, glFinish and the read-back;
+// - the tick alone (no GL work);
+// - the construction: the scene built and its first tick run, textures
+//   and sprite frames loaded from a cold cache.
+// Each reports the cores the process may run on ("cores"): the renderer
+// spreads its rasterising over them, so pin the run (taskset) to compare.
+// The frame also reports the CPU time of all the process's threads per
+// frame ("process_cpu_ms"), which a loaded machine disturbs less than the
+// wall time.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <GLES2/gl2.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/engine/image.h"
+#include "tests/game/scenes/main_scene_rig.h"
+
+namespace {
+
+using main_scene_rig::MainSceneRig;
+
+double allowedCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return CPU_COUNT(&set);
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void reportScene(benchmark::State& state, engine::Renderer* renderer) {
+  state.counters["cores"] = allowedCores();
+  if (!renderer) return;
+  state.counters["draw_calls"] = renderer->drawCalls();
+  state.counters["quads"] = renderer->quadsDrawn();
+}
+
+void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
+  main_scene_rig::HeadlessRenderer gl;
+  if (!gl.start()) {
+    state.SkipWithError(gl.error.c_str());
+    return;
+  }
+  MainSceneRig rig(save);
+  if (!rig.ok() || !rig.buildAndSettle()) {
+    state.SkipWithError("the main scene was not built");
+    return;
+  }
+  engine::Image frame;
+  const double cpuBefore = processCpuSeconds();
+  for (auto _ : state) {
+    MainSceneRig::tick();
+    MainSceneRig::draw(gl.renderer.get());
+    glFinish();
+    MainSceneRig::readBack(&frame);
+  }
+  state.counters["process_cpu_ms"] =
+      state.iterations() > 0 ? (processCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations()) : 0;
+  reportScene(state, gl.renderer.get());
+}
+BENCHMARK_CAPTURE(BM_MainSceneFrame, late_game, std::string("late_game"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MainSceneFrame, tutorial, std::string("tutorial"))->Unit(benchmark::kMillisecond);
+
+void BM_MainSceneTick(benchmark::State& state, const std::string& save) {
+  MainSceneRig rig(save);
+  if (!rig.ok() || !rig.buildAndSettle()) {
+    state.SkipWithError("the main scene was not built");
+    return;
+  }
+  for (auto _ : state) MainSceneRig::tick();
+  reportScene(state, nullptr);
+}
+BENCHMARK_CAPTURE(BM_MainSceneTick, late_game, std::string("late_game"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MainSceneTick, tutorial, std::string("tutorial"))->Unit(benchmark::kMicrosecond);
+
+void BM_MainSceneConstruction(benchmark::State& state, const std::string& save) {
+  main_scene_rig::HeadlessRenderer gl;
+  if (!gl.start()) {
+    state.SkipWithError(gl.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rig = std::make_unique<MainSceneRig>(save);
+    state.ResumeTiming();
+    if (!rig->ok() || !rig->build()) {
+      state.SkipWithError("the main scene was not built");
+      break;
+    }
+    glFinish();
+    state.PauseTiming();
+    rig.reset();
+    state.ResumeTiming();
+  }
+  reportScene(state, nullptr);
+}
+BENCHMARK_CAPTURE(BM_MainSceneConstruction, late_game, std::string("late_game"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MainSceneConstruction, tutorial, std::string("tutorial"))->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The main scene's frames against committed pictures, pixel for pixel: the
+// home tab of the late-game and the tutorial saves, the shop and the status
+// tabs, and a dialog over the home tab. The pictures were taken from the
+// renderer before any of its drawing shortcuts existed, so a shortcut that
+// changes one pixel (an order, a blend, a skipped node that was visible)
+// fails here. A failing frame is written under the build's "screenshots"
+// folder beside the expected one. QD_UPDATE_GOLDENS=1 writes the pictures
+// anew (only after a deliberate change of what the game shows).
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/ui/item_info_dialog.h"
+#include "platform/engine/image.h"
+#include "tests/game/scenes/main_scene_rig.h"
+
+namespace {
+
+using main_scene_rig::MainSceneRig;
+
+class MainScenePixelsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gl_ = new main_scene_rig::HeadlessRenderer();
+    ASSERT_TRUE(gl_->start()) << gl_->error;
+  }
+  static void TearDownTestSuite() {
+    delete gl_;
+    gl_ = nullptr;
+  }
+
+  // Draws the running scene and compares it with the golden of that name.
+  static void expectFrame(const std::string& name) {
+    MainSceneRig::draw(gl_->renderer.get());
+    engine::Image frame;
+    ASSERT_TRUE(MainSceneRig::readBack(&frame));
+    const std::string golden = main_scene_rig::sourcePath("tests/game/scenes/goldens/" + name + ".png");
+    std::string error;
+    const char* update = std::getenv("QD_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+      ASSERT_TRUE(engine::writePngFile(golden, frame, &error)) << error;
+      return;
+    }
+    engine::Image expected;
+    ASSERT_TRUE(engine::readPngFile(golden, &expected, &error)) << error;
+    ASSERT_EQ(expected.channels, 3);
+    ASSERT_EQ(expected.width, frame.width);
+    ASSERT_EQ(expected.height, frame.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < frame.pixels.size(); i += 3) {
+      differing += frame.pixels[i] != expected.pixels[i] || frame.pixels[i + 1] != expected.pixels[i + 1] ||
+                   frame.pixels[i + 2] != expected.pixels[i + 2];
+    }
+    if (differing > 0) {
+      const char* build = std::getenv("QD_BINARY_DIR");
+      const std::string dir = std::string(build ? build : ".") + "/screenshots/";
+      engine::FileUtils::createDirectories(dir);
+      engine::writePngFile(dir + name + "_actual.png", frame, &error);
+      engine::writePngFile(dir + name + "_expected.png", expected, &error);
+    }
+    EXPECT_EQ(differing, 0u) << name << ": pixels differ from the golden";
+  }
+
+  static main_scene_rig::HeadlessRenderer* gl_;
+};
+
+main_scene_rig::HeadlessRenderer* MainScenePixelsTest::gl_ = nullptr;
+
+TEST_F(MainScenePixelsTest, HomeTabOfBothSaves) {
+  for (const char* save : {"late_game", "tutorial"}) {
+    MainSceneRig rig(save);
+    ASSERT_TRUE(rig.ok());
+    ASSERT_NE(rig.buildAndSettle(), nullptr);
+    expectFrame(std::string("home_") + save);
+    // A second frame a second later: the header count and the creatures
+    // have moved on, and the frame still matches.
+    MainSceneRig::tick(60);
+    expectFrame(std::string("home_") + save + "_later");
+  }
+}
+
+TEST_F(MainScenePixelsTest, ShopAndStatusTabs) {
+  MainSceneRig rig("late_game");
+  ASSERT_TRUE(rig.ok());
+  HelloWorld* main = rig.buildAndSettle();
+  ASSERT_NE(main, nullptr);
+  main->changeTab(GameData::TAB_SHOP);
+  MainSceneRig::tick(30);
+  expectFrame("shop_late_game");
+  main->changeTab(GameData::TAB_STATUS);
+  MainSceneRig::tick(30);
+  expectFrame("status_late_game");
+}
+
+TEST_F(MainScenePixelsTest, DialogOverTheHomeTab) {
+  MainSceneRig rig("late_game");
+  ASSERT_TRUE(rig.ok());
+  HelloWorld* main = rig.buildAndSettle();
+  ASSERT_NE(main, nullptr);
+  ItemInfoDialog* dialog = ItemInfoDialog::createWithInfo("item_hole1s.png", "巣窟", "説明", 1234567);
+  ASSERT_NE(dialog, nullptr);
+  dialog->show(main);
+  MainSceneRig::tick(60);
+  expectFrame("dialog_late_game");
+}
+
+}  // namespace
