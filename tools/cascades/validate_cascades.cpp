@@ -2,21 +2,30 @@
 // the faces and face-free photos that split.txt holds out from training.
 //
 // Usage: cascade_validate <work-dir> <cascade-dir> <report.md>
-// Each held-out face is searched in a 512 x 512 analysis square cut around
-// it (side five face boxes, or the photo's short side when smaller), with
-// the photo's other labelled faces painted over, since the finder reports
-// one face per square; it counts as found when both reported eyes lie
-// within a quarter eye distance of the labelled ones.
-// Each face-free photo is searched in the analysis's own centred square and
-// in the squares at both ends of its long side.
+// Three views:
+// - The product's: every held-out photo goes through the analysis's own
+//   turns and square (facekit/analysis/analysis_square.h), tried in the
+//   analysis's order until a turn shows a face. A face-free photo with a
+//   face in any turn is a false face; a face photo counts as found when the
+//   first face comes from the upright turn with both eyes on a labelled face.
+// - Per face: each held-out face searched in a 512 x 512 square cut around
+//   it (side five face boxes, or the photo's short side when smaller), with
+//   the photo's other labelled faces painted over, since the finder reports
+//   one face per square; found when both reported eyes lie within a quarter
+//   eye distance of the labelled ones.
+// - The robustness sweep: the per-face search again for every variant of
+//   photo_variants.h (roll and scale about the eyes' midpoint).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <string>
 
+#include "facekit/analysis/analysis_square.h"
 #include "facekit/finder/test_recognition.h"
-#include "tools/cascades/analysis_square.h"
+#include "tools/cascades/face_square.h"
+#include "tools/cascades/photo_variants.h"
 #include "tools/cascades/training_photos.h"
 #include "tools/cascades/training_split.h"
 #include "tools/cascades/window_sampler.h"
@@ -24,6 +33,8 @@
 using namespace cascades;
 
 namespace {
+
+constexpr uint32_t kNoiseSeed = 1901;
 
 struct Timing {
   double total = 0.0;
@@ -36,10 +47,9 @@ struct Timing {
   }
 };
 
-// Runs the finder on a square; true with the first face's eyes when found.
-bool findEyes(velmora::testRecognition* finder, std::vector<int>* square, float* eyes,
-              Timing* timing) {
-  velmora::st_image img{kSquareSide, kSquareSide, square->data()};
+// Runs the finder on a 512 x 512 square; true with the first face's eyes.
+bool findEyes(velmora::testRecognition* finder, int* square, float* eyes, Timing* timing) {
+  velmora::st_image img{kCutSide, kCutSide, square};
   const auto t0 = std::chrono::steady_clock::now();
   finder->recognize(&img);
   timing->add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -48,11 +58,11 @@ bool findEyes(velmora::testRecognition* finder, std::vector<int>* square, float*
 
 // The photo with every labelled face but the one given covered by a grey
 // square of three eye distances about its eyes' midpoint.
-Photo withOthersCovered(const LabelledPhoto& p, const FaceLabel& keep) {
+Photo withOthersCovered(const LabelledPhoto& p, const FaceLabel* keep) {
   Photo photo = p.photo;
   const int grey[3] = {128, 128, 128};
   for (const FaceLabel& l : p.faces) {
-    if (&l == &keep) continue;
+    if (&l == keep) continue;
     const float r = 1.5f * eyeDistance(l);
     const float cx = 0.5f * (l.rightX + l.leftX);
     const float cy = 0.5f * (l.rightY + l.leftY) - 0.3f * r;
@@ -63,6 +73,69 @@ Photo withOthersCovered(const LabelledPhoto& p, const FaceLabel& keep) {
     }
   }
   return photo;
+}
+
+// The larger of the two eye errors, in eye distances, of found eyes against
+// labelled ones given in the same square's coordinates.
+float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float ed, float* e1, float* e2) {
+  *e1 = std::hypot(eyes[0] - rx, eyes[1] - ry) / ed;
+  *e2 = std::hypot(eyes[2] - lx, eyes[3] - ly) / ed;
+  return std::max(*e1, *e2);
+}
+
+// What the analysis does with a photo: the first turn whose square shows a
+// face (-1 for none), with that face's eyes.
+int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing) {
+  // The analysis takes RGB rows from the top.
+  std::vector<unsigned char> rgb(size_t(photo.width) * size_t(photo.height) * 3);
+  for (int r = 0; r < photo.height; ++r) {
+    for (int c = 0; c < photo.width; ++c) {
+      int v[3];
+      velmora::getrgb(photo.pixels[size_t(photo.height - 1 - r) * size_t(photo.width) + size_t(c)], v);
+      for (int k = 0; k < 3; ++k) rgb[(size_t(r) * size_t(photo.width) + size_t(c)) * 3 + size_t(k)] = uint8_t(v[k]);
+    }
+  }
+  std::vector<unsigned char> copy(rgb.size());
+  std::vector<uint32_t> square(size_t(velmora::kSquareSide) * velmora::kSquareSide);
+  for (int t = 0; t < velmora::kTurnTries; ++t) {
+    int w = 0;
+    int h = 0;
+    velmora::turnPhoto(rgb.data(), photo.width, photo.height, t, copy.data(), &w, &h);
+    velmora::resampleAnalysisSquare(copy.data(), w, h, square.data());
+    if (findEyes(finder, reinterpret_cast<int*>(square.data()), eyes, timing)) return t;
+  }
+  return -1;
+}
+
+// A label's eyes in the upright analysis square (memory coordinates).
+void toAnalysisSquare(const Photo& photo, const FaceLabel& l, float* out) {
+  float w = float(photo.width);
+  float h = float(photo.height);
+  float k = 1.0f;
+  for (int hh = photo.height; hh > 1024; hh >>= 1) k *= 2.0f;
+  w = std::floor(w / k);
+  h = std::floor(h / k);
+  const float step = h / float(velmora::kSquareSide);
+  const float pts[4] = {l.rightX, l.rightY, l.leftX, l.leftY};
+  for (int e = 0; e < 2; ++e) {
+    const float x = pts[2 * e] / k;
+    const float top = (float(photo.height - 1) - pts[2 * e + 1]) / k;
+    out[2 * e] = (x - 0.5f * w + 0.5f * h) / step;
+    out[2 * e + 1] = float(velmora::kSquareSide - 1) - top / step;
+  }
+}
+
+struct Share {
+  int found = 0;
+  int runs = 0;
+  double percent() const { return runs ? 100.0 * found / runs : 0.0; }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 }  // namespace
@@ -76,101 +149,119 @@ int main(int argc, char** argv) {
   velmora::testRecognition finder;
   if (finder.init(0, 0, argv[2]) != 0) return 1;
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
+  const std::vector<Variant> sweep = robustnessSweep();
+  std::vector<Share> shares(sweep.size());
 
-  int faces = 0;
-  int found = 0;
-  int wrongFace = 0;
-  double errorSum = 0.0;
-  double errorWorst = 0.0;
   Timing timing;
+  Share product;
+  int productTurned = 0;
+  int productElsewhere = 0;
+  int wrongFace = 0;
+  std::vector<double> errors;  // per found face: the mean of its two eyes' errors
+  std::vector<double> worstErrors;
   std::vector<int> square;
   const std::vector<LabelledPhoto> labelled = readLabelledPhotos(work + "/faces.tsv", work + "/ppm");
+  int faceIndex = 0;
   for (const LabelledPhoto& p : labelled) {
     if (!split.heldFace(p.photo.stem) || split.isDrawing(p.photo.stem)) continue;
+    float eyes[4];
+    const int turn = productTurn(&finder, p.photo, eyes, &timing);
+    ++product.runs;
+    if (turn > 0) ++productTurned;
+    if (turn == 0) {
+      bool onFace = false;
+      for (const FaceLabel& l : p.faces) {
+        float q[4];
+        toAnalysisSquare(p.photo, l, q);
+        const float ed = std::hypot(q[0] - q[2], q[1] - q[3]);
+        float e1 = 0.0f;
+        float e2 = 0.0f;
+        onFace = onFace || eyeError(eyes, q[0], q[1], q[2], q[3], ed, &e1, &e2) <= 0.25f;
+      }
+      product.found += onFace;
+      productElsewhere += !onFace;
+    }
+    std::fprintf(stderr, "%s: analysis turn %d\n", p.photo.stem.c_str(), turn);
+
     for (const FaceLabel& l : p.faces) {
-      const Photo photo = withOthersCovered(p, l);
+      const Photo photo = withOthersCovered(p, &l);
       const float ed = eyeDistance(l);
       const float side = std::min({float(p.photo.width), float(p.photo.height), 5.0f * 1.9f * ed});
       const float cx = 0.5f * (l.rightX + l.leftX);
       const float cy = 0.5f * (l.rightY + l.leftY) - 0.15f * 1.9f * ed;
-      const float x0 = std::clamp(cx - 0.5f * side, 0.0f, float(p.photo.width) - side);
-      const float y0 = std::clamp(cy - 0.5f * side, 0.0f, float(p.photo.height) - side);
-      float k = 1.0f;
-      analysisSquare(photo, x0, y0, side, &square, &k);
-      ++faces;
-      float eyes[4];
-      if (!findEyes(&finder, &square, eyes, &timing)) {
-        std::fprintf(stderr, "%s: no face\n", p.photo.stem.c_str());
-        continue;
+      for (size_t v = 0; v < sweep.size(); ++v) {
+        const Cut cut{cx, cy, side / sweep[v].scale, sweep[v].roll};
+        cutSquare(photo, cut, &square);
+        if (!applyVariant(sweep[v], kNoiseSeed + uint32_t(faceIndex), kCutSide, kCutSide, &square)) return 1;
+        ++shares[v].runs;
+        float rx, ry, lx, ly;
+        toSquare(cut, l.rightX, l.rightY, &rx, &ry);
+        toSquare(cut, l.leftX, l.leftY, &lx, &ly);
+        const float edq = std::hypot(rx - lx, ry - ly);
+        if (!findEyes(&finder, square.data(), eyes, &timing)) {
+          if (v == 0) std::fprintf(stderr, "%s: no face\n", p.photo.stem.c_str());
+          continue;
+        }
+        float e1 = 0.0f;
+        float e2 = 0.0f;
+        const bool hit = eyeError(eyes, rx, ry, lx, ly, edq, &e1, &e2) <= 0.25f;
+        shares[v].found += hit;
+        if (v != 0) continue;
+        std::fprintf(stderr, "%s: eye errors %.0f %% and %.0f %%\n", p.photo.stem.c_str(),
+                     double(100.0f * e1), double(100.0f * e2));
+        if (!hit) {
+          ++wrongFace;
+          continue;
+        }
+        errors.push_back(0.5 * double(e1 + e2));
+        worstErrors.push_back(double(std::max(e1, e2)));
       }
-      const float rx = (l.rightX - x0) * k;
-      const float ry = (l.rightY - y0) * k;
-      const float lx = (l.leftX - x0) * k;
-      const float ly = (l.leftY - y0) * k;
-      const float e1 = std::hypot(eyes[0] - rx, eyes[1] - ry) / (ed * k);
-      const float e2 = std::hypot(eyes[2] - lx, eyes[3] - ly) / (ed * k);
-      std::fprintf(stderr, "%s: eye errors %.0f %% and %.0f %%\n", p.photo.stem.c_str(),
-                   double(100.0f * e1), double(100.0f * e2));
-      if (e1 > 0.25f || e2 > 0.25f) {
-        ++wrongFace;
-        continue;
-      }
-      ++found;
-      errorSum += 0.5 * double(e1 + e2);
-      errorWorst = std::max(errorWorst, double(std::max(e1, e2)));
+      ++faceIndex;
     }
   }
 
-  int squares = 0;
-  int centred = 0;
-  int falseCentred = 0;
-  int falseAll = 0;
+  int photos = 0;
+  int falsePhotos = 0;
+  int falseByTurn[velmora::kTurnTries] = {};
   std::vector<std::string> falseNames;
   const std::vector<std::string> stems = listPpmStems(work + "/ppm-nofaces");
   for (const std::string& stem : stems) {
     if (!split.heldNoFace(stem)) continue;
     Photo photo;
     if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
-    const float side = float(std::min(photo.width, photo.height));
-    std::vector<float> starts = {0.5f * float(photo.width) - 0.5f * float(photo.height)};
-    if (photo.width > photo.height) starts = {starts[0], 0.0f, float(photo.width) - side};
-    for (size_t i = 0; i < starts.size(); ++i) {
-      float k = 1.0f;
-      if (i == 0) {
-        float x0 = 0.0f;
-        centredSquare(photo, &square, &x0, &k);
-      } else {
-        analysisSquare(photo, starts[i], 0.0f, side, &square, &k);
-      }
-      float eyes[4];
-      const bool hit = findEyes(&finder, &square, eyes, &timing);
-      ++squares;
-      falseAll += hit;
-      if (i == 0) {
-        ++centred;
-        falseCentred += hit;
-        if (hit) falseNames.push_back(stem);
-      }
-    }
+    ++photos;
+    float eyes[4];
+    const int turn = productTurn(&finder, photo, eyes, &timing);
+    if (turn < 0) continue;
+    ++falsePhotos;
+    ++falseByTurn[turn];
+    falseNames.push_back(stem + " (turn " + std::to_string(turn) + ")");
   }
 
+  const int found = int(errors.size());
+  const int faces = shares[0].runs;
   FILE* out = std::fopen(argv[3], "w");
   if (!out) return 1;
   std::fprintf(out, "# Validation of the face and eye cascades\n\n");
   std::fprintf(out, "Written by tools/cascades/validate_cascades.cpp through the finder's own "
-                    "recognition (stop rule 0, the upright pass), on identities and face-free "
-                    "photos held out from training (tools/cascades/split.txt).\n\n");
+                    "recognition (stop rule 0, as the analysis runs it), on identities and face-free "
+                    "photos held out from training (tools/cascades/split.txt). Noise seeds %u + the "
+                    "face's index.\n\n",
+               kNoiseSeed);
   std::fprintf(out, "| figure | value | target |\n|---|---|---|\n");
-  std::fprintf(out, "| faces found with both eyes | %d of %d (%.1f %%) | at least 90 %% |\n", found,
-               faces, faces ? 100.0 * found / faces : 0.0);
+  std::fprintf(out, "| faces found with both eyes (square cut around each face) | %d of %d (%.1f %%) | at least 97 %% |\n",
+               found, faces, shares[0].percent());
   std::fprintf(out, "| squares whose reported face was another place | %d | |\n", wrongFace);
-  std::fprintf(out, "| mean eye-centre error | %.1f %% of the eye distance | under 8 %% |\n",
-               found ? 100.0 * errorSum / found : 0.0);
-  std::fprintf(out, "| worst eye-centre error of a found face | %.1f %% | |\n", 100.0 * errorWorst);
-  std::fprintf(out, "| false faces, analysis squares of face-free photos | %d in %d photos | at most 1 in 20 |\n",
-               falseCentred, centred);
-  std::fprintf(out, "| false faces, with the end squares of landscape photos too | %d in %d squares | |\n",
-               falseAll, squares);
+  std::fprintf(out, "| eye-centre error of found faces, median (mean of both eyes) | %.1f %% of the eye distance | at most 3 %% |\n",
+               100.0 * median(errors));
+  std::fprintf(out, "| eye-centre error of found faces, worst eye | %.1f %% | at most 10 %% |\n",
+               worstErrors.empty() ? 0.0 : 100.0 * *std::max_element(worstErrors.begin(), worstErrors.end()));
+  std::fprintf(out, "| held-out face photos, the analysis's square and turns: upright face on a labelled face | %d of %d | |\n",
+               product.found, product.runs);
+  std::fprintf(out, "| held-out face photos whose first face came from a turned square | %d | |\n", productTurned);
+  std::fprintf(out, "| held-out face photos whose upright face was no labelled face | %d | |\n", productElsewhere);
+  std::fprintf(out, "| false faces, face-free photos, the analysis's square in all four turns | %d in %d photos (turns 0/1/2/3: %d/%d/%d/%d) | 0 |\n",
+               falsePhotos, photos, falseByTurn[0], falseByTurn[1], falseByTurn[2], falseByTurn[3]);
   std::fprintf(out, "| search time per 512 x 512 square | mean %.1f ms, worst %.1f ms (%d runs) | |\n",
                timing.runs ? timing.total / timing.runs : 0.0, timing.worst, timing.runs);
   if (!falseNames.empty()) {
@@ -178,7 +269,18 @@ int main(int argc, char** argv) {
     for (const std::string& n : falseNames) std::fprintf(out, " %s", n.c_str());
     std::fprintf(out, "\n");
   }
-  // The standing notes on what limits the figures follow the table.
+  std::fprintf(out, "\n## Robustness sweep: share of held-out faces found with both eyes\n\n");
+  std::fprintf(out, "| variant | found | share | target |\n|---|---|---|---|\n");
+  for (size_t v = 0; v < sweep.size(); ++v) {
+    char label[64];
+    variantLabel(sweep[v], label, sizeof label);
+    const bool targeted = (std::string(sweep[v].group) == "roll" && std::fabs(sweep[v].roll) <= 15.0f) ||
+                          (std::string(sweep[v].group) == "scale" && sweep[v].scale >= 0.65f);
+    std::fprintf(out, "| %s | %d of %d | %.1f %% | %s |\n", label, shares[v].found, shares[v].runs,
+                 shares[v].percent(), targeted ? "at least 90 %" : "");
+  }
+  std::fprintf(out, "\n");
+  // The standing notes on what limits the figures follow the tables.
   if (FILE* notes = std::fopen((std::string(QD_CASCADES_DIR) + "/validation-notes.md").c_str(), "r")) {
     char buf[4096];
     size_t n;
@@ -186,7 +288,12 @@ int main(int argc, char** argv) {
     std::fclose(notes);
   }
   std::fclose(out);
-  std::printf("found %d/%d, eye error %.1f%%, false %d/%d (%d/%d)\n", found, faces,
-              found ? 100.0 * errorSum / found : 0.0, falseCentred, centred, falseAll, squares);
+  std::printf("found %d/%d, eye error median %.1f%%, analysis %d/%d, false %d/%d\n", found, faces,
+              100.0 * median(errors), product.found, product.runs, falsePhotos, photos);
+  for (size_t v = 0; v < sweep.size(); ++v) {
+    char label[64];
+    variantLabel(sweep[v], label, sizeof label);
+    std::printf("  %-20s %5.1f %%\n", label, shares[v].percent());
+  }
   return 0;
 }
