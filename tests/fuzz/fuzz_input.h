@@ -39,14 +39,19 @@ inline const std::string& path() {
   return file;
 }
 
-// The input as the file's whole content; its path, or null when the file
+// The input as the whole content of the file at target; false when it
+// cannot be written.
+inline bool writeTo(const std::string& target, const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(target.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+// The input as this process's file; its path, or null when the file
 // cannot be written.
 inline const char* write(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path().c_str(), "wb");
-  if (!f) return nullptr;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !ok) return nullptr;
-  return path().c_str();
+  return writeTo(path(), data, size) ? path().c_str() : nullptr;
 }
 
 }  // namespace fuzz_input

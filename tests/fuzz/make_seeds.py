@@ -94,6 +94,41 @@ def face_bin():
         struct.pack("<45I", *header) + record + image + grey + info)
 
 
+def tga(image_type, bits, width, height, body, descriptor=0):
+    """A TGA with no identification field or colour map; body is the pixel data."""
+    return struct.pack("<BBBHHBHHHHBB", 0, 0, image_type, 0, 0, 0, 0, 0, width, height, bits,
+                       descriptor) + body
+
+
+def playback_images():
+    put("playback_image", "grey_3x2.png", png(3, 2, 0, 1, lambda x, y: (x * 90 + y,)))
+    put("playback_image", "rgb_2x2.png", png(2, 2, 2, 3, lambda x, y: (x * 255, y * 255, 7)))
+    put("playback_image", "rgba_2x3.png", png(2, 3, 6, 4, lambda x, y: (x * 200, y * 80, 30, 128)))
+    put("playback_image", "bgr_2x2.tga", tga(2, 24, 2, 2, bytes(range(12))))
+    put("playback_image", "grey_2x2_top.tga", tga(3, 8, 2, 2, b"\x10\x20\x30\x40", 0x20))
+    # Run-length: a repeat packet of 3 pixels, then a literal packet of 2.
+    put("playback_image", "rle_bgra_5x1.tga",
+        tga(10, 32, 5, 1, b"\x82" + b"\x01\x02\x03\xff" + b"\x01" + b"\x04\x05\x06\x80" * 2))
+    put("playback_image", "rle_grey_4x1.tga", tga(11, 8, 4, 1, b"\x81\x55\x01\x10\x20"))
+
+
+def template_container():
+    """Feature text of two groups and one edge, the four make-over images."""
+    mft = ("64 64\n20 24\n44 24\n32 48\n4 4 60 60\n0.5\n2\n2\n10 10\n20 20\n1\n30 30\n"
+           "1\n0:1 1:0\nSKINCOLOR 1 2 3,4 5 6 7 8 9 10 11 12,13 14 15 16 17 18 19 20 21\n"
+           "OUT_EQHEIGHT 1 2 3 4\n# comment\n").encode()
+    images = [png(2, 2, 2, 3, lambda x, y, i=i: (x * 255, y * 255, i * 60)) for i in range(4)]
+    header = [0] * 27
+    header[0] = 0x4D4B4F56
+    at = 108
+    header[1], header[2] = at, len(mft)
+    at += len(mft)
+    for i, image in enumerate(images):
+        header[3 + 2 * i], header[4 + 2 * i] = at, len(image)
+        at += len(image)
+    put("template_container", "four_images", struct.pack("<27I", *header) + mft + b"".join(images))
+
+
 def cascade():
     """One-stage cascades of one weak classifier over a 4 x 4 window, both kinds."""
     coords = struct.pack("<i4i", 4, 1, 0, 0, 0)
@@ -115,6 +150,14 @@ def main():
     put("model_record", "one_expression", model_record(1))
     put("model_record", "no_expression", model_record(0))
     face_bin()
+    playback_images()
+    template_container()
+    put("mean_contour", "fifty_points", "50\n" + "".join("%.3f %.3f\n" % (k / 50 - 0.5, (k % 7) / 7)
+                                                           for k in range(50)))
+    put("side_candidates", "first_256", b"\xff" * 32 + b"\0" * 4064)
+    put("depth_resources", "zmap_ramp", b"\0" * 4 + b"".join(struct.pack(">h", k * 8 - 16384)
+                                                            for k in range(4096)))
+    put("hige_files", "edpr12.txt", "6\n" + "".join("%d %d\n" % (10 + 7 * k, 40 - 3 * k) for k in range(6)))
     put("png", "grey_2x2", png(2, 2, 0, 1, lambda x, y: (x * 255,)))
     put("sprite_sheet", "tiny_format2.plist",
         '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>frames</key><dict>'
