@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/item_info_dialog.h"
+#include "platform/engine/scroll_view.h"
 #include "platform/engine/image.h"
 #include "tests/game/scenes/main_scene_rig.h"
 
@@ -104,6 +105,30 @@ TEST_F(MainScenePixelsTest, DialogOverTheHomeTab) {
   dialog->show(main);
   MainSceneRig::tick(60);
   expectFrame("dialog_late_game");
+}
+
+// Frames drawn one after the other, as the game draws them, so whatever the
+// renderer keeps from one frame to the next is in play; then layers that
+// had not moved change between two frames (the whole playfield scrolls,
+// the header is tinted), and the next frame must show it.
+TEST_F(MainScenePixelsTest, ChangesToStillLayersShowInTheNextFrame) {
+  MainSceneRig rig("late_game");
+  ASSERT_TRUE(rig.ok());
+  HelloWorld* main = rig.buildAndSettle();
+  ASSERT_NE(main, nullptr);
+  for (int i = 0; i < 45; ++i) {
+    MainSceneRig::tick();
+    MainSceneRig::draw(gl_->renderer.get());
+  }
+  MainSceneRig::tick();
+  expectFrame("home_late_game_drawn");
+  engine::ScrollView* view = main->getScrollView();
+  view->setContentOffset(view->getContentOffset() + engine::Vec2(0, 40));
+  MainSceneRig::tick();
+  expectFrame("home_late_game_scrolled");
+  main->getCountLabel()->getParent()->setColor(engine::Color3B(200, 150, 150));
+  MainSceneRig::tick();
+  expectFrame("home_late_game_header_tinted");
 }
 
 }  // namespace
