@@ -6,6 +6,7 @@
 
 #include "platform/android/log.h"
 #include "platform/engine/node.h"
+#include "platform/gl/framebuffer_flip.h"
 #include "platform/gl/gl_check.h"
 
 namespace engine {
@@ -39,6 +40,27 @@ void main() {
 }
 )";
 
+// The kept picture's copy: positions already in clip space, the texel as
+// it is (nearest sampling at texel centres gives each pixel its own texel).
+const char kCopyVertexShader[] = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+  gl_Position = vec4(a_position, 0.0, 1.0);
+  v_texCoord = a_texCoord;
+}
+)";
+
+const char kCopyFragmentShader[] = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 Renderer* currentRenderer = nullptr;
@@ -57,6 +79,35 @@ GLuint compile(GLenum type, const char* source, std::string* error) {
     return 0;
   }
   return shader;
+}
+
+GLuint link(const char* vertexSource, const char* fragmentSource, std::string* error) {
+  GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
+  if (!vs) return 0;
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindAttribLocation(program, kPosition, "a_position");
+  glBindAttribLocation(program, kTexCoord, "a_texCoord");
+  glBindAttribLocation(program, kColor, "a_color");
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {0};
+    glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+    if (error) *error = std::string("shader link failed: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
 }
 
 }  // namespace
@@ -105,6 +156,8 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
 Renderer::~Renderer() {
   if (currentRenderer == this) currentRenderer = nullptr;
   if (program_) glDeleteProgram(program_);
+  if (copyProgram_) glDeleteProgram(copyProgram_);
+  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
 }
@@ -112,34 +165,13 @@ Renderer::~Renderer() {
 Renderer* Renderer::current() { return currentRenderer; }
 
 bool Renderer::buildGLObjects(std::string* error) {
-  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-  if (!vs) return false;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glBindAttribLocation(program, kPosition, "a_position");
-  glBindAttribLocation(program, kTexCoord, "a_texCoord");
-  glBindAttribLocation(program, kColor, "a_color");
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {0};
-    glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-    if (error) *error = std::string("shader link failed: ") + log;
-    glDeleteProgram(program);
-    return false;
-  }
-  program_ = program;
-  mvpLocation_ = glGetUniformLocation(program, "u_mvp");
-  textureLocation_ = glGetUniformLocation(program, "u_texture");
+  program_ = link(kVertexShader, kFragmentShader, error);
+  if (!program_) return false;
+  mvpLocation_ = glGetUniformLocation(program_, "u_mvp");
+  textureLocation_ = glGetUniformLocation(program_, "u_texture");
+  copyProgram_ = link(kCopyVertexShader, kCopyFragmentShader, error);
+  if (!copyProgram_) return false;
+  copyTextureLocation_ = glGetUniformLocation(copyProgram_, "u_texture");
 
   std::vector<GLushort> indices(kMaxBatchQuads * 6);
   for (size_t q = 0; q < kMaxBatchQuads; ++q) {
@@ -159,15 +191,28 @@ bool Renderer::buildGLObjects(std::string* error) {
 
 bool Renderer::reloadAfterContextLoss(std::string* error) {
   program_ = 0;
+  copyProgram_ = 0;
   vertexBuffer_ = 0;
   indexBuffer_ = 0;
+  pictureFramebuffer_ = 0;
+  pictureTexture_.reset();
+  retained_.reset();
+  recording_ = false;
+  recorded_.clear();
+  recordedTextures_.clear();
   quads_.clear();
   batchTexture_.reset();
+  scissorKnown_ = false;
   Texture2D::invalidateAll();
   return buildGLObjects(error);
 }
 
-void Renderer::resetGLStateCache() {}
+void Renderer::resetGLStateCache() { scissorKnown_ = false; }
+
+void Renderer::setRetainedFrames(bool enabled) {
+  retainedEnabled_ = enabled;
+  if (!enabled) retained_.reset();
+}
 
 void Renderer::beginFrame(int surfaceWidth, int surfaceHeight, const Size& designSize, const Color4F& clear) {
   drawCalls_ = 0;
@@ -185,6 +230,22 @@ void Renderer::beginFrame(int surfaceWidth, int surfaceHeight, const Size& desig
   QD_GL(glClearColor(clear.r, clear.g, clear.b, clear.a));
   QD_GL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
   projection_ = designSize;
+  scissorKnown_ = false;
+  updateClip();
+  quads_.clear();
+  batchTexture_.reset();
+  recorded_.clear();
+  recordedTextures_.clear();
+  recording_ = true;
+  frameSetup_ = FrameSetup();
+  frameSetup_.viewportWidth = surfaceWidth;
+  frameSetup_.viewportHeight = surfaceHeight;
+  frameSetup_.projectionWidth = designSize.width;
+  frameSetup_.projectionHeight = designSize.height;
+  frameSetup_.clear[0] = clear.r;
+  frameSetup_.clear[1] = clear.g;
+  frameSetup_.clear[2] = clear.b;
+  frameSetup_.clear[3] = clear.a;
 }
 
 void Renderer::drawScene(Node* scene) {
@@ -225,17 +286,150 @@ bool outsideView(const Quad& quad, const Size& projection) {
 
 void Renderer::addQuad(Texture2D* texture, const BlendFunc& blend, const Quad& quad) {
   if (!texture || outsideView(quad, projection_)) return;
-  const bool opaque = coversLikeACopy(texture, blend, quad);
-  if (!quads_.empty() && (texture != batchTexture_.get() || blend != batchBlend_ || opaque != batchOpaque_ ||
+  DrawCommand command;
+  command.quad = quad;
+  command.texture = texture;
+  command.textureSerial = texture->getSerial();
+  command.textureRevision = texture->getRevision();
+  command.textureIsTarget = texture->isRenderTarget();
+  command.blend = blend;
+  command.opaque = coversLikeACopy(texture, blend, quad);
+  command.clipped = clipped_;
+  command.clip = clip_;
+  if (recording_) {
+    recorded_.push_back(command);
+    recordedTextures_.emplace_back(texture);
+    return;
+  }
+  emit(command);
+}
+
+void Renderer::emit(const DrawCommand& c) {
+  if (!quads_.empty() && (c.texture != batchTexture_.get() || c.blend != batchBlend_ || c.opaque != batchOpaque_ ||
+                          c.clipped != batchClipped_ || (c.clipped && c.clip != batchClip_) ||
                           quads_.size() >= kMaxBatchQuads)) {
-    flush();
+    flushBatch();
   }
   if (quads_.empty()) {
-    batchTexture_ = texture;
-    batchBlend_ = blend;
-    batchOpaque_ = opaque;
+    batchTexture_ = c.texture;
+    batchBlend_ = c.blend;
+    batchOpaque_ = c.opaque;
+    batchClipped_ = c.clipped;
+    batchClip_ = c.clip;
   }
-  quads_.push_back(quad);
+  quads_.push_back(c.quad);
+}
+
+void Renderer::flush() {
+  if (recording_) drawRecorded();
+  flushBatch();
+}
+
+void Renderer::drawRecorded() {
+  recording_ = false;
+  std::vector<DrawCommand> commands;
+  commands.swap(recorded_);
+  std::vector<RefPtr<Texture2D>> textures;
+  textures.swap(recordedTextures_);
+  RetainedFrame::Plan plan;
+  if (retainedEnabled_ && !commands.empty()) plan = retained_.plan(commands, frameSetup_);
+  if (plan.redraw && !drawPicture(commands, plan.kept)) {
+    retained_.dropPicture();
+    plan = RetainedFrame::Plan();
+  }
+  if (plan.usePicture) {
+    copyPicture();
+    ++framesFromPicture_;
+  }
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (!plan.usePicture || !plan.kept[i]) emit(commands[i]);
+  }
+}
+
+bool Renderer::ensurePicture() {
+  const int w = frameSetup_.viewportWidth, h = frameSetup_.viewportHeight;
+  if (pictureFramebuffer_ && pictureTexture_ && pictureTexture_->getPixelsWide() == w &&
+      pictureTexture_->getPixelsHigh() == h) {
+    return true;
+  }
+  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
+  pictureFramebuffer_ = 0;
+  pictureTexture_ = Texture2D::createRenderTarget(w, h);
+  if (!pictureTexture_) return false;
+  pictureTexture_->setAliasTexParameters();
+  if (!pictureTexture_->bind()) return false;
+  QD_GL(glGenFramebuffers(1, &pictureFramebuffer_));
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
+  QD_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureTexture_->getName(), 0));
+  // Drawn the way frame buffer 0 is, or its pixels could differ from
+  // drawing the same quads there; without that, no kept picture.
+  const bool likeWindow = gl::flipBoundFramebufferLikeWindow();
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, 0));
+  if (!likeWindow || status != GL_FRAMEBUFFER_COMPLETE) {
+    android_log_print(ANDROID_LOG_INFO, "Renderer", "no kept picture: %s",
+                      likeWindow ? "frame buffer incomplete" : "frame buffer objects cannot be drawn as the window is");
+    glDeleteFramebuffers(1, &pictureFramebuffer_);
+    pictureFramebuffer_ = 0;
+    pictureTexture_.reset();
+    retainedEnabled_ = false;
+    return false;
+  }
+  return true;
+}
+
+bool Renderer::drawPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept) {
+  flushBatch();
+  if (!ensurePicture()) return false;
+  // The picture has the frame buffer's size, so the viewport, projection
+  // and scissor rectangles of the frame apply to it unchanged.
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
+  applyScissor(false, PixelRect());
+  QD_GL(glClearColor(frameSetup_.clear[0], frameSetup_.clear[1], frameSetup_.clear[2], frameSetup_.clear[3]));
+  QD_GL(glClear(GL_COLOR_BUFFER_BIT));
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (kept[i]) emit(commands[i]);
+  }
+  flushBatch();
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, 0));
+  ++picturesDrawn_;
+  return true;
+}
+
+void Renderer::copyPicture() {
+  flushBatch();
+  if (!pictureTexture_->bind()) return;
+  applyScissor(false, PixelRect());
+  // The whole viewport, corner to corner: pixel i's centre samples at
+  // (i + 0.5) / width, the centre of texel i. Row 0 of the picture is the
+  // frame buffer's top row (it is drawn as the window is).
+  Quad quad{};
+  const float corners[4][4] = {{-1.f, -1.f, 0.f, 1.f}, {1.f, -1.f, 1.f, 1.f}, {-1.f, 1.f, 0.f, 0.f}, {1.f, 1.f, 1.f, 0.f}};
+  for (int i = 0; i < 4; ++i) {
+    quad.corners[i].x = corners[i][0];
+    quad.corners[i].y = corners[i][1];
+    quad.corners[i].u = corners[i][2];
+    quad.corners[i].v = corners[i][3];
+  }
+  QD_GL(glUseProgram(copyProgram_));
+  QD_GL(glUniform1i(copyTextureLocation_, 0));
+  QD_GL(glActiveTexture(GL_TEXTURE0));
+  QD_GL(glBindTexture(GL_TEXTURE_2D, pictureTexture_->getName()));
+  QD_GL(glDisable(GL_BLEND));
+  QD_GL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_));
+  QD_GL(glBufferData(GL_ARRAY_BUFFER, sizeof quad, &quad, GL_DYNAMIC_DRAW));
+  QD_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_));
+  const GLsizei stride = sizeof(QuadVertex);
+  QD_GL(glEnableVertexAttribArray(kPosition));
+  QD_GL(glEnableVertexAttribArray(kTexCoord));
+  QD_GL(glDisableVertexAttribArray(kColor));
+  QD_GL(glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(QuadVertex, x))));
+  QD_GL(glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(QuadVertex, u))));
+  QD_GL(glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr));
+  ++drawCalls_;
+  ++quadsDrawn_;
 }
 
 void Renderer::applyProjection() {
@@ -246,7 +440,7 @@ void Renderer::applyProjection() {
   QD_GL(glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, mvp));
 }
 
-void Renderer::flush() {
+void Renderer::flushBatch() {
   if (quads_.empty()) return;
   RefPtr<Texture2D> texture = batchTexture_;
   if (!program_ || !texture->bind()) {
@@ -254,6 +448,7 @@ void Renderer::flush() {
     batchTexture_.reset();
     return;
   }
+  applyScissor(batchClipped_, batchClip_);
   QD_GL(glUseProgram(program_));
   applyProjection();
   QD_GL(glUniform1i(textureLocation_, 0));
@@ -288,6 +483,7 @@ void Renderer::flush() {
 
 void Renderer::pushTarget(GLuint framebuffer, int width, int height) {
   flush();
+  scissorKnown_ = false;
   Target saved;
   QD_GL(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved.framebuffer));
   std::copy(viewport_, viewport_ + 4, saved.viewport);
@@ -301,7 +497,7 @@ void Renderer::pushTarget(GLuint framebuffer, int width, int height) {
   viewport_[3] = height;
   QD_GL(glViewport(0, 0, width, height));
   projection_ = Size(static_cast<float>(width), static_cast<float>(height));
-  applyClip();
+  updateClip();
 }
 
 void Renderer::popTarget() {
@@ -314,11 +510,11 @@ void Renderer::popTarget() {
   QD_GL(glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]));
   projection_ = saved.projection;
   clips_ = saved.clips;
-  applyClip();
+  scissorKnown_ = false;
+  updateClip();
 }
 
 void Renderer::pushClip(const Rect& worldRect) {
-  flush();
   Rect clip = worldRect;
   if (!clips_.empty()) {
     const Rect& outer = clips_.back();
@@ -329,18 +525,18 @@ void Renderer::pushClip(const Rect& worldRect) {
     clip = Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
   }
   clips_.push_back(clip);
-  applyClip();
+  updateClip();
 }
 
 void Renderer::popClip() {
-  flush();
   if (!clips_.empty()) clips_.pop_back();
-  applyClip();
+  updateClip();
 }
 
-void Renderer::applyClip() {
-  if (clips_.empty()) {
-    QD_GL(glDisable(GL_SCISSOR_TEST));
+void Renderer::updateClip() {
+  clipped_ = !clips_.empty();
+  if (!clipped_) {
+    clip_ = PixelRect();
     return;
   }
   const Rect& clip = clips_.back();
@@ -350,8 +546,23 @@ void Renderer::applyClip() {
   auto y = static_cast<GLint>(std::floor(clip.getMinY() * sy)) + viewport_[1];
   auto w = static_cast<GLsizei>(std::ceil(clip.size.width * sx));
   auto h = static_cast<GLsizei>(std::ceil(clip.size.height * sy));
-  QD_GL(glEnable(GL_SCISSOR_TEST));
-  QD_GL(glScissor(x, y, std::max(0, w), std::max(0, h)));
+  clip_.x0 = x;
+  clip_.y0 = y;
+  clip_.x1 = x + std::max(0, w);
+  clip_.y1 = y + std::max(0, h);
+}
+
+void Renderer::applyScissor(bool clipped, const PixelRect& clip) {
+  if (scissorKnown_ && scissorOn_ == clipped && (!clipped || scissor_ == clip)) return;
+  if (clipped) {
+    QD_GL(glEnable(GL_SCISSOR_TEST));
+    QD_GL(glScissor(clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0));
+  } else {
+    QD_GL(glDisable(GL_SCISSOR_TEST));
+  }
+  scissorKnown_ = true;
+  scissorOn_ = clipped;
+  scissor_ = clip;
 }
 
 }  // namespace engine

@@ -8,7 +8,14 @@
 // (texture.h) under the default blend ONE, ONE_MINUS_SRC_ALPHA.
 //
 // Quads wholly outside the projected area are dropped as they come (the
-// order of the others is kept). A quad of an opaque texture at full opacity under either alpha blend
+// order of the others is kept).
+//
+// A frame on frame buffer 0 is recorded from beginFrame() to its first
+// flush (the end of the first drawScene) and then drawn: what stood still
+// comes from a picture kept from earlier frames (retained_frame.h), copied
+// texel for texel, and the rest is drawn over it in order. The pixels are
+// those of drawing every quad. Anything drawn after that first flush, and
+// everything drawn into render targets, goes to GL as it comes. A quad of an opaque texture at full opacity under either alpha blend
 // covers what lies below exactly as a copy would, so it is drawn without
 // blending (same pixels, less work for a software rasteriser).
 //
@@ -26,34 +33,14 @@
 
 #include "platform/engine/color.h"
 #include "platform/engine/geometry.h"
+#include "platform/engine/quad.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/retained_frame.h"
 #include "platform/engine/texture.h"
 
 namespace engine {
 
 class Node;
-
-struct BlendFunc {
-  GLenum src;
-  GLenum dst;
-  bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
-  bool operator!=(const BlendFunc& o) const { return !(*this == o); }
-  // For premultiplied pictures (the default).
-  static constexpr BlendFunc premultiplied() { return {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}; }
-  static constexpr BlendFunc straightAlpha() { return {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}; }
-  static constexpr BlendFunc additive() { return {GL_SRC_ALPHA, GL_ONE}; }
-};
-
-struct QuadVertex {
-  float x, y;
-  float u, v;
-  uint8_t r, g, b, a;
-};
-
-// Corners in the order bottom-left, bottom-right, top-left, top-right.
-struct Quad {
-  QuadVertex corners[4];
-};
 
 // The vertex colour for a tint and an opacity, premultiplied.
 void setQuadColor(Quad* quad, const Color3B& color, uint8_t opacity);
@@ -119,6 +106,12 @@ class Renderer {
   // Statistics of the frame so far.
   int drawCalls() const { return drawCalls_; }
   int quadsDrawn() const { return quadsDrawn_; }
+  // Since the renderer was made: frames that copied the kept picture, and
+  // how often the picture was drawn anew.
+  int framesFromPicture() const { return framesFromPicture_; }
+  int picturesDrawn() const { return picturesDrawn_; }
+  // On by default; off, every quad of every frame is drawn (tests compare).
+  void setRetainedFrames(bool enabled);
 
  private:
   struct Target {
@@ -130,7 +123,17 @@ class Renderer {
   Renderer() = default;
   bool buildGLObjects(std::string* error);
   void applyProjection();
-  void applyClip();
+  // The clip now in force, in the pixels of the bound frame buffer.
+  void updateClip();
+  void applyScissor(bool clipped, const PixelRect& clip);
+  // One quad into the batch, which goes to GL when its state changes.
+  void emit(const DrawCommand& command);
+  void flushBatch();
+  // The recorded frame to GL, through the kept picture where it can.
+  void drawRecorded();
+  bool drawPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept);
+  bool ensurePicture();
+  void copyPicture();
 
   GLuint program_ = 0;
   GLint mvpLocation_ = -1;
@@ -139,10 +142,33 @@ class Renderer {
   GLuint indexBuffer_ = 0;
   RefPtr<Texture2D> white_;
 
+  GLuint copyProgram_ = 0;
+  GLint copyTextureLocation_ = -1;
+
   std::vector<Quad> quads_;
   RefPtr<Texture2D> batchTexture_;
   BlendFunc batchBlend_ = BlendFunc::premultiplied();
   bool batchOpaque_ = false;  // the batch is drawn without blending
+  bool batchClipped_ = false;
+  PixelRect batchClip_;
+
+  // The frame being recorded, with its textures kept alive until drawn.
+  bool recording_ = false;
+  std::vector<DrawCommand> recorded_;
+  std::vector<RefPtr<Texture2D>> recordedTextures_;
+  FrameSetup frameSetup_;
+  RetainedFrame retained_;
+  bool retainedEnabled_ = true;
+  GLuint pictureFramebuffer_ = 0;
+  RefPtr<Texture2D> pictureTexture_;
+  int framesFromPicture_ = 0;
+  int picturesDrawn_ = 0;
+
+  bool clipped_ = false;  // the clip stack's top, in pixels
+  PixelRect clip_;
+  bool scissorKnown_ = false;  // what GL's scissor state is
+  bool scissorOn_ = false;
+  PixelRect scissor_;
 
   Size projection_;
   GLint viewport_[4] = {0, 0, 0, 0};

@@ -68,7 +68,11 @@ Texture2D* Texture2D::createRenderTarget(int width, int height) {
   return texture;
 }
 
-Texture2D::Texture2D() { liveTextures().insert(this); }
+Texture2D::Texture2D() {
+  static uint64_t lastSerial = 0;
+  serial_ = ++lastSerial;
+  liveTextures().insert(this);
+}
 
 Texture2D::~Texture2D() {
   liveTextures().erase(this);
@@ -104,6 +108,7 @@ bool Texture2D::generateMipmap() {
     return false;
   }
   mipmaps_ = true;
+  ++revision_;
   if (name_) {
     QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
     QD_GL(glGenerateMipmap(GL_TEXTURE_2D));
@@ -113,6 +118,7 @@ bool Texture2D::generateMipmap() {
 }
 
 void Texture2D::setAntiAliasTexParameters() {
+  if (!antiAlias_) ++revision_;
   antiAlias_ = true;
   if (name_) {
     QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
@@ -121,6 +127,7 @@ void Texture2D::setAntiAliasTexParameters() {
 }
 
 void Texture2D::setAliasTexParameters() {
+  if (antiAlias_) ++revision_;
   antiAlias_ = false;
   if (name_) {
     QD_GL(glBindTexture(GL_TEXTURE_2D, name_));

@@ -52,6 +52,11 @@ class Texture2D : public Ref {
   // 255 throughout); a render target never counts as opaque.
   bool isOpaque() const { return opaque_; }
   const std::string& getPath() const { return path_; }
+  // Known by what it shows: a serial no other texture of the process
+  // shares, and a revision that changes with the way it is sampled.
+  uint64_t getSerial() const { return serial_; }
+  uint32_t getRevision() const { return revision_; }
+  bool isRenderTarget() const { return renderTarget_; }
   bool hasMipmaps() const { return mipmaps_; }
 
   // Binds to texture unit 0, uploading first when needed. False when the
@@ -89,6 +94,8 @@ class Texture2D : public Ref {
   bool antiAlias_ = true;
   bool renderTarget_ = false;
   bool opaque_ = false;
+  uint64_t serial_ = 0;
+  uint32_t revision_ = 0;
 };
 
 bool isPowerOfTwo(int n);
