@@ -120,8 +120,10 @@ TEST_F(MainScenePixelsTest, ChangesToStillLayersShowInTheNextFrame) {
     MainSceneRig::tick();
     MainSceneRig::draw(gl_->renderer.get());
   }
+  const int fromPicture = gl_->renderer->framesFromPicture();
   MainSceneRig::tick();
   expectFrame("home_late_game_drawn");
+  EXPECT_EQ(gl_->renderer->framesFromPicture(), fromPicture + 1) << "the frame did not use what stood still";
   engine::ScrollView* view = main->getScrollView();
   view->setContentOffset(view->getContentOffset() + engine::Vec2(0, 40));
   MainSceneRig::tick();
