@@ -32,10 +32,10 @@ bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 Texture2D* Texture2D::createWithFile(const std::string& path, std::string* error) {
   Image image;
-  if (!readPngFile(path, &image, error)) return nullptr;
+  if (!readPngFile(path, &image, error, Alpha::Premultiplied)) return nullptr;
   auto* texture = new Texture2D();
   texture->path_ = path;
-  texture->setPixels(std::move(image), false);
+  texture->setPixels(std::move(image), true);
   texture->autorelease();
   return texture;
 }
@@ -83,23 +83,20 @@ void Texture2D::setPixels(Image&& image, bool premultiplied) {
   width_ = image.width;
   height_ = image.height;
   channels_ = image.channels;
-  pixels_ = std::move(image.pixels);
-  opaque_ = true;
-  if (channels_ != 4) return;
-  // One walk finds whether the picture is opaque and premultiplies it.
-  // Opaque and clear pixels (most of a picture) need no arithmetic:
-  // (c * 255 + 127) / 255 is c, and a clear pixel is all zeros.
-  for (size_t i = 0; i + 3 < pixels_.size(); i += 4) {
-    unsigned a = pixels_[i + 3];
-    if (a == 255) continue;
-    opaque_ = false;
-    if (premultiplied) break;
-    if (a == 0) {
-      pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 0;
-      continue;
+  if (!premultiplied) {
+    opaque_ = premultiplyAlpha(&image);
+  } else {
+    // Premultiplied already: only whether every pixel is opaque, which the
+    // first translucent pixel settles.
+    opaque_ = true;
+    for (size_t i = 3; channels_ == 4 && i < image.pixels.size(); i += 4) {
+      if (image.pixels[i] != 255) {
+        opaque_ = false;
+        break;
+      }
     }
-    for (int c = 0; c < 3; ++c) pixels_[i + c] = static_cast<uint8_t>((pixels_[i + c] * a + 127) / 255);
   }
+  pixels_ = std::move(image.pixels);
 }
 
 bool Texture2D::generateMipmap() {
@@ -157,11 +154,11 @@ bool Texture2D::upload() {
     if (path_.empty()) return false;
     Image image;
     std::string error;
-    if (!readPngFile(path_, &image, &error)) {
+    if (!readPngFile(path_, &image, &error, Alpha::Premultiplied)) {
       android_log_print(ANDROID_LOG_ERROR, kTag, "reload of %s failed: %s", path_.c_str(), error.c_str());
       return false;
     }
-    setPixels(std::move(image), false);
+    setPixels(std::move(image), true);
   }
   QD_GL(glGenTextures(1, &name_));
   QD_GL(glBindTexture(GL_TEXTURE_2D, name_));

@@ -51,6 +51,69 @@ std::string headerOnly(uint32_t width, uint32_t height) {
   return png;
 }
 
+void appendChunk(std::string* png, const char* type, const std::string& body) {
+  const auto size = static_cast<uint32_t>(body.size());
+  for (int shift = 24; shift >= 0; shift -= 8) *png += static_cast<char>((size >> shift) & 0xff);
+  const std::string typed = std::string(type, 4) + body;
+  *png += typed;
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) *png += static_cast<char>((crc >> shift) & 0xff);
+}
+
+// An 8-bit palette PNG (the packaged sheets' kind): palette entries as
+// RGB triples, an optional transparency chunk, one index per pixel.
+std::string palettePng(int width, int height, const std::string& rgb, const std::string& alphas,
+                       const std::string& indices) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>((v >> shift) & 0xff);
+  }
+  ihdr += std::string("\x08\x03\x00\x00\x00", 5);
+  appendChunk(&png, "IHDR", ihdr);
+  appendChunk(&png, "PLTE", rgb);
+  if (!alphas.empty()) appendChunk(&png, "tRNS", alphas);
+  std::string rows;
+  for (int y = 0; y < height; ++y) rows += '\0' + indices.substr(static_cast<size_t>(y * width), static_cast<size_t>(width));
+  std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+  uLongf packedSize = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  packed.resize(packedSize);
+  appendChunk(&png, "IDAT", packed);
+  appendChunk(&png, "IEND", "");
+  return png;
+}
+
+TEST(Png, PalettePicturesExpandAsStraightOrPremultipliedAlpha) {
+  // Four entries with distinct channels: opaque, half, clear, nearly opaque.
+  const std::string rgb("\x10\x80\xf0" "\xc8\x64\x32" "\xff\xff\xff" "\x01\x7f\xfe", 12);
+  const std::string alphas("\xff\x80\x00\xfe", 4);
+  const std::string indices("\x00\x01\x02\x03\x01\x00", 6);  // 3 x 2
+  engine::Image straight, premultiplied;
+  std::string error;
+  ASSERT_TRUE(engine::decodePng(palettePng(3, 2, rgb, alphas, indices), &straight, &error)) << error;
+  ASSERT_TRUE(engine::decodePng(palettePng(3, 2, rgb, alphas, indices), &premultiplied, &error,
+                                engine::Alpha::Premultiplied))
+      << error;
+  ASSERT_EQ(straight.channels, 4);
+  const std::vector<uint8_t> expected = {0x10, 0x80, 0xf0, 0xff, 0xc8, 0x64, 0x32, 0x80, 0xff, 0xff, 0xff, 0x00,
+                                         0x01, 0x7f, 0xfe, 0xfe, 0xc8, 0x64, 0x32, 0x80, 0x10, 0x80, 0xf0, 0xff};
+  EXPECT_EQ(straight.pixels, expected);
+  engine::Image byHand = straight;
+  EXPECT_FALSE(engine::premultiplyAlpha(&byHand));
+  EXPECT_EQ(premultiplied.pixels, byHand.pixels);
+  EXPECT_EQ(premultiplied.pixels[4], (0xc8 * 0x80 + 127) / 255);
+  EXPECT_EQ(premultiplied.pixels[8], 0) << "a clear pixel is all zeros";
+
+  // Without a transparency chunk: three channels.
+  engine::Image solid;
+  ASSERT_TRUE(engine::decodePng(palettePng(3, 2, rgb, "", indices), &solid, &error, engine::Alpha::Premultiplied));
+  EXPECT_EQ(solid.channels, 3);
+  EXPECT_EQ(std::vector<uint8_t>(solid.pixels.begin(), solid.pixels.begin() + 6),
+            (std::vector<uint8_t>{0x10, 0x80, 0xf0, 0xc8, 0x64, 0x32}));
+}
+
 TEST(Png, BrokenOrOversizedPicturesAreRefusedBeforeDecoding) {
   const std::string cases[] = {"", "not a png at all", headerOnly(100000, 100000), headerOnly(8193, 1),
                                headerOnly(4, 4)};
