@@ -1,6 +1,7 @@
 #include "game/scenes/game_application.h"
 
 #include "game/scenes/hello_world.h"
+#include "game/scenes/gate_sprite.h"
 #include "game/scenes/home_layer.h"
 #include "game/scenes/main_tabs.h"
 #include "game/scenes/prologue_scene.h"
@@ -44,18 +45,31 @@ void GameApplication::setGameStateLoaded(bool loaded) { gameStateLoaded = loaded
 
 bool GameApplication::isGameStateLoaded() { return gameStateLoaded; }
 
-// The tabs (the home playfield, and those that live in game/ui) and the
-// routes, registered once at launch; a stand-in registered earlier (tests)
-// is kept.
+// The picture of "shop.plist", which the shop and status tabs load.
+const char* const kShopPicture = "shop.png";
+
+// The tabs (the home playfield, and those that live in game/ui) with the
+// pictures they load, and the routes, registered once at launch; a
+// stand-in registered earlier (tests) is kept.
 void GameApplication::registerTabsAndRoutes() {
   if (!main_tabs::hasTabFactory(GameData::TAB_HOME)) {
-    main_tabs::setTabFactory(GameData::TAB_HOME, [] { return static_cast<engine::Layer*>(HomeLayer::create()); });
+    main_tabs::setTabFactory(
+        GameData::TAB_HOME, [] { return static_cast<engine::Layer*>(HomeLayer::create()); },
+        [] {
+          std::vector<std::string> pictures = HomeLayer::sheetPictures();
+          pictures.push_back(Gate::sheetPicture(GameData::getInstance()->getCurrentGateLevel()));
+          return pictures;
+        });
   }
   if (!main_tabs::hasTabFactory(GameData::TAB_SHOP)) {
-    main_tabs::setTabFactory(GameData::TAB_SHOP, [] { return static_cast<engine::Layer*>(ShopLayer::create()); });
+    main_tabs::setTabFactory(
+        GameData::TAB_SHOP, [] { return static_cast<engine::Layer*>(ShopLayer::create()); },
+        [] { return std::vector<std::string>{kShopPicture}; });
   }
   if (!main_tabs::hasTabFactory(GameData::TAB_STATUS)) {
-    main_tabs::setTabFactory(GameData::TAB_STATUS, [] { return static_cast<engine::Layer*>(StatusLayer::create()); });
+    main_tabs::setTabFactory(
+        GameData::TAB_STATUS, [] { return static_cast<engine::Layer*>(StatusLayer::create()); },
+        [] { return std::vector<std::string>{kShopPicture}; });
   }
   main_tabs::setDialogShownQuery([] { return ModalLayer::isVisibled(); });
   SceneRoutes::setPrologueScene([] { return PrologueScene::scene(); });

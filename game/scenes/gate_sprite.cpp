@@ -61,12 +61,20 @@ bool Gate::init() {
   return true;
 }
 
+namespace {
+bool usesComposedSheet(int level) {
+  return engine::FileUtils::getInstance()->isFileExist(format("compose_gate%d.plist", level));
+}
+}  // namespace
+
+std::string Gate::sheetPicture(int level) {
+  return usesComposedSheet(level) ? format("compose_gate%d.png", level) : format("gate%d.png", level);
+}
+
 bool Gate::loadSheet(int level) {
-  engine::FileUtils* files = engine::FileUtils::getInstance();
-  std::string composed = format("compose_gate%d.plist", level);
-  bool useComposed = files->isFileExist(composed);
-  std::string plist = useComposed ? composed : format("gate%d.plist", level);
-  std::string picture = useComposed ? format("compose_gate%d.png", level) : format("gate%d.png", level);
+  const bool useComposed = usesComposedSheet(level);
+  std::string plist = useComposed ? format("compose_gate%d.plist", level) : format("gate%d.plist", level);
+  std::string picture = sheetPicture(level);
   if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist, picture)) return false;
   engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage(picture);
   if (!texture) return false;

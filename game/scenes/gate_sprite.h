@@ -21,6 +21,9 @@ class Gate : public engine::SpriteBatchNode, public engine::TouchDelegate {
 
   static Gate* create();
   ~Gate() override;
+  // The picture of a level's sheet (composed when there is one), for
+  // loading it ahead.
+  static std::string sheetPicture(int level);
 
   bool onTouchBegan(engine::Touch* touch) override;
   void onTouchEnded(engine::Touch* touch) override;

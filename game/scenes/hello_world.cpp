@@ -23,6 +23,7 @@
 #include "platform/engine/scroll_view.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/sprite_frame_cache.h"
+#include "platform/engine/texture_cache.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ const char kFont[] = "fonts/FOT-SlumpStd-DB.ttf";
 const char kItemUnlocked[] = "item_unlocked";
 const char kClearTutorialStep[] = "clear_tutorial_step";
 const char kLogicKey[] = "HelloWorld::gameLogic";
+// The pictures of "game.plist" and "popup.plist".
+const char kGamePicture[] = "game.png";
+const char kPopupPicture[] = "popup.png";
 const char* const kTabFrames[HelloWorld::kTabs] = {"tab_home.png", "tab_shop.png", "tab_status.png"};
 
 constexpr float kCountFontSize = 30.f;
@@ -95,6 +99,12 @@ bool HelloWorld::init() {
   if (!Layer::init()) return false;
   engine::Director* director = engine::Director::getInstance();
   const engine::Size visible = director->getVisibleSize();
+  // The scene's and its tabs' pictures decoded side by side at once; held
+  // here until set-up ends, so none is dropped before its layer takes it.
+  std::vector<std::string> pictures = {kGamePicture, kPopupPicture};
+  for (std::string& picture : main_tabs::tabPictures()) pictures.push_back(std::move(picture));
+  const std::vector<engine::RefPtr<engine::Texture2D>> loadedAhead =
+      engine::TextureCache::getInstance()->addImages(pictures);
   engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
   frames->addSpriteFramesWithFile("game.plist");
   frames->addSpriteFramesWithFile("popup.plist");

@@ -95,9 +95,17 @@ bool HomeLayer::init() {
   return true;
 }
 
+bool HomeLayer::usesComposedCharacters() {
+  return tutorialStep() > 1 && engine::FileUtils::getInstance()->isFileExist(kComposedCharacterPicture);
+}
+
+std::vector<std::string> HomeLayer::sheetPictures() {
+  return {usesComposedCharacters() ? kComposedCharacterPicture : kCharacterPicture, kGamePicture, kNoisePicture};
+}
+
 bool HomeLayer::loadSheets() {
   engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
-  bool composed = tutorialStep() > 1 && engine::FileUtils::getInstance()->isFileExist(kComposedCharacterPicture);
+  bool composed = usesComposedCharacters();
   const char* sheet = composed ? kComposedCharacterSheet : kCharacterSheet;
   const char* picture = composed ? kComposedCharacterPicture : kCharacterPicture;
   if (!frames->addSpriteFramesWithFile(sheet, picture)) return false;

@@ -39,6 +39,9 @@ class HomeLayer : public engine::Layer, public MenuAccessor {
 
   static HomeLayer* create();
   ~HomeLayer() override;
+  // The pictures the playfield's batches draw (the character sheet, packaged
+  // or composed, and the shared sheets), for loading them ahead.
+  static std::vector<std::string> sheetPictures();
 
   // The menu of the eleven buy buttons, which the main scene hands to the
   // tab's scroll view.
@@ -112,6 +115,7 @@ class HomeLayer : public engine::Layer, public MenuAccessor {
  private:
   static bool validFacility(int id) { return id >= 0 && id < kFacilities; }
   static int tutorialStep();
+  static bool usesComposedCharacters();
 
   // Set-up steps.
   bool loadSheets();

@@ -7,12 +7,24 @@ namespace main_tabs {
 namespace {
 
 TabFactory factories[kTabCount];
+TabPictures pictureLists[kTabCount];
 std::function<bool()> dialogShown;
 
 }  // namespace
 
-void setTabFactory(int tab, TabFactory factory) {
-  if (tab >= 0 && tab < kTabCount) factories[tab] = std::move(factory);
+void setTabFactory(int tab, TabFactory factory, TabPictures pictures) {
+  if (tab < 0 || tab >= kTabCount) return;
+  factories[tab] = std::move(factory);
+  pictureLists[tab] = factories[tab] ? std::move(pictures) : nullptr;
+}
+
+std::vector<std::string> tabPictures() {
+  std::vector<std::string> all;
+  for (const TabPictures& list : pictureLists) {
+    if (!list) continue;
+    for (std::string& picture : list()) all.push_back(std::move(picture));
+  }
+  return all;
 }
 
 bool hasTabFactory(int tab) { return tab >= 0 && tab < kTabCount && static_cast<bool>(factories[tab]); }

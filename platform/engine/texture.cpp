@@ -33,6 +33,10 @@ bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 Texture2D* Texture2D::createWithFile(const std::string& path, std::string* error) {
   Image image;
   if (!readPngFile(path, &image, error, Alpha::Premultiplied)) return nullptr;
+  return createWithDecodedFile(path, std::move(image));
+}
+
+Texture2D* Texture2D::createWithDecodedFile(const std::string& path, Image image) {
   auto* texture = new Texture2D();
   texture->path_ = path;
   texture->setPixels(std::move(image), true);

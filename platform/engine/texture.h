@@ -30,6 +30,10 @@ class Texture2D : public Ref {
   // A new autoreleased texture of a PNG file at a full path; null (with the
   // reason in *error) when it cannot be read or decoded.
   static Texture2D* createWithFile(const std::string& path, std::string* error);
+  // The same from the file's pixels decoded already (premultiplied, as
+  // readPngFile gives them with Alpha::Premultiplied), so the decoding can
+  // run elsewhere; after a lost context the file is read again.
+  static Texture2D* createWithDecodedFile(const std::string& path, Image image);
   // A new autoreleased texture of a decoded picture; straight alpha is
   // premultiplied unless the pixels say they are premultiplied already.
   // The image is taken by value: pass a picture that is no longer needed

@@ -23,6 +23,13 @@ class TextureCache {
   static TextureCache* getInstance();
 
   Texture2D* addImage(const std::string& nameOrPath);
+  // addImage for several pictures, those not cached yet decoded side by
+  // side on worker threads (as many as the cores the process may use, at
+  // most kMaxDecoders), which this call waits for. The textures in the
+  // order of the names, null where one cannot be loaded (logged); holding
+  // them keeps removeUnusedTextures from dropping them.
+  std::vector<RefPtr<Texture2D>> addImages(const std::vector<std::string>& namesOrPaths);
+  static constexpr unsigned kMaxDecoders = 4;
   // The cached texture of a name, without loading; null when not cached.
   Texture2D* textureForKey(const std::string& nameOrPath) const;
   void removeTexture(Texture2D* texture);

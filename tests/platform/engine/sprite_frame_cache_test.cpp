@@ -68,6 +68,31 @@ TEST_F(CacheTest, TexturesAreKeyedByFullPathAndMissingFilesGiveNothing) {
   EXPECT_EQ(shadowing->getContentSize(), engine::Size(3, 2));
 }
 
+TEST_F(CacheTest, PicturesLoadedTogetherMatchThoseLoadedOneByOne) {
+  TextureCache* textures = TextureCache::getInstance();
+  ASSERT_TRUE(FileUtils::writeFileAtomically(FileUtils::getInstance()->getWritablePath() + "broken.png", "no png"));
+  engine::Texture2D* cached = textures->addImage("rgb3.png");
+  const std::vector<engine::RefPtr<engine::Texture2D>> together =
+      textures->addImages({"quadrants.png", "missing.png", "rgb3.png", "broken.png", "quadrants.png"});
+  ASSERT_EQ(together.size(), 5u);
+  ASSERT_NE(together[0].get(), nullptr);
+  EXPECT_EQ(together[1].get(), nullptr);
+  EXPECT_EQ(together[2].get(), cached) << "a cached picture is not loaded again";
+  EXPECT_EQ(together[3].get(), nullptr);
+  EXPECT_EQ(together[4].get(), together[0].get()) << "a name given twice is one texture";
+  EXPECT_EQ(textures->size(), 2u);
+  EXPECT_EQ(textures->addImage("quadrants.png"), together[0].get());
+  // The same texture as one loaded alone: size, alpha, opacity.
+  engine::RefPtr<engine::Texture2D> alone(engine::Texture2D::createWithFile(fixtures() + "quadrants.png", nullptr));
+  EXPECT_EQ(together[0]->getContentSize(), alone->getContentSize());
+  EXPECT_EQ(together[0]->hasAlpha(), alone->hasAlpha());
+  EXPECT_EQ(together[0]->isOpaque(), alone->isOpaque());
+  // Held, they survive a sweep of unused textures.
+  engine::AutoreleasePool::getInstance()->clear();
+  textures->removeUnusedTextures();
+  EXPECT_EQ(textures->textureForKey("quadrants.png"), together[0].get());
+}
+
 TEST_F(CacheTest, UnusedTexturesGoButFramesAndSpritesHoldTheirs) {
   TextureCache* textures = TextureCache::getInstance();
   ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sheet_format2.plist"));
