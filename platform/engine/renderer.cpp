@@ -331,6 +331,8 @@ void Renderer::drawRecorded() {
   commands.swap(recorded_);
   std::vector<RefPtr<Texture2D>> textures;
   textures.swap(recordedTextures_);
+  // A picture whose texture lost its GL storage shows nothing any more.
+  if (!pictureTexture_ || pictureTexture_->getName() == 0) retained_.dropPicture();
   RetainedFrame::Plan plan;
   if (retainedEnabled_ && !commands.empty()) plan = retained_.plan(commands, frameSetup_);
   if (plan.redraw && !drawPicture(commands, plan.kept)) {
@@ -348,8 +350,8 @@ void Renderer::drawRecorded() {
 
 bool Renderer::ensurePicture() {
   const int w = frameSetup_.viewportWidth, h = frameSetup_.viewportHeight;
-  if (pictureFramebuffer_ && pictureTexture_ && pictureTexture_->getPixelsWide() == w &&
-      pictureTexture_->getPixelsHigh() == h) {
+  if (pictureFramebuffer_ && pictureTexture_ && pictureTexture_->getName() != 0 &&
+      pictureTexture_->getPixelsWide() == w && pictureTexture_->getPixelsHigh() == h) {
     return true;
   }
   if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
