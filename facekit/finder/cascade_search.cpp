@@ -6,6 +6,7 @@
 #include <new>
 
 #include "facekit/finder/cascade_eval.h"
+#include "facekit/finder/cascade_eval_wide.h"
 #include "facekit/contract.h"
 #include "facekit/finder/pixdif_feature.h"
 
@@ -55,15 +56,57 @@ int cascadesOf(const scanParam* r, Variant v, machineParam** out) {
   return n;
 }
 
+// The results of one row of windows through the cascades of a kind-1
+// search: the first cascade's margins and totals for every window, then for
+// the windows it passes (their offsets in the row and the children's start
+// totals) each child's margins. One allocation per scan, room for a row.
+struct rowScratch {
+  int room;
+  float* block;  // owned: every array below, one after the other
+  float* margin;
+  float* total;
+  float* parentTotal;
+  float* start;
+  float* childMargin[3];
+  float* childTotal;
+  int* at;
+
+  rowScratch() : room(0), block(nullptr), margin(nullptr), total(nullptr), parentTotal(nullptr), start(nullptr),
+                 childMargin{}, childTotal(nullptr), at(nullptr) {}
+  // Room for rows of up to width windows; false when there is none.
+  bool reserve(int width) {
+    const size_t n = size_t(width > 0 ? width : 1);
+    block = new (std::nothrow) float[8 * n];
+    at = new (std::nothrow) int[n];
+    if (!block || !at) return false;
+    room = int(n);
+    margin = block;
+    total = block + n;
+    parentTotal = block + 2 * n;
+    start = block + 3 * n;
+    for (int c = 0; c < 3; ++c) childMargin[c] = block + (4 + c) * n;
+    childTotal = block + 7 * n;
+    return true;
+  }
+  ~rowScratch() {
+    delete[] block;
+    delete[] at;
+  }
+  rowScratch(const rowScratch&) = delete;
+  rowScratch& operator=(const rowScratch&) = delete;
+};
+
 // The cascades of a kind-1 search over square sums, prepared per scale;
 // empty (count 0) for the other searches or when there was no room.
 struct boxSumPlan {
   boxSumCascade cascades[4];
   int count;
   int* offsets;  // owned: every cascade's offsets, one after the other
+  rowScratch row;
 
-  boxSumPlan(const searchImage* img, machineParam* const* list, int n, Variant v) : cascades{}, count(0), offsets(nullptr) {
-    if (!img->boxSums || (v != Variant::kReal && v != Variant::kRealTree)) return;
+  boxSumPlan(const searchImage* img, machineParam* const* list, int n, Variant v)
+      : cascades{}, count(0), offsets(nullptr), row() {
+    if (!img->boxSums || (v != Variant::kReal && v != Variant::kRealTree) || !row.reserve(img->width)) return;
     long long total = 0;
     for (int i = 0; i < n; ++i) total += 2LL * list[i]->nWeak;
     offsets = new (std::nothrow) int[size_t(total > 0 ? total : 1)];
@@ -170,6 +213,46 @@ void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score
   r->centre[i][1] = float(y) + p.halfScale + float(keyFrom->scaledKey[1]) * p.scale;
 }
 
+// One row of n windows (the first at x0, y; `first` the square-sum image
+// there) through a kind-1 search, storing what the plain loop would in its
+// order: the first cascade over the whole row, then (trees) each child over
+// the windows the parent passes, then the candidates window by window.
+void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascades, int nCascades,
+                 boxSumPlan& plan, Variant v, const int* first, int n, int x0, int y, float reciprocal) {
+  rowScratch& s = plan.row;
+  VL_REQUIRE(n <= s.room, "row of %d windows, room for %d", n, s.room);
+  evalRealStagesRow(&plan.cascades[0], first, p.step, n, reciprocal, s.margin, s.total);
+  if (v == Variant::kReal) {
+    for (int i = 0; i < n; ++i) {
+      if (s.margin[i] > 0.0f) storeCandidate(r, p, x0 + i * p.step, y, s.margin[i], 0, cascades[0]);
+    }
+    return;
+  }
+  // The children run where the parent's margin is not below 0.
+  int passed = 0;
+  for (int i = 0; i < n; ++i) {
+    if (s.margin[i] < 0.0f) continue;
+    s.at[passed] = i * p.step;
+    s.parentTotal[passed] = s.total[i];
+    ++passed;
+  }
+  if (passed == 0) return;
+  for (int c = 0; c + 1 < nCascades; ++c) {
+    const float offset = cascades[c + 1]->parentThr;
+    for (int q = 0; q < passed; ++q) s.start[q] = s.parentTotal[q] - offset;
+    evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.start, s.childMargin[c],
+                       s.childTotal);
+  }
+  // The centre takes the key point of the last child evaluated.
+  const machineParam* keyFrom = cascades[nCascades - 1];
+  for (int q = 0; q < passed; ++q) {
+    const int x = x0 + s.at[q];
+    for (int c = 0; c < r->treeCount && c < 3 && c + 1 < nCascades; ++c) {
+      if (s.childMargin[c][q] > 0.0f) storeCandidate(r, p, x, y, s.childMargin[c][q], r->childAngle[c], keyFrom);
+    }
+  }
+}
+
 void prepareScale(scanParam* r, machineParam* const* cascades, int n, Variant v, float s,
                   float stretch) {
   for (int i = 0; i < n; ++i) {
@@ -207,33 +290,21 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
       w.boxSums = img->boxSums;
       plan.prepare(img->width);
     }
-    const bool fourWide = plan.count > 0 && plan.cascades[0].m->range >= 1;
-    const bool gated = isTree(v) && !direct;  // the children run where the parent's margin >= 0
-    auto store = [&](const windowOutcome& o, int x, int y) {
-      for (int k = 0; k < o.accepted; ++k) {
-        const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
-        storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
-      }
-    };
+    const bool rows = plan.count > 0 && plan.cascades[0].m->range >= 1 && (v == Variant::kReal || !direct);
     for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
-      w.y = y;
-      int x = x0;
-      // Four windows of the row at a time through the first cascade, then
-      // each on its own, in the order of the plain loop below.
-      for (; fourWide && x + 3 * p.step <= lastX; x += 4 * p.step) {
-        float margins[4];
-        float sums[4];
-        evalRealStagesAt4(&plan.cascades[0], img->boxSums + y * img->width + x, p.step, w.reciprocal, margins, sums);
-        for (int i = 0; i < 4; ++i) {
-          // Most windows end at the first cascade: no candidate, no children.
-          if (gated ? margins[i] < 0.0f : !(margins[i] > 0.0f)) continue;
-          w.x = x + i * p.step;
-          store(finishWindow(r, cascades, usedCascades, plan, v, direct, &w, margins[i], sums[i]), w.x, y);
-        }
+      if (rows) {
+        const int n = lastX >= x0 ? (lastX - x0) / p.step + 1 : 0;
+        scanRealRow(r, p, cascades, usedCascades, plan, v, img->boxSums + y * img->width + x0, n, x0, y, w.reciprocal);
+        continue;
       }
-      for (; x <= lastX; x += p.step) {
+      w.y = y;
+      for (int x = x0; x <= lastX; x += p.step) {
         w.x = x;
-        store(evaluateWindow(r, cascades, usedCascades, plan, v, direct, &w), x, y);
+        const windowOutcome o = evaluateWindow(r, cascades, usedCascades, plan, v, direct, &w);
+        for (int k = 0; k < o.accepted; ++k) {
+          const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
+          storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
+        }
       }
     }
   }
