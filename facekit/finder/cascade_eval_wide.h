@@ -39,6 +39,13 @@ int setCascadeLanes(int lanes);
 void evalRealStagesRow(const boxSumCascade* c, const int* first, int step, int n, float reciprocal,
                        float* margin, float* finalTotal);
 
+// requires: as evalRealStagesRow; use and start have n entries.
+// ensures:  for each i < n with use[i] != 0: margin[i], finalTotal[i] :=
+//           evalRealStagesAt(c, first + i x step, reciprocal, start[i], ...),
+//           bit for bit; the other entries unchanged.
+void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const unsigned char* use,
+                            float reciprocal, const float* start, float* margin, float* finalTotal);
+
 // requires: as evalRealStagesRow, for the windows at image + at[i]; start
 //           has n totals.
 // ensures:  margin[i], finalTotal[i] := evalRealStagesAt(c, image + at[i],

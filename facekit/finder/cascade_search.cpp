@@ -70,15 +70,17 @@ struct rowScratch {
   float* childMargin[3];
   float* childTotal;
   int* at;
+  unsigned char* use;
 
   rowScratch() : room(0), block(nullptr), margin(nullptr), total(nullptr), parentTotal(nullptr), start(nullptr),
-                 childMargin{}, childTotal(nullptr), at(nullptr) {}
+                 childMargin{}, childTotal(nullptr), at(nullptr), use(nullptr) {}
   // Room for rows of up to width windows; false when there is none.
   bool reserve(int width) {
     const size_t n = size_t(width > 0 ? width : 1);
     block = new (std::nothrow) float[8 * n];
     at = new (std::nothrow) int[n];
-    if (!block || !at) return false;
+    use = new (std::nothrow) unsigned char[n];
+    if (!block || !at || !use) return false;
     room = int(n);
     margin = block;
     total = block + n;
@@ -91,6 +93,7 @@ struct rowScratch {
   ~rowScratch() {
     delete[] block;
     delete[] at;
+    delete[] use;
   }
   rowScratch(const rowScratch&) = delete;
   rowScratch& operator=(const rowScratch&) = delete;
@@ -228,27 +231,42 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
     }
     return;
   }
-  // The children run where the parent's margin is not below 0.
+  // The children run where the parent's margin is not below 0: over the
+  // row, leaving the others out, or (when few pass) gathered into a list.
   int passed = 0;
   for (int i = 0; i < n; ++i) {
-    if (s.margin[i] < 0.0f) continue;
-    s.at[passed] = i * p.step;
-    s.parentTotal[passed] = s.total[i];
-    ++passed;
+    s.use[i] = !(s.margin[i] < 0.0f);
+    passed += s.use[i];
   }
   if (passed == 0) return;
+  const bool gathered = passed * 8 < n;
+  if (gathered) {
+    for (int i = 0, q = 0; i < n; ++i) {
+      if (!s.use[i]) continue;
+      s.at[q] = i * p.step;
+      s.parentTotal[q++] = s.total[i];
+    }
+  }
   for (int c = 0; c + 1 < nCascades; ++c) {
     const float offset = cascades[c + 1]->parentThr;
-    for (int q = 0; q < passed; ++q) s.start[q] = s.parentTotal[q] - offset;
-    evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.start, s.childMargin[c],
-                       s.childTotal);
+    if (gathered) {
+      for (int q = 0; q < passed; ++q) s.start[q] = s.parentTotal[q] - offset;
+      evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.start, s.childMargin[c],
+                         s.childTotal);
+    } else {
+      for (int i = 0; i < n; ++i) s.start[i] = s.total[i] - offset;
+      evalRealStagesRowWhere(&plan.cascades[c + 1], first, p.step, n, s.use, reciprocal, s.start, s.childMargin[c],
+                             s.childTotal);
+    }
   }
   // The centre takes the key point of the last child evaluated.
   const machineParam* keyFrom = cascades[nCascades - 1];
-  for (int q = 0; q < passed; ++q) {
-    const int x = x0 + s.at[q];
+  for (int i = 0, q = 0; i < n; ++i) {
+    if (!s.use[i]) continue;
+    const int at = gathered ? q++ : i;
     for (int c = 0; c < r->treeCount && c < 3 && c + 1 < nCascades; ++c) {
-      if (s.childMargin[c][q] > 0.0f) storeCandidate(r, p, x, y, s.childMargin[c][q], r->childAngle[c], keyFrom);
+      const float score = s.childMargin[c][at];
+      if (score > 0.0f) storeCandidate(r, p, x0 + i * p.step, y, score, r->childAngle[c], keyFrom);
     }
   }
 }
@@ -262,30 +280,55 @@ void prepareScale(scanParam* r, machineParam* const* cascades, int n, Variant v,
   }
 }
 
+// The windows of one scale: top-left corners x0 .. lastX, y0 .. lastY (in
+// steps of the scale's step), and how far right of and below its corner a
+// window reads (maxX, maxY pixels).
+struct scaleWindows {
+  int x0, y0, lastX, lastY;
+  int maxX, maxY;
+};
+
+// Prepares the used cascades for scale p and places its windows; false
+// when the scale is skipped.
+bool placeWindows(int width, int height, scanParam* r, machineParam* const* cascades, int used, Variant v,
+                  const scaleParam& p, scaleWindows* out) {
+  if (p.side == 0 || !(p.stretch > 0.0f)) return false;
+  prepareScale(r, cascades, used, v, p.scale, p.stretch);
+  scaleWindows g{};
+  for (int c = 0; c < used; ++c) growExtent(cascades[c], p.side, &g.maxX, &g.maxY);
+  g.y0 = p.y > 1 ? p.y : 1;
+  g.x0 = p.x > 1 ? p.x : 1;
+  g.lastX = g.x0 + p.xRange < width - g.maxX ? g.x0 + p.xRange : width - g.maxX;
+  g.lastY = g.y0 + p.yRange < height - g.maxY ? g.y0 + p.yRange : height - g.maxY;
+  *out = g;
+  return true;
+}
+
+int usedCascadesOf(const scanParam* r, Variant v, int direct, machineParam** cascades) {
+  const int n = cascadesOf(r, v, cascades);
+  return n > 0 && isTree(v) && direct ? 1 : n;
+}
+
 int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int direct, Variant v) {
   VL_REQUIRE(img && img->integral && img->width >= 1 && img->height >= 1 && r && (n == 0 || t),
              "image %dx%d n %d", img ? img->width : -1, img ? img->height : -1, n);
   machineParam* cascades[4] = {nullptr, nullptr, nullptr, nullptr};
-  const int nCascades = cascadesOf(r, v, cascades);
-  if (nCascades == 0) return r->count;
-  const int usedCascades = isTree(v) && direct ? 1 : nCascades;
+  const int usedCascades = usedCascadesOf(r, v, direct, cascades);
+  if (usedCascades == 0) return r->count;
   boxSumPlan plan(img, cascades, usedCascades, v);
   for (int i = 0; i < n; ++i) {
     const scaleParam& p = t[i];
-    if (p.side == 0 || !(p.stretch > 0.0f)) continue;
-    prepareScale(r, cascades, usedCascades, v, p.scale, p.stretch);
-    int maxX = 0;
-    int maxY = 0;
-    for (int c = 0; c < usedCascades; ++c) growExtent(cascades[c], p.side, &maxX, &maxY);
+    scaleWindows g;
+    if (!placeWindows(img->width, img->height, r, cascades, usedCascades, v, p, &g)) continue;
+    const int maxY = g.maxY;
+    const int x0 = g.x0;
+    const int y0 = g.y0;
+    const int lastX = g.lastX;
     featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
-    const int y0 = p.y > 1 ? p.y : 1;
-    const int x0 = p.x > 1 ? p.x : 1;
-    const int lastX = x0 + p.xRange < img->width - maxX ? x0 + p.xRange : img->width - maxX;
     if (img->boxSums) {
       // Only the squares the windows of this scale read: from the first
       // window's corner to the farthest square of the last window.
-      const int lastY = y0 + p.yRange < img->height - maxY ? y0 + p.yRange : img->height - maxY;
-      const int area[4] = {x0, y0, lastX + maxX - p.side, lastY + maxY - p.side};
+      const int area[4] = {x0, y0, lastX + g.maxX - p.side, g.lastY + maxY - p.side};
       fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums);
       w.boxSums = img->boxSums;
       plan.prepare(img->width);
@@ -311,7 +354,31 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
   return r->count;
 }
 
+int readArea(int width, int height, scanParam* r, const scaleParam* t, int n, int direct, Variant v, int area[4]) {
+  VL_REQUIRE(r && area && width >= 1 && height >= 1 && (n == 0 || t), "image %dx%d n %d", width, height, n);
+  machineParam* cascades[4] = {nullptr, nullptr, nullptr, nullptr};
+  const int used = usedCascadesOf(r, v, direct, cascades);
+  int found = 0;
+  for (int i = 0; i < n && used > 0; ++i) {
+    scaleWindows g;
+    if (!placeWindows(width, height, r, cascades, used, v, t[i], &g)) continue;
+    if (g.lastX < g.x0 || g.lastY < g.y0) continue;
+    const int box[4] = {g.x0, g.y0, g.lastX + g.maxX - 1, g.lastY + g.maxY - 1};
+    for (int k = 0; k < 2; ++k) {
+      area[k] = found && area[k] < box[k] ? area[k] : box[k];
+      area[k + 2] = found && area[k + 2] > box[k + 2] ? area[k + 2] : box[k + 2];
+    }
+    found = 1;
+  }
+  return found;
+}
+
 }  // namespace
+
+int searchReadArea(int width, int height, scanParam* r, const scaleParam* t, int n, int tree, int direct,
+                   int area[4]) {
+  return readArea(width, height, r, t, n, direct, tree ? Variant::kRealTree : Variant::kReal, area);
+}
 
 void scalePixdifFeatures(scanParam* r, float s, float stretch) {
   scaleMachineFeatures(r->machine[0], s, stretch, r->mirror, r->rotMode);
