@@ -35,7 +35,7 @@ struct SquareSums {
 
 // Every lane width this machine has, against the one-window evaluator:
 // rows of every length up to a few chunks (so each tail shows) at steps 1
-// to 3, and lists of scattered windows with their own start totals, for
+// to 3 (also with windows left out), and lists of scattered windows with their own start totals, for
 // tables of up to 16, up to 32 and more than 32 bins (the wide paths look
 // them up in different ways), with small ranges so the clamping shows.
 TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
@@ -73,6 +73,23 @@ TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
             ++stops[wantMargin < 0.0f ? 0 : 1];
           }
           ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
+          // The same row with some windows left out and start totals of
+          // their own: the others untouched.
+          std::vector<unsigned char> use(static_cast<size_t>(n));
+          std::vector<float> start(use.size()), some(use.size() + 1, 77.0f), someTotal(some.size(), 77.0f);
+          for (int i = 0; i < n; ++i) {
+            use[size_t(i)] = (rng() % 3) != 0;
+            start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+          }
+          evalRealStagesRowWhere(&prepared, row, step, n, use.data(), r, start.data(), some.data(), someTotal.data());
+          for (int i = 0; i < n; ++i) {
+            float want = 77.0f;
+            const float wantMargin =
+                use[size_t(i)] ? evalRealStagesAt(&prepared, row + i * step, r, start[size_t(i)], &want) : 77.0f;
+            ASSERT_EQ(some[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+            ASSERT_EQ(someTotal[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+          }
+          ASSERT_EQ(some[size_t(n)], 77.0f) << "wrote past the row";
         }
       }
       for (int n : {1, 7, 16, 23, 37}) {

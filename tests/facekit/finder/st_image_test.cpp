@@ -191,6 +191,56 @@ TEST(Resize, ExactHalvingCopiesAndOddEdgesDrop) {
   EXPECT_EQ(none.pixels, nullptr);
 }
 
+// An area of the result, made from only the source pixels resizeSourceArea
+// names (the rest of the source is garbage), equals that area of the whole
+// resize and leaves the rest of the result alone: enlarging, sampling after
+// no, one and two halvings, and halvings that are the result.
+TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
+  const struct {
+    int w, h;
+    float factor;
+  } cases[] = {{37, 29, 0.7f}, {400, 300, 1.3f}, {400, 300, 2.0f}, {1000, 900, 3.3f}, {800, 640, 4.0f}, {401, 1000, 1.991f}};
+  std::mt19937 rng(21);
+  for (const auto& c : cases) {
+    std::vector<int> pixels(size_t(c.w) * c.h);
+    for (int& p : pixels) p = int(rng() | 0xFF000000u);
+    const st_image src{c.w, c.h, pixels.data()};
+    st_image whole{};
+    ASSERT_EQ(contractImage_if_ac(&src, &whole, c.factor), 0);
+    resizePlan plan;
+    ASSERT_EQ(planResize(c.w, c.h, c.factor, &plan), 0);
+    ASSERT_EQ(plan.dstW, whole.width);
+    ASSERT_EQ(plan.dstH, whole.height);
+    for (int trial = 0; trial < 4; ++trial) {
+      int area[4];
+      for (int k = 0; k < 2; ++k) {
+        const int n = k == 0 ? plan.dstW : plan.dstH;
+        const int a = int(rng() % uint32_t(n)), b = int(rng() % uint32_t(n));
+        area[k] = a < b ? a : b;
+        area[k + 2] = a < b ? b : a;
+      }
+      int from[4];
+      resizeSourceArea(&plan, area, from);
+      std::vector<int> partial(pixels.size(), 0x5A5A5A5A);
+      for (int y = from[1]; y <= from[3]; ++y) {
+        for (int x = from[0]; x <= from[2]; ++x) partial[size_t(y) * c.w + x] = pixels[size_t(y) * c.w + x];
+      }
+      const st_image part{c.w, c.h, partial.data()};
+      std::vector<int> out(size_t(plan.dstW) * plan.dstH, 0x33);
+      st_image dst{plan.dstW, plan.dstH, out.data()};
+      ASSERT_EQ(resizeArea(&part, &plan, area, &dst), 0);
+      for (int y = 0; y < plan.dstH; ++y) {
+        for (int x = 0; x < plan.dstW; ++x) {
+          const bool inside = x >= area[0] && x <= area[2] && y >= area[1] && y <= area[3];
+          ASSERT_EQ(out[size_t(y) * plan.dstW + x], inside ? whole.pixels[y * whole.width + x] : 0x33)
+              << c.w << "x" << c.h << " / " << c.factor << " at " << x << "," << y;
+        }
+      }
+    }
+    releaseImagePixels(&whole);
+  }
+}
+
 TEST(SmallHelpers, RoundSortRotateAndBounds) {
   const struct {
     float x;
