@@ -199,7 +199,11 @@ void fillBoxSumsIn(const int* integral, int width, int height, int side, const i
   const int x1 = area[2] < width - side ? area[2] : width - side;
   const int y1 = area[3] < height - side ? area[3] : height - side;
   for (int py = y0; py <= y1; ++py) {
-    for (int px = x0; px <= x1; ++px) out[py * width + px] = boxSumAt(integral, width, px, py, side);
+    // boxSumAt over the row, in a form the compiler can run several at once.
+    const int* __restrict below = integral + (py + side - 1) * width + side - 1;
+    const int* __restrict above = integral + (py - 1) * width + side - 1;
+    int* __restrict row = out + py * width;
+    for (int px = x0; px <= x1; ++px) row[px] = below[px] - above[px] - below[px - side] + above[px - side];
   }
 }
 

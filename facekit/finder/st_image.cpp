@@ -81,16 +81,20 @@ void releaseImagePixels(st_image* img) {
 
 namespace {
 
-// The halved pixel (x, y) of an image oldW wide: the mean of its 2 x 2 block.
-int halvedPixel(const int* p, int oldW, int x, int y) {
-  int acc[3] = {0, 0, 0};
+// The halved pixel (x, y) of an image oldW wide: each channel the sum of
+// its 2 x 2 block shifted right by 2, alpha 255. Channels 0 and 2 add up in
+// the two 16-bit halves of one word, channel 1 in another (4 x 255 fits).
+inline int halvedPixel(const int* p, int oldW, int x, int y) {
   const int top = 2 * y * oldW + 2 * x;
-  plusrgb(p[top], acc);
-  plusrgb(p[top + 1], acc);
-  plusrgb(p[top + oldW + 1], acc);
-  plusrgb(p[top + oldW], acc);
-  int v[3] = {acc[0] >> 2, acc[1] >> 2, acc[2] >> 2};
-  return setrgb(v);
+  const uint32_t taps[4] = {uint32_t(p[top]), uint32_t(p[top + 1]), uint32_t(p[top + oldW + 1]),
+                            uint32_t(p[top + oldW])};
+  uint32_t even = 0;
+  uint32_t odd = 0;
+  for (uint32_t t : taps) {
+    even += t & 0x00FF00FFu;
+    odd += (t >> 8) & 0xFFu;
+  }
+  return int(0xFF000000u | ((even >> 2) & 0x00FF00FFu) | ((odd >> 2) << 8));
 }
 
 // The pixels of area (inclusive) of the halved src, into dst of the halved
