@@ -9,6 +9,7 @@
 #include <new>
 
 #include "facekit/contract.h"
+#include "facekit/finder/bilinear_wide.h"
 #include "facekit/finder/integral_image.h"
 #include "facekit/finder/scan_grouping.h"
 
@@ -53,13 +54,20 @@ void cropSize(const int* rect, float t, float u, float cosT, float sinT, int* n,
 void cutCrop(const st_image* input, const faceCrop_st& f, st_image* crop, const int area[4]) {
   const float e = float(f.ref[0]);
   const float g = float(f.ref[1]);
+  // Pieces of rows: the turned points first, then their samples.
+  constexpr int kPiece = 64;
+  float xs[kPiece];
+  float ys[kPiece];
   for (int l = area[1]; l <= area[3]; ++l) {
-    for (int m = area[0]; m <= area[2]; ++m) {
-      float p[2] = {float(m), float(l)};
-      rotpts(p, 1, f.cosT, f.negSinT, e, g);
-      int v[3];
-      interporgb(v, p[0] - e + f.centre[0], p[1] - g + f.centre[1], input);
-      crop->pixels[l * crop->width + m] = setrgb(v);
+    for (int m0 = area[0]; m0 <= area[2]; m0 += kPiece) {
+      const int n = area[2] - m0 + 1 < kPiece ? area[2] - m0 + 1 : kPiece;
+      for (int k = 0; k < n; ++k) {
+        float p[2] = {float(m0 + k), float(l)};
+        rotpts(p, 1, f.cosT, f.negSinT, e, g);
+        xs[k] = p[0] - e + f.centre[0];
+        ys[k] = p[1] - g + f.centre[1];
+      }
+      sampleRow(input, xs, ys, n, crop->pixels + l * crop->width + m0);
     }
   }
 }

@@ -12,6 +12,7 @@
 #endif
 
 #include "facekit/contract.h"
+#include "facekit/finder/bilinear_wide.h"
 
 namespace velmora {
 
@@ -189,27 +190,18 @@ void interporate_image_area(const st_image* src, st_image* dst, const int area[4
   VL_REQUIRE(src && dst && src->pixels && dst->pixels && dst->width >= 1 && dst->height >= 1 && area &&
                  area[0] >= 0 && area[1] >= 0 && area[2] < dst->width && area[3] < dst->height,
              "dst %dx%d", dst ? dst->width : -1, dst ? dst->height : -1);
-  // A side of 1 samples column or row 0 (the mapping would divide by 0).
+  // Pieces of rows through sampleRow (interporgb at each point). A side of
+  // 1 samples column or row 0 (the mapping would divide by 0).
+  constexpr int kPiece = 64;
+  float xs[kPiece];
+  float ys[kPiece];
   for (int i = area[1]; i <= area[3]; ++i) {
     const float y = sampleCoord(i, dst->height, src->height);
-    // Rows and columns whose taps all lie inside take interporgb's inside
-    // path directly, with the row's part worked out once.
-    const int r = int(y);
-    const bool rowInside = y <= float(src->height - 1) && r + 1 < src->height;
-    const float fy = y - float(r);
-    const double wy[2] = {1.0 - double(fy), double(fy)};
-    for (int j = area[0]; j <= area[2]; ++j) {
-      const float x = sampleCoord(j, dst->width, src->width);
-      int v[3];
-      const int c = int(x);
-      if (rowInside && x <= float(src->width - 1) && c + 1 < src->width) {
-        const float fx = x - float(c);
-        const double wx[2] = {1.0 - double(fx), double(fx)};
-        sampleInside(src->pixels + r * src->width + c, src->width, wx, wy, v);
-      } else {
-        interporgb(v, x, y, src);
-      }
-      dst->pixels[i * dst->width + j] = setrgb(v);
+    for (int k = 0; k < kPiece; ++k) ys[k] = y;
+    for (int j0 = area[0]; j0 <= area[2]; j0 += kPiece) {
+      const int n = area[2] - j0 + 1 < kPiece ? area[2] - j0 + 1 : kPiece;
+      for (int k = 0; k < n; ++k) xs[k] = sampleCoord(j0 + k, dst->width, src->width);
+      sampleRow(src, xs, ys, n, dst->pixels + i * dst->width + j0);
     }
   }
 }

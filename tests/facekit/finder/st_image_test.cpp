@@ -1,9 +1,13 @@
 #include "facekit/finder/st_image.h"
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "facekit/finder/bilinear_wide.h"
+#include "facekit/finder/cascade_eval_wide.h"
 
 namespace velmora {
 namespace {
@@ -125,6 +129,40 @@ TEST(Bilinear, ClampsTheFringeInsteadOfExtrapolating) {
       EXPECT_LE(out[k], 255);
     }
   }
+}
+
+// Rows of samples at every lane width, one point at a time as the oracle:
+// inside, on the fringe, past the edges, NaN, and rows whose length leaves
+// a tail.
+TEST(Bilinear, RowsOfSamplesMatchInterporgb) {
+  std::vector<int> pixels(23 * 17);
+  std::mt19937 rng(31);
+  for (int& p : pixels) p = int(rng());
+  const st_image img{23, 17, pixels.data()};
+  std::uniform_real_distribution<float> coord(-3.0f, 25.0f);
+  std::vector<float> xs(203), ys(xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = coord(rng);
+    ys[i] = coord(rng) * 0.7f;
+  }
+  xs[5] = 22.0f, ys[5] = 16.0f;  // the last pixel
+  xs[9] = -1.5f, ys[9] = 3.25f;  // the fringe
+  xs[12] = std::nanf(""), ys[12] = 2.0f;
+  xs[13] = 4.0f, ys[13] = 1e30f;
+  for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+    setCascadeLanes(lanes);
+    for (int n : {0, 7, 8, 203}) {
+      std::vector<int> got(size_t(n) + 1, 0x1234);
+      sampleRow(&img, xs.data(), ys.data(), n, got.data());
+      for (int i = 0; i < n; ++i) {
+        int v[3];
+        interporgb(v, xs[size_t(i)], ys[size_t(i)], &img);
+        ASSERT_EQ(got[size_t(i)], setrgb(v)) << "lanes " << lanes << " point " << xs[size_t(i)] << "," << ys[size_t(i)];
+      }
+      ASSERT_EQ(got[size_t(n)], 0x1234);
+    }
+  }
+  setCascadeLanes(bestCascadeLanes());
 }
 
 TEST(Resize, HalvesThenSamples512To200) {
