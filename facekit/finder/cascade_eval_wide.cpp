@@ -5,6 +5,7 @@
 #include "facekit/finder/cascade_eval_wide.h"
 
 #include <atomic>
+#include <cstdint>
 
 #include "facekit/contract.h"
 #include "facekit/finder/pixdif_feature.h"
@@ -45,11 +46,42 @@ void scalarRun(const boxSumCascade* c, const windowSet& w, int n, float reciproc
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// Up to 16 windows (lanes set in `lanes`); window i at base + laneOffset[i].
-// Loads are plain where the windows are adjacent, gathers otherwise; the
-// table row is looked up by a two-register permute when it has at most 32
-// bins, else gathered.
-template <bool kAdjacent>
+// How a chunk of 16 windows reads its square sums: adjacent windows with
+// one load, windows two apart with two loads and a permute, others gathered.
+enum class Reads { kAdjacent, kPairs, kGather };
+
+// Bit k of a byte moved to bit 2k: the elements of two loads that windows
+// two apart read.
+constexpr uint16_t spreadBits(unsigned b) {
+  uint16_t out = 0;
+  for (int k = 0; k < 8; ++k) out = uint16_t(out | (((b >> k) & 1u) << (2 * k)));
+  return out;
+}
+
+struct spreadTable {
+  uint16_t bits[256];
+  constexpr spreadTable() : bits{} {
+    for (unsigned b = 0; b < 256; ++b) bits[b] = spreadBits(b);
+  }
+};
+constexpr spreadTable kSpread{};
+
+template <Reads kReads>
+__attribute__((target("avx512f"))) inline __m512i loadSums(const int* at, __m512i laneOffset, __mmask16 alive) {
+  if (kReads == Reads::kAdjacent) return _mm512_maskz_loadu_epi32(alive, at);
+  if (kReads == Reads::kPairs) {
+    const __m512i low = _mm512_maskz_loadu_epi32(__mmask16(kSpread.bits[alive & 255u]), at);
+    const __m512i high = _mm512_maskz_loadu_epi32(__mmask16(kSpread.bits[alive >> 8]), at + 16);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    return _mm512_permutex2var_epi32(low, even, high);
+  }
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), alive, laneOffset, at, 4);
+}
+
+// Up to 16 windows (lanes set in `lanes`); window i at base + laneOffset[i]
+// (kAdjacent: base + i, kPairs: base + 2 i). The table row is looked up by a
+// two-register permute when it has at most 32 bins, else gathered.
+template <Reads kReads>
 __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const int* base, __m512i laneOffset,
                                                  __mmask16 lanes, float reciprocal, __m512 total, float* margin,
                                                  float* finalTotal) {
@@ -65,17 +97,14 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
   const __m512i high = _mm512_set1_epi32(m->range - 1);
   const __m512i offset = _mm512_set1_epi32(m->range);
   const __m512 recip = _mm512_set1_ps(reciprocal);
-  const __m512i zero = _mm512_setzero_si512();
   __mmask16 alive = lanes;
   int j = 0;
   for (int k = 0; k < m->nStages && alive; ++k) {
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
       const int* a = base + offsets[2 * j];
       const int* b = base + offsets[2 * j + 1];
-      const __m512i sa = kAdjacent ? _mm512_maskz_loadu_epi32(alive, a)
-                                   : _mm512_mask_i32gather_epi32(zero, alive, laneOffset, a, 4);
-      const __m512i sb = kAdjacent ? _mm512_maskz_loadu_epi32(alive, b)
-                                   : _mm512_mask_i32gather_epi32(zero, alive, laneOffset, b, 4);
+      const __m512i sa = loadSums<kReads>(a, laneOffset, alive);
+      const __m512i sb = loadSums<kReads>(b, laneOffset, alive);
       __m512i v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(sa, sb)), recip));
       v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
       v = _mm512_sra_epi32(_mm512_add_epi32(v, offset), shift);
@@ -116,12 +145,14 @@ __attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const win
     const __m512 total = start ? _mm512_maskz_loadu_ps(lanes, start + i) : _mm512_setzero_ps();
     if (w.at) {
       const __m512i at = _mm512_maskz_loadu_epi32(lanes, w.at + i);
-      chunk512<false>(c, w.base, at, lanes, reciprocal, total, margin + i, finalTotal + i);
+      chunk512<Reads::kGather>(c, w.base, at, lanes, reciprocal, total, margin + i, finalTotal + i);
     } else if (w.step == 1) {
-      chunk512<true>(c, w.base + i, lane, lanes, reciprocal, total, margin + i, finalTotal + i);
+      chunk512<Reads::kAdjacent>(c, w.base + i, lane, lanes, reciprocal, total, margin + i, finalTotal + i);
+    } else if (w.step == 2) {
+      chunk512<Reads::kPairs>(c, w.base + 2 * i, lane, lanes, reciprocal, total, margin + i, finalTotal + i);
     } else {
       const __m512i at = _mm512_mullo_epi32(lane, _mm512_set1_epi32(w.step));
-      chunk512<false>(c, w.base + i * w.step, at, lanes, reciprocal, total, margin + i, finalTotal + i);
+      chunk512<Reads::kGather>(c, w.base + i * w.step, at, lanes, reciprocal, total, margin + i, finalTotal + i);
     }
   }
 }
