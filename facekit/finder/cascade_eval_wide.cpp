@@ -22,20 +22,22 @@ namespace {
 std::atomic<int> lanesInUse{-1};  // -1: the best
 
 // The window at `first + i x step` (row) or `image + at[i]` (list); a row
-// can leave out the windows whose `use` byte is 0.
+// can leave out the windows whose gate is below 0. Window i starts from
+// start[i] - startOffset, or from 0 without start totals.
 struct windowSet {
   const int* base;
-  int step;                  // row: the step; list: 0
-  const int* at;             // list: offsets, else null
-  const unsigned char* use;  // row: windows to evaluate, or null for all
+  int step;           // row: the step; list: 0
+  const int* at;      // list: offsets, else null
+  const float* gate;  // row: windows to evaluate (gate not below 0), or null for all
+  float startOffset;
 };
 
 void scalarRun(const boxSumCascade* c, const windowSet& w, int n, float reciprocal, const float* start,
                float* margin, float* finalTotal) {
   for (int i = 0; i < n; ++i) {
-    if (w.use && !w.use[i]) continue;
+    if (w.gate && w.gate[i] < 0.0f) continue;
     const int* window = w.at ? w.base + w.at[i] : w.base + i * w.step;
-    margin[i] = evalRealStagesAt(c, window, reciprocal, start ? start[i] : 0.0f, &finalTotal[i]);
+    margin[i] = evalRealStagesAt(c, window, reciprocal, start ? start[i] - w.startOffset : 0.0f, &finalTotal[i]);
   }
 }
 
@@ -135,14 +137,13 @@ __attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const win
   for (int i = 0; i < n; i += 16) {
     const int left = n - i < 16 ? n - i : 16;
     __mmask16 lanes = __mmask16(left == 16 ? 0xFFFFu : (1u << left) - 1u);
-    if (w.use) {
-      alignas(16) unsigned char bytes[16] = {};
-      for (int k = 0; k < left; ++k) bytes[k] = w.use[i + k];
-      const __m512i use = _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
-      lanes = _mm512_test_epi32_mask(use, use);
+    if (w.gate) {
+      // Not below 0 (NaN included), as the one-window loop tests it.
+      lanes = _mm512_mask_cmp_ps_mask(lanes, _mm512_maskz_loadu_ps(lanes, w.gate + i), _mm512_setzero_ps(), _CMP_NLT_UQ);
       if (!lanes) continue;
     }
-    const __m512 total = start ? _mm512_maskz_loadu_ps(lanes, start + i) : _mm512_setzero_ps();
+    const __m512 total = start ? _mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, start + i), _mm512_set1_ps(w.startOffset))
+                               : _mm512_setzero_ps();
     if (w.at) {
       const __m512i at = _mm512_maskz_loadu_epi32(lanes, w.at + i);
       chunk512<Reads::kGather>(c, w.base, at, lanes, reciprocal, total, margin + i, finalTotal + i);
@@ -211,14 +212,14 @@ __attribute__((target("avx2"))) void run256(const boxSumCascade* c, const window
   for (int i = 0; i < n; i += 8) {
     const int left = n - i < 8 ? n - i : 8;
     int lanes = (1 << left) - 1;
-    if (w.use) {
-      int used = 0;
-      for (int k = 0; k < left; ++k) used |= w.use[i + k] ? 1 << k : 0;
-      lanes = used;
+    if (w.gate) {
+      const __m256 gate = _mm256_maskload_ps(w.gate + i, laneMask256(lanes));
+      lanes &= _mm256_movemask_ps(_mm256_cmp_ps(gate, _mm256_setzero_ps(), _CMP_NLT_UQ));
       if (!lanes) continue;
     }
     const __m256i mask = laneMask256(lanes);
-    const __m256 total = start ? _mm256_maskload_ps(start + i, mask) : _mm256_setzero_ps();
+    const __m256 total = start ? _mm256_sub_ps(_mm256_maskload_ps(start + i, mask), _mm256_set1_ps(w.startOffset))
+                               : _mm256_setzero_ps();
     if (w.at) {
       const __m256i at = _mm256_maskload_epi32(w.at + i, mask);
       chunk256<false>(c, w.base, at, lanes, reciprocal, total, margin + i, finalTotal + i);
@@ -240,13 +241,13 @@ __attribute__((target("avx2"))) void run256(const boxSumCascade* c, const window
 void run128(const boxSumCascade* c, const windowSet& w, int n, float reciprocal, const float* start, float* margin,
             float* finalTotal) {
   int i = 0;
-  if (!w.at && !start && !w.use) {
+  if (!w.at && !start && !w.gate) {
     for (; i + 4 <= n; i += 4) {
       evalRealStagesAt4(c, w.base + i * w.step, w.step, reciprocal, margin + i, finalTotal + i);
     }
   }
   const windowSet rest{w.at ? w.base : w.base + i * w.step, w.step, w.at ? w.at + i : nullptr,
-                       w.use ? w.use + i : nullptr};
+                       w.gate ? w.gate + i : nullptr, w.startOffset};
   scalarRun(c, rest, n - i, reciprocal, start ? start + i : nullptr, margin + i, finalTotal + i);
 }
 
@@ -299,19 +300,20 @@ int setCascadeLanes(int lanes) {
 void evalRealStagesRow(const boxSumCascade* c, const int* first, int step, int n, float reciprocal,
                        float* margin, float* finalTotal) {
   VL_REQUIRE(step >= 1, "step %d", step);
-  run(c, windowSet{first, step, nullptr, nullptr}, n, reciprocal, nullptr, margin, finalTotal);
+  run(c, windowSet{first, step, nullptr, nullptr, 0.0f}, n, reciprocal, nullptr, margin, finalTotal);
 }
 
-void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const unsigned char* use,
-                            float reciprocal, const float* start, float* margin, float* finalTotal) {
-  VL_REQUIRE(step >= 1 && use && start, "step %d", step);
-  run(c, windowSet{first, step, nullptr, use}, n, reciprocal, start, margin, finalTotal);
+void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const float* gate,
+                            float reciprocal, const float* start, float startOffset, float* margin,
+                            float* finalTotal) {
+  VL_REQUIRE(step >= 1 && gate && start, "step %d", step);
+  run(c, windowSet{first, step, nullptr, gate, startOffset}, n, reciprocal, start, margin, finalTotal);
 }
 
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
-                        const float* start, float* margin, float* finalTotal) {
+                        const float* start, float startOffset, float* margin, float* finalTotal) {
   VL_REQUIRE(at && start, "list without offsets or totals");
-  run(c, windowSet{image, 0, at, nullptr}, n, reciprocal, start, margin, finalTotal);
+  run(c, windowSet{image, 0, at, nullptr, startOffset}, n, reciprocal, start, margin, finalTotal);
 }
 
 }  // namespace velmora

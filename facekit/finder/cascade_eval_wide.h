@@ -39,18 +39,21 @@ int setCascadeLanes(int lanes);
 void evalRealStagesRow(const boxSumCascade* c, const int* first, int step, int n, float reciprocal,
                        float* margin, float* finalTotal);
 
-// requires: as evalRealStagesRow; use and start have n entries.
-// ensures:  for each i < n with use[i] != 0: margin[i], finalTotal[i] :=
-//           evalRealStagesAt(c, first + i x step, reciprocal, start[i], ...),
-//           bit for bit; the other entries unchanged.
-void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const unsigned char* use,
-                            float reciprocal, const float* start, float* margin, float* finalTotal);
+// requires: as evalRealStagesRow; gate and start have n entries.
+// ensures:  for each i < n whose gate[i] is not below 0 (NaN included):
+//           margin[i], finalTotal[i] := evalRealStagesAt(c, first + i x
+//           step, reciprocal, start[i] - startOffset, ...), bit for bit; the
+//           other entries unchanged. (A tree's children: gate = the parent's
+//           margins, start = its totals, startOffset = the child's parentThr.)
+void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const float* gate,
+                            float reciprocal, const float* start, float startOffset, float* margin,
+                            float* finalTotal);
 
 // requires: as evalRealStagesRow, for the windows at image + at[i]; start
 //           has n totals.
 // ensures:  margin[i], finalTotal[i] := evalRealStagesAt(c, image + at[i],
-//           reciprocal, start[i], ...) for i < n, bit for bit.
+//           reciprocal, start[i] - startOffset, ...) for i < n, bit for bit.
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
-                        const float* start, float* margin, float* finalTotal);
+                        const float* start, float startOffset, float* margin, float* finalTotal);
 
 }  // namespace velmora

@@ -57,43 +57,39 @@ int cascadesOf(const scanParam* r, Variant v, machineParam** out) {
 }
 
 // The results of one row of windows through the cascades of a kind-1
-// search: the first cascade's margins and totals for every window, then for
-// the windows it passes (their offsets in the row and the children's start
-// totals) each child's margins. One allocation per scan, room for a row.
+// search: the first cascade's margins and totals for every window, each
+// child's margins, and for children run on a list, the offsets in the row
+// and parent totals of the windows the parent passes. One allocation per
+// scan, room for a row.
 struct rowScratch {
   int room;
   float* block;  // owned: every array below, one after the other
   float* margin;
   float* total;
   float* parentTotal;
-  float* start;
   float* childMargin[3];
   float* childTotal;
   int* at;
-  unsigned char* use;
 
-  rowScratch() : room(0), block(nullptr), margin(nullptr), total(nullptr), parentTotal(nullptr), start(nullptr),
-                 childMargin{}, childTotal(nullptr), at(nullptr), use(nullptr) {}
+  rowScratch() : room(0), block(nullptr), margin(nullptr), total(nullptr), parentTotal(nullptr), childMargin{},
+                 childTotal(nullptr), at(nullptr) {}
   // Room for rows of up to width windows; false when there is none.
   bool reserve(int width) {
     const size_t n = size_t(width > 0 ? width : 1);
-    block = new (std::nothrow) float[8 * n];
+    block = new (std::nothrow) float[7 * n];
     at = new (std::nothrow) int[n];
-    use = new (std::nothrow) unsigned char[n];
-    if (!block || !at || !use) return false;
+    if (!block || !at) return false;
     room = int(n);
     margin = block;
     total = block + n;
     parentTotal = block + 2 * n;
-    start = block + 3 * n;
-    for (int c = 0; c < 3; ++c) childMargin[c] = block + (4 + c) * n;
-    childTotal = block + 7 * n;
+    for (int c = 0; c < 3; ++c) childMargin[c] = block + (3 + c) * n;
+    childTotal = block + 6 * n;
     return true;
   }
   ~rowScratch() {
     delete[] block;
     delete[] at;
-    delete[] use;
   }
   rowScratch(const rowScratch&) = delete;
   rowScratch& operator=(const rowScratch&) = delete;
@@ -234,15 +230,12 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   // The children run where the parent's margin is not below 0: over the
   // row, leaving the others out, or (when few pass) gathered into a list.
   int passed = 0;
-  for (int i = 0; i < n; ++i) {
-    s.use[i] = !(s.margin[i] < 0.0f);
-    passed += s.use[i];
-  }
+  for (int i = 0; i < n; ++i) passed += !(s.margin[i] < 0.0f);
   if (passed == 0) return;
   const bool gathered = passed * 8 < n;
   if (gathered) {
     for (int i = 0, q = 0; i < n; ++i) {
-      if (!s.use[i]) continue;
+      if (s.margin[i] < 0.0f) continue;
       s.at[q] = i * p.step;
       s.parentTotal[q++] = s.total[i];
     }
@@ -250,21 +243,20 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   for (int c = 0; c + 1 < nCascades; ++c) {
     const float offset = cascades[c + 1]->parentThr;
     if (gathered) {
-      for (int q = 0; q < passed; ++q) s.start[q] = s.parentTotal[q] - offset;
-      evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.start, s.childMargin[c],
-                         s.childTotal);
+      evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.parentTotal, offset,
+                         s.childMargin[c], s.childTotal);
     } else {
-      for (int i = 0; i < n; ++i) s.start[i] = s.total[i] - offset;
-      evalRealStagesRowWhere(&plan.cascades[c + 1], first, p.step, n, s.use, reciprocal, s.start, s.childMargin[c],
-                             s.childTotal);
+      evalRealStagesRowWhere(&plan.cascades[c + 1], first, p.step, n, s.margin, reciprocal, s.total, offset,
+                             s.childMargin[c], s.childTotal);
     }
   }
   // The centre takes the key point of the last child evaluated.
   const machineParam* keyFrom = cascades[nCascades - 1];
+  const int children = r->treeCount < nCascades - 1 ? r->treeCount : nCascades - 1;
   for (int i = 0, q = 0; i < n; ++i) {
-    if (!s.use[i]) continue;
+    if (s.margin[i] < 0.0f) continue;
     const int at = gathered ? q++ : i;
-    for (int c = 0; c < r->treeCount && c < 3 && c + 1 < nCascades; ++c) {
+    for (int c = 0; c < children && c < 3; ++c) {
       const float score = s.childMargin[c][at];
       if (score > 0.0f) storeCandidate(r, p, x0 + i * p.step, y, score, r->childAngle[c], keyFrom);
     }

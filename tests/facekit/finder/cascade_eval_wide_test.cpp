@@ -1,5 +1,6 @@
 #include "facekit/finder/cascade_eval_wide.h"
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -75,17 +76,23 @@ TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
           ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
           // The same row with some windows left out and start totals of
           // their own: the others untouched.
-          std::vector<unsigned char> use(static_cast<size_t>(n));
-          std::vector<float> start(use.size()), some(use.size() + 1, 77.0f), someTotal(some.size(), 77.0f);
+          // Gates below 0 leave a window out; 0, -0 and NaN do not.
+          const float gates[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
+          std::vector<float> gate(static_cast<size_t>(n));
+          std::vector<float> start(gate.size()), some(gate.size() + 1, 77.0f), someTotal(some.size(), 77.0f);
           for (int i = 0; i < n; ++i) {
-            use[size_t(i)] = (rng() % 3) != 0;
+            gate[size_t(i)] = gates[rng() % 6];
             start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
           }
-          evalRealStagesRowWhere(&prepared, row, step, n, use.data(), r, start.data(), some.data(), someTotal.data());
+          const float offset = 0.375f;
+          evalRealStagesRowWhere(&prepared, row, step, n, gate.data(), r, start.data(), offset, some.data(),
+                                 someTotal.data());
           for (int i = 0; i < n; ++i) {
             float want = 77.0f;
             const float wantMargin =
-                use[size_t(i)] ? evalRealStagesAt(&prepared, row + i * step, r, start[size_t(i)], &want) : 77.0f;
+                !(gate[size_t(i)] < 0.0f)
+                    ? evalRealStagesAt(&prepared, row + i * step, r, start[size_t(i)] - offset, &want)
+                    : 77.0f;
             ASSERT_EQ(some[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
             ASSERT_EQ(someTotal[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
           }
@@ -100,10 +107,11 @@ TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
           at[size_t(i)] = (wy - y) * img.width + int(rng() % uint32_t(last + 1));
           start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
         }
-        evalRealStagesList(&prepared, row, at.data(), n, r, start.data(), margin.data(), total.data());
+        evalRealStagesList(&prepared, row, at.data(), n, r, start.data(), -0.625f, margin.data(), total.data());
         for (int i = 0; i < n; ++i) {
           float want = 0.0f;
-          const float wantMargin = evalRealStagesAt(&prepared, row + at[size_t(i)], r, start[size_t(i)], &want);
+          const float wantMargin =
+              evalRealStagesAt(&prepared, row + at[size_t(i)], r, start[size_t(i)] - -0.625f, &want);
           ASSERT_EQ(margin[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " list " << n;
           ASSERT_EQ(total[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " list " << n;
         }
