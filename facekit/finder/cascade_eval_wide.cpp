@@ -83,10 +83,13 @@ __attribute__((target("avx512f"))) inline __m512i loadSums(const int* at, __m512
 // Up to 16 windows (lanes set in `lanes`); window i at base + laneOffset[i]
 // (kAdjacent: base + i, kPairs: base + 2 i). The table row is looked up by a
 // two-register permute when it has at most 32 bins, else gathered.
-template <Reads kReads>
+// kShifted: the normaliser is 2^-divShift (a square side that is a power of
+// two), so float(difference) x normaliser is exact and its truncation is the
+// integer division by 2^divShift toward zero: shifts instead of conversions.
+template <Reads kReads, bool kShifted>
 __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const int* base, __m512i laneOffset,
-                                                 __mmask16 lanes, float reciprocal, __m512 total, float* margin,
-                                                 float* finalTotal) {
+                                                 __mmask16 lanes, float reciprocal, int divShift, __m512 total,
+                                                 float* margin, float* finalTotal) {
   const machineParam* m = c->m;
   const int* offsets = c->offsets;
   const int nbins = m->nbins;
@@ -99,6 +102,8 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
   const __m512i high = _mm512_set1_epi32(m->range - 1);
   const __m512i offset = _mm512_set1_epi32(m->range);
   const __m512 recip = _mm512_set1_ps(reciprocal);
+  const __m128i down = _mm_cvtsi32_si128(divShift);
+  const __m128i bias = _mm_cvtsi32_si128(32 - divShift);
   __mmask16 alive = lanes;
   int j = 0;
   for (int k = 0; k < m->nStages && alive; ++k) {
@@ -107,7 +112,14 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
       const int* b = base + offsets[2 * j + 1];
       const __m512i sa = loadSums<kReads>(a, laneOffset, alive);
       const __m512i sb = loadSums<kReads>(b, laneOffset, alive);
-      __m512i v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(sa, sb)), recip));
+      const __m512i d = _mm512_sub_epi32(sa, sb);
+      __m512i v;
+      if (kShifted) {
+        // Negative differences get 2^divShift - 1 added first (toward zero).
+        v = _mm512_sra_epi32(_mm512_add_epi32(d, _mm512_srl_epi32(_mm512_srai_epi32(d, 31), bias)), down);
+      } else {
+        v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(d), recip));
+      }
       v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
       v = _mm512_sra_epi32(_mm512_add_epi32(v, offset), shift);
       const float* row = m->table + int64_t(j) * nbins;
@@ -130,9 +142,20 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
   _mm512_mask_storeu_ps(finalTotal, alive, total);
 }
 
-__attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const windowSet& w, int n,
-                                               float reciprocal, const float* start, float* margin,
-                                               float* finalTotal) {
+// The shift of a normaliser 2^-k for k = 0 .. 16, else -1. Differences of
+// sums of up to 2^16 grey values stay below 2^24, where floats are exact.
+int exactShift(float reciprocal) {
+  float p = 1.0f;
+  for (int k = 0; k <= 16; ++k, p *= 0.5f) {
+    if (reciprocal == p) return k;
+  }
+  return -1;
+}
+
+template <bool kShifted>
+__attribute__((target("avx512f"))) void runReads512(const boxSumCascade* c, const windowSet& w, int n,
+                                                    float reciprocal, int divShift, const float* start,
+                                                    float* margin, float* finalTotal) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (int i = 0; i < n; i += 16) {
     const int left = n - i < 16 ? n - i : 16;
@@ -146,15 +169,30 @@ __attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const win
                                : _mm512_setzero_ps();
     if (w.at) {
       const __m512i at = _mm512_maskz_loadu_epi32(lanes, w.at + i);
-      chunk512<Reads::kGather>(c, w.base, at, lanes, reciprocal, total, margin + i, finalTotal + i);
+      chunk512<Reads::kGather, kShifted>(c, w.base, at, lanes, reciprocal, divShift, total, margin + i,
+                                         finalTotal + i);
     } else if (w.step == 1) {
-      chunk512<Reads::kAdjacent>(c, w.base + i, lane, lanes, reciprocal, total, margin + i, finalTotal + i);
+      chunk512<Reads::kAdjacent, kShifted>(c, w.base + i, lane, lanes, reciprocal, divShift, total, margin + i,
+                                           finalTotal + i);
     } else if (w.step == 2) {
-      chunk512<Reads::kPairs>(c, w.base + 2 * i, lane, lanes, reciprocal, total, margin + i, finalTotal + i);
+      chunk512<Reads::kPairs, kShifted>(c, w.base + 2 * i, lane, lanes, reciprocal, divShift, total, margin + i,
+                                        finalTotal + i);
     } else {
       const __m512i at = _mm512_mullo_epi32(lane, _mm512_set1_epi32(w.step));
-      chunk512<Reads::kGather>(c, w.base + i * w.step, at, lanes, reciprocal, total, margin + i, finalTotal + i);
+      chunk512<Reads::kGather, kShifted>(c, w.base + i * w.step, at, lanes, reciprocal, divShift, total,
+                                         margin + i, finalTotal + i);
     }
+  }
+}
+
+__attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const windowSet& w, int n,
+                                               float reciprocal, const float* start, float* margin,
+                                               float* finalTotal) {
+  const int divShift = exactShift(reciprocal);
+  if (divShift >= 0) {
+    runReads512<true>(c, w, n, reciprocal, divShift, start, margin, finalTotal);
+  } else {
+    runReads512<false>(c, w, n, reciprocal, 0, start, margin, finalTotal);
   }
 }
 

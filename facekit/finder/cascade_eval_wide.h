@@ -31,7 +31,8 @@ int cascadeLanesInUse();
 int setCascadeLanes(int lanes);
 
 // requires: c->m of kind 1 with c->offsets made for its current scale and
-//           the square-sum image's stride; n >= 0; step >= 1; for every
+//           the square-sum image's stride, sums of grey values 0..255 over
+//           squares of at most 256 x 256; n >= 0; step >= 1; for every
 //           i < n the window at first + i x step has all its squares inside
 //           the image; margin and finalTotal room for n.
 // ensures:  margin[i], finalTotal[i] := evalRealStagesAt(c, first + i x step,

@@ -34,90 +34,94 @@ struct SquareSums {
   }
 };
 
-// Every lane width this machine has, against the one-window evaluator:
-// rows of every length up to a few chunks (so each tail shows) at steps 1
-// to 3 (also with windows left out), and lists of scattered windows with their own start totals, for
-// tables of up to 16, up to 32 and more than 32 bins (the wide paths look
-// them up in different ways), with small ranges so the clamping shows.
+// Every lane width this machine has, against the one-window evaluator, at
+// square sides 1 to 3: rows of every length up to a few chunks (so each tail
+// shows) at steps 1 to 3 (also with windows left out), and lists of
+// scattered windows with their own start totals, for tables of up to 16, up
+// to 32 and more than 32 bins (the wide paths look them up in different
+// ways), with small ranges so the clamping shows.
 TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
   LanesGuard guard;
-  const SquareSums img(140, 90, 2, 11);
   std::mt19937 rng(12);
-  for (int nbins : {8, 16, 20, 32, 48}) {
-    Cascade c;
-    makeRandomCascade(&c.m, kCascadeReal, {3, 5, 8, 13}, 20, 20, uint32_t(nbins), nbins);
-    if (nbins == 8) {
-      c.m.range = 3;  // most values clamp; bins 1 to 5
-      c.m.shift = 0;
-    }
-    for (int k = 0; k < c.m.nStages; ++k) c.m.stageThr[k] = -0.8f * float(k + 1);
-    scaleMachineFeatures(&c.m, float(img.side), 1.0f, 0, 0);
-    std::vector<int> offsets(2 * size_t(c.m.nWeak));
-    makeBoxSumOffsets(&c.m, img.width, offsets.data());
-    const boxSumCascade prepared{&c.m, offsets.data()};
-    const float r = pixdifReciprocal(img.side);
-    const int y = 7;
-    const int* row = img.box.data() + y * img.width + 1;
-    const int last = img.width - 20 * img.side - 1;  // windows start at x = 1 .. last + 1
-    for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
-      ASSERT_EQ(setCascadeLanes(lanes), lanes);
-      int stops[2] = {0, 0};
-      for (int step = 1; step <= 3; ++step) {
-        for (int n = 0; n <= 40 && (n - 1) * step <= last; ++n) {
-          std::vector<float> margin(size_t(n) + 1, 99.0f), total(size_t(n) + 1, 99.0f);
-          evalRealStagesRow(&prepared, row, step, n, r, margin.data(), total.data());
-          for (int i = 0; i < n; ++i) {
-            float want = 0.0f;
-            const float wantMargin = evalRealStagesAt(&prepared, row + i * step, r, 0.0f, &want);
-            ASSERT_EQ(margin[i], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
-            ASSERT_EQ(total[i], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
-            ++stops[wantMargin < 0.0f ? 0 : 1];
+  // Sides 1 and 2 normalise by powers of two (the wide lanes shift), 3 not.
+  for (int side : {1, 2, 3}) {
+    const SquareSums img(140, 90, side, 11u + uint32_t(side));
+    for (int nbins : {8, 16, 20, 32, 48}) {
+      Cascade c;
+      makeRandomCascade(&c.m, kCascadeReal, {3, 5, 8, 13}, 20, 20, uint32_t(nbins), nbins);
+      if (nbins == 8) {
+        c.m.range = 3;  // most values clamp; bins 1 to 5
+        c.m.shift = 0;
+      }
+      for (int k = 0; k < c.m.nStages; ++k) c.m.stageThr[k] = -0.8f * float(k + 1);
+      scaleMachineFeatures(&c.m, float(img.side), 1.0f, 0, 0);
+      std::vector<int> offsets(2 * size_t(c.m.nWeak));
+      makeBoxSumOffsets(&c.m, img.width, offsets.data());
+      const boxSumCascade prepared{&c.m, offsets.data()};
+      const float r = pixdifReciprocal(img.side);
+      const int y = 7;
+      const int* row = img.box.data() + y * img.width + 1;
+      const int last = img.width - 20 * img.side - 1;  // windows start at x = 1 .. last + 1
+      for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+        ASSERT_EQ(setCascadeLanes(lanes), lanes);
+        int stops[2] = {0, 0};
+        for (int step = 1; step <= 3; ++step) {
+          for (int n = 0; n <= 40 && (n - 1) * step <= last; ++n) {
+            std::vector<float> margin(size_t(n) + 1, 99.0f), total(size_t(n) + 1, 99.0f);
+            evalRealStagesRow(&prepared, row, step, n, r, margin.data(), total.data());
+            for (int i = 0; i < n; ++i) {
+              float want = 0.0f;
+              const float wantMargin = evalRealStagesAt(&prepared, row + i * step, r, 0.0f, &want);
+              ASSERT_EQ(margin[i], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+              ASSERT_EQ(total[i], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+              ++stops[wantMargin < 0.0f ? 0 : 1];
+            }
+            ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
+            // The same row with some windows left out and start totals of
+            // their own: the others untouched.
+            // Gates below 0 leave a window out; 0, -0 and NaN do not.
+            const float gates[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
+            std::vector<float> gate(static_cast<size_t>(n));
+            std::vector<float> start(gate.size()), some(gate.size() + 1, 77.0f), someTotal(some.size(), 77.0f);
+            for (int i = 0; i < n; ++i) {
+              gate[size_t(i)] = gates[rng() % 6];
+              start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+            }
+            const float offset = 0.375f;
+            evalRealStagesRowWhere(&prepared, row, step, n, gate.data(), r, start.data(), offset, some.data(),
+                                   someTotal.data());
+            for (int i = 0; i < n; ++i) {
+              float want = 77.0f;
+              const float wantMargin =
+                  !(gate[size_t(i)] < 0.0f)
+                      ? evalRealStagesAt(&prepared, row + i * step, r, start[size_t(i)] - offset, &want)
+                      : 77.0f;
+              ASSERT_EQ(some[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+              ASSERT_EQ(someTotal[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+            }
+            ASSERT_EQ(some[size_t(n)], 77.0f) << "wrote past the row";
           }
-          ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
-          // The same row with some windows left out and start totals of
-          // their own: the others untouched.
-          // Gates below 0 leave a window out; 0, -0 and NaN do not.
-          const float gates[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
-          std::vector<float> gate(static_cast<size_t>(n));
-          std::vector<float> start(gate.size()), some(gate.size() + 1, 77.0f), someTotal(some.size(), 77.0f);
+        }
+        for (int n : {1, 7, 16, 23, 37}) {
+          std::vector<int> at(static_cast<size_t>(n));
+          std::vector<float> start(static_cast<size_t>(n)), margin(start.size()), total(start.size());
           for (int i = 0; i < n; ++i) {
-            gate[size_t(i)] = gates[rng() % 6];
+            const int wy = 1 + int(rng() % uint32_t(img.height - 20 * img.side - 1));
+            at[size_t(i)] = (wy - y) * img.width + int(rng() % uint32_t(last + 1));
             start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
           }
-          const float offset = 0.375f;
-          evalRealStagesRowWhere(&prepared, row, step, n, gate.data(), r, start.data(), offset, some.data(),
-                                 someTotal.data());
+          evalRealStagesList(&prepared, row, at.data(), n, r, start.data(), -0.625f, margin.data(), total.data());
           for (int i = 0; i < n; ++i) {
-            float want = 77.0f;
+            float want = 0.0f;
             const float wantMargin =
-                !(gate[size_t(i)] < 0.0f)
-                    ? evalRealStagesAt(&prepared, row + i * step, r, start[size_t(i)] - offset, &want)
-                    : 77.0f;
-            ASSERT_EQ(some[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
-            ASSERT_EQ(someTotal[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+                evalRealStagesAt(&prepared, row + at[size_t(i)], r, start[size_t(i)] - -0.625f, &want);
+            ASSERT_EQ(margin[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " list " << n;
+            ASSERT_EQ(total[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " list " << n;
           }
-          ASSERT_EQ(some[size_t(n)], 77.0f) << "wrote past the row";
         }
+        EXPECT_GT(stops[0], 0) << "no window rejected";
+        EXPECT_GT(stops[1], 0) << "no window accepted";
       }
-      for (int n : {1, 7, 16, 23, 37}) {
-        std::vector<int> at(static_cast<size_t>(n));
-        std::vector<float> start(static_cast<size_t>(n)), margin(start.size()), total(start.size());
-        for (int i = 0; i < n; ++i) {
-          const int wy = 1 + int(rng() % uint32_t(img.height - 20 * img.side - 1));
-          at[size_t(i)] = (wy - y) * img.width + int(rng() % uint32_t(last + 1));
-          start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
-        }
-        evalRealStagesList(&prepared, row, at.data(), n, r, start.data(), -0.625f, margin.data(), total.data());
-        for (int i = 0; i < n; ++i) {
-          float want = 0.0f;
-          const float wantMargin =
-              evalRealStagesAt(&prepared, row + at[size_t(i)], r, start[size_t(i)] - -0.625f, &want);
-          ASSERT_EQ(margin[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " list " << n;
-          ASSERT_EQ(total[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " list " << n;
-        }
-      }
-      EXPECT_GT(stops[0], 0) << "no window rejected";
-      EXPECT_GT(stops[1], 0) << "no window accepted";
     }
   }
 }
