@@ -304,7 +304,7 @@ int detectBestLanes() {
 
 void run(const boxSumCascade* c, const windowSet& w, int n, float reciprocal, const float* start, float* margin,
          float* finalTotal) {
-  VL_REQUIRE(c && c->m && c->offsets && w.base && n >= 0 && margin && finalTotal && c->m->kind == kCascadeReal,
+  VL_REQUIRE(c && c->m && c->offsets && n >= 0 && (n == 0 || (w.base && margin && finalTotal)) && c->m->kind == kCascadeReal,
              "n %d", n);
   switch (cascadeLanesInUse()) {
 #ifdef VL_WIDE_LANES
@@ -344,13 +344,13 @@ void evalRealStagesRow(const boxSumCascade* c, const int* first, int step, int n
 void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const float* gate,
                             float reciprocal, const float* start, float startOffset, float* margin,
                             float* finalTotal) {
-  VL_REQUIRE(step >= 1 && gate && start, "step %d", step);
+  VL_REQUIRE(step >= 1 && (n == 0 || (gate && start)), "step %d n %d", step, n);
   run(c, windowSet{first, step, nullptr, gate, startOffset}, n, reciprocal, start, margin, finalTotal);
 }
 
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
                         const float* start, float startOffset, float* margin, float* finalTotal) {
-  VL_REQUIRE(at && start, "list without offsets or totals");
+  VL_REQUIRE(n == 0 || (at && start), "list of %d without offsets or totals", n);
   run(c, windowSet{image, 0, at, nullptr, startOffset}, n, reciprocal, start, margin, finalTotal);
 }
 
