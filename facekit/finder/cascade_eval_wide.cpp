@@ -35,7 +35,10 @@ struct windowSet {
 void scalarRun(const boxSumCascade* c, const windowSet& w, int n, float reciprocal, const float* start,
                float* margin, float* finalTotal) {
   for (int i = 0; i < n; ++i) {
-    if (w.gate && w.gate[i] < 0.0f) continue;
+    if (w.gate && w.gate[i] < 0.0f) {
+      margin[i] = -1.0f;
+      continue;
+    }
     const int* window = w.at ? w.base + w.at[i] : w.base + i * w.step;
     margin[i] = evalRealStagesAt(c, window, reciprocal, start ? start[i] - w.startOffset : 0.0f, &finalTotal[i]);
   }
@@ -162,7 +165,9 @@ __attribute__((target("avx512f"))) void runReads512(const boxSumCascade* c, cons
     __mmask16 lanes = __mmask16(left == 16 ? 0xFFFFu : (1u << left) - 1u);
     if (w.gate) {
       // Not below 0 (NaN included), as the one-window loop tests it.
+      const __mmask16 all = lanes;
       lanes = _mm512_mask_cmp_ps_mask(lanes, _mm512_maskz_loadu_ps(lanes, w.gate + i), _mm512_setzero_ps(), _CMP_NLT_UQ);
+      _mm512_mask_storeu_ps(margin + i, __mmask16(all & ~lanes), _mm512_set1_ps(-1.0f));
       if (!lanes) continue;
     }
     const __m512 total = start ? _mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, start + i), _mm512_set1_ps(w.startOffset))
@@ -251,8 +256,10 @@ __attribute__((target("avx2"))) void run256(const boxSumCascade* c, const window
     const int left = n - i < 8 ? n - i : 8;
     int lanes = (1 << left) - 1;
     if (w.gate) {
+      const int all = lanes;
       const __m256 gate = _mm256_maskload_ps(w.gate + i, laneMask256(lanes));
       lanes &= _mm256_movemask_ps(_mm256_cmp_ps(gate, _mm256_setzero_ps(), _CMP_NLT_UQ));
+      _mm256_maskstore_ps(margin + i, laneMask256(all & ~lanes), _mm256_set1_ps(-1.0f));
       if (!lanes) continue;
     }
     const __m256i mask = laneMask256(lanes);

@@ -43,8 +43,9 @@ void evalRealStagesRow(const boxSumCascade* c, const int* first, int step, int n
 // requires: as evalRealStagesRow; gate and start have n entries.
 // ensures:  for each i < n whose gate[i] is not below 0 (NaN included):
 //           margin[i], finalTotal[i] := evalRealStagesAt(c, first + i x
-//           step, reciprocal, start[i] - startOffset, ...), bit for bit; the
-//           other entries unchanged. (A tree's children: gate = the parent's
+//           step, reciprocal, start[i] - startOffset, ...), bit for bit; for
+//           the others margin[i] := -1 (not run, as a rejected window) and
+//           finalTotal[i] unchanged. (A tree's children: gate = the parent's
 //           margins, start = its totals, startOffset = the child's parentThr.)
 void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const float* gate,
                             float reciprocal, const float* start, float startOffset, float* margin,

@@ -253,12 +253,16 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   // The centre takes the key point of the last child evaluated.
   const machineParam* keyFrom = cascades[nCascades - 1];
   const int children = r->treeCount < nCascades - 1 ? r->treeCount : nCascades - 1;
-  for (int i = 0, q = 0; i < n; ++i) {
-    if (s.margin[i] < 0.0f) continue;
-    const int at = gathered ? q++ : i;
+  // Children's margins are -1 where they did not run, so only the rare
+  // accepted windows take the branch.
+  const int count = gathered ? passed : n;
+  for (int q = 0; q < count; ++q) {
+    unsigned hits = 0;
+    for (int c = 0; c < children && c < 3; ++c) hits |= unsigned(s.childMargin[c][q] > 0.0f) << c;
+    if (!hits) continue;
+    const int x = x0 + (gathered ? s.at[q] : q * p.step);
     for (int c = 0; c < children && c < 3; ++c) {
-      const float score = s.childMargin[c][at];
-      if (score > 0.0f) storeCandidate(r, p, x0 + i * p.step, y, score, r->childAngle[c], keyFrom);
+      if (hits & (1u << c)) storeCandidate(r, p, x, y, s.childMargin[c][q], r->childAngle[c], keyFrom);
     }
   }
 }

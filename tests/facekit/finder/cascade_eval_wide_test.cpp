@@ -77,9 +77,9 @@ TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
               ++stops[wantMargin < 0.0f ? 0 : 1];
             }
             ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
-            // The same row with some windows left out and start totals of
-            // their own: the others untouched.
-            // Gates below 0 leave a window out; 0, -0 and NaN do not.
+            // The same row with start totals of their own and some windows
+            // left out: gates below 0 do (margin -1, total untouched), 0, -0
+            // and NaN do not.
             const float gates[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
             std::vector<float> gate(static_cast<size_t>(n));
             std::vector<float> start(gate.size()), some(gate.size() + 1, 77.0f), someTotal(some.size(), 77.0f);
@@ -95,7 +95,7 @@ TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
               const float wantMargin =
                   !(gate[size_t(i)] < 0.0f)
                       ? evalRealStagesAt(&prepared, row + i * step, r, start[size_t(i)] - offset, &want)
-                      : 77.0f;
+                      : -1.0f;
               ASSERT_EQ(some[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
               ASSERT_EQ(someTotal[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
             }
