@@ -8,7 +8,7 @@
 #include <new>
 
 #ifdef __SSE2__
-#include <emmintrin.h>  // two double lanes for the bilinear taps
+#include <emmintrin.h>  // double lanes for the bilinear taps, four pixels of a halving
 #endif
 
 #include "facekit/contract.h"
@@ -103,7 +103,32 @@ inline int halvedPixel(const int* p, int oldW, int x, int y) {
 void halveArea(const int* src, int srcW, int* dst, const int area[4]) {
   const int w = srcW >> 1;
   for (int y = area[1]; y <= area[3]; ++y) {
-    for (int x = area[0]; x <= area[2]; ++x) dst[y * w + x] = halvedPixel(src, srcW, x, y);
+    int x = area[0];
+#ifdef __SSE2__
+    // Four halved pixels from eight of each row: halvedPixel's channel sums
+    // per lane, the pairs of neighbours added after the rows.
+    const __m128i evenBytes = _mm_set1_epi32(0x00FF00FF);
+    const auto load = [](const int* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const auto pairs = [](__m128i a, __m128i b) {
+      const __m128 fa = _mm_castsi128_ps(a);
+      const __m128 fb = _mm_castsi128_ps(b);
+      return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                           _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    for (; x + 3 <= area[2]; x += 4) {
+      const int* top = src + 2 * y * srcW + 2 * x;
+      const __m128i t0 = load(top), t1 = load(top + 4), b0 = load(top + srcW), b1 = load(top + srcW + 4);
+      const __m128i even = pairs(_mm_add_epi32(_mm_and_si128(t0, evenBytes), _mm_and_si128(b0, evenBytes)),
+                                 _mm_add_epi32(_mm_and_si128(t1, evenBytes), _mm_and_si128(b1, evenBytes)));
+      const auto odd1 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF)); };
+      const __m128i odd = pairs(_mm_add_epi32(odd1(t0), odd1(b0)), _mm_add_epi32(odd1(t1), odd1(b1)));
+      const __m128i word = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int(0xFF000000u)),
+                                                     _mm_and_si128(_mm_srli_epi32(even, 2), evenBytes)),
+                                        _mm_slli_epi32(_mm_srli_epi32(odd, 2), 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + y * w + x), word);
+    }
+#endif
+    for (; x <= area[2]; ++x) dst[y * w + x] = halvedPixel(src, srcW, x, y);
   }
 }
 
