@@ -199,7 +199,20 @@ void fillBoxSumsIn(const int* integral, int width, int height, int side, const i
   const int x1 = area[2] < width - side ? area[2] : width - side;
   const int y1 = area[3] < height - side ? area[3] : height - side;
   for (int py = y0; py <= y1; ++py) {
-    for (int px = x0; px <= x1; ++px) out[py * width + px] = boxSumAt(integral, width, px, py, side);
+    // boxSumAt over the row, four squares at a time where SSE2 is there.
+    const int* __restrict below = integral + (py + side - 1) * width + side - 1;
+    const int* __restrict above = integral + (py - 1) * width + side - 1;
+    int* __restrict row = out + py * width;
+    int px = x0;
+#ifdef __SSE2__
+    for (; px + 3 <= x1; px += 4) {
+      const auto at = [](const int* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      const __m128i sum = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(at(below + px), at(above + px)), at(below + px - side)),
+                                        at(above + px - side));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + px), sum);
+    }
+#endif
+    for (; px <= x1; ++px) row[px] = below[px] - above[px] - below[px - side] + above[px - side];
   }
 }
 

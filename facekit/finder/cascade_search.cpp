@@ -6,6 +6,7 @@
 #include <new>
 
 #include "facekit/finder/cascade_eval.h"
+#include "facekit/finder/cascade_eval_wide.h"
 #include "facekit/contract.h"
 #include "facekit/finder/pixdif_feature.h"
 
@@ -55,15 +56,56 @@ int cascadesOf(const scanParam* r, Variant v, machineParam** out) {
   return n;
 }
 
+// The results of one row of windows through the cascades of a kind-1
+// search: the first cascade's margins and totals for every window, each
+// child's margins, and for children run on a list, the offsets in the row
+// and parent totals of the windows the parent passes. One allocation per
+// scan, room for a row.
+struct rowScratch {
+  int room;
+  float* block;  // owned: every array below, one after the other
+  float* margin;
+  float* total;
+  float* parentTotal;
+  float* childMargin[3];
+  float* childTotal;
+  int* at;
+
+  rowScratch() : room(0), block(nullptr), margin(nullptr), total(nullptr), parentTotal(nullptr), childMargin{},
+                 childTotal(nullptr), at(nullptr) {}
+  // Room for rows of up to width windows; false when there is none.
+  bool reserve(int width) {
+    const size_t n = size_t(width > 0 ? width : 1);
+    block = new (std::nothrow) float[7 * n];
+    at = new (std::nothrow) int[n];
+    if (!block || !at) return false;
+    room = int(n);
+    margin = block;
+    total = block + n;
+    parentTotal = block + 2 * n;
+    for (int c = 0; c < 3; ++c) childMargin[c] = block + (3 + c) * n;
+    childTotal = block + 6 * n;
+    return true;
+  }
+  ~rowScratch() {
+    delete[] block;
+    delete[] at;
+  }
+  rowScratch(const rowScratch&) = delete;
+  rowScratch& operator=(const rowScratch&) = delete;
+};
+
 // The cascades of a kind-1 search over square sums, prepared per scale;
 // empty (count 0) for the other searches or when there was no room.
 struct boxSumPlan {
   boxSumCascade cascades[4];
   int count;
   int* offsets;  // owned: every cascade's offsets, one after the other
+  rowScratch row;
 
-  boxSumPlan(const searchImage* img, machineParam* const* list, int n, Variant v) : cascades{}, count(0), offsets(nullptr) {
-    if (!img->boxSums || (v != Variant::kReal && v != Variant::kRealTree)) return;
+  boxSumPlan(const searchImage* img, machineParam* const* list, int n, Variant v)
+      : cascades{}, count(0), offsets(nullptr), row() {
+    if (!img->boxSums || (v != Variant::kReal && v != Variant::kRealTree) || !row.reserve(img->width)) return;
     long long total = 0;
     for (int i = 0; i < n; ++i) total += 2LL * list[i]->nWeak;
     offsets = new (std::nothrow) int[size_t(total > 0 ? total : 1)];
@@ -170,6 +212,61 @@ void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score
   r->centre[i][1] = float(y) + p.halfScale + float(keyFrom->scaledKey[1]) * p.scale;
 }
 
+// One row of n windows (the first at x0, y; `first` the square-sum image
+// there) through a kind-1 search, storing what the plain loop would in its
+// order: the first cascade over the whole row, then (trees) each child over
+// the windows the parent passes, then the candidates window by window.
+void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascades, int nCascades,
+                 boxSumPlan& plan, Variant v, const int* first, int n, int x0, int y, float reciprocal) {
+  rowScratch& s = plan.row;
+  VL_REQUIRE(n <= s.room, "row of %d windows, room for %d", n, s.room);
+  evalRealStagesRow(&plan.cascades[0], first, p.step, n, reciprocal, s.margin, s.total);
+  if (v == Variant::kReal) {
+    for (int i = 0; i < n; ++i) {
+      if (s.margin[i] > 0.0f) storeCandidate(r, p, x0 + i * p.step, y, s.margin[i], 0, cascades[0]);
+    }
+    return;
+  }
+  // The children run where the parent's margin is not below 0: over the
+  // row, leaving the others out, or (when few pass) gathered into a list.
+  int passed = 0;
+  for (int i = 0; i < n; ++i) passed += !(s.margin[i] < 0.0f);
+  if (passed == 0) return;
+  const bool gathered = passed * 8 < n;
+  if (gathered) {
+    for (int i = 0, q = 0; i < n; ++i) {
+      if (s.margin[i] < 0.0f) continue;
+      s.at[q] = i * p.step;
+      s.parentTotal[q++] = s.total[i];
+    }
+  }
+  for (int c = 0; c + 1 < nCascades; ++c) {
+    const float offset = cascades[c + 1]->parentThr;
+    if (gathered) {
+      evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.parentTotal, offset,
+                         s.childMargin[c], s.childTotal);
+    } else {
+      evalRealStagesRowWhere(&plan.cascades[c + 1], first, p.step, n, s.margin, reciprocal, s.total, offset,
+                             s.childMargin[c], s.childTotal);
+    }
+  }
+  // The centre takes the key point of the last child evaluated.
+  const machineParam* keyFrom = cascades[nCascades - 1];
+  const int children = r->treeCount < nCascades - 1 ? r->treeCount : nCascades - 1;
+  // Children's margins are -1 where they did not run, so only the rare
+  // accepted windows take the branch.
+  const int count = gathered ? passed : n;
+  for (int q = 0; q < count; ++q) {
+    unsigned hits = 0;
+    for (int c = 0; c < children && c < 3; ++c) hits |= unsigned(s.childMargin[c][q] > 0.0f) << c;
+    if (!hits) continue;
+    const int x = x0 + (gathered ? s.at[q] : q * p.step);
+    for (int c = 0; c < children && c < 3; ++c) {
+      if (hits & (1u << c)) storeCandidate(r, p, x, y, s.childMargin[c][q], r->childAngle[c], keyFrom);
+    }
+  }
+}
+
 void prepareScale(scanParam* r, machineParam* const* cascades, int n, Variant v, float s,
                   float stretch) {
   for (int i = 0; i < n; ++i) {
@@ -179,68 +276,105 @@ void prepareScale(scanParam* r, machineParam* const* cascades, int n, Variant v,
   }
 }
 
+// The windows of one scale: top-left corners x0 .. lastX, y0 .. lastY (in
+// steps of the scale's step), and how far right of and below its corner a
+// window reads (maxX, maxY pixels).
+struct scaleWindows {
+  int x0, y0, lastX, lastY;
+  int maxX, maxY;
+};
+
+// Prepares the used cascades for scale p and places its windows; false
+// when the scale is skipped.
+bool placeWindows(int width, int height, scanParam* r, machineParam* const* cascades, int used, Variant v,
+                  const scaleParam& p, scaleWindows* out) {
+  if (p.side == 0 || !(p.stretch > 0.0f)) return false;
+  prepareScale(r, cascades, used, v, p.scale, p.stretch);
+  scaleWindows g{};
+  for (int c = 0; c < used; ++c) growExtent(cascades[c], p.side, &g.maxX, &g.maxY);
+  g.y0 = p.y > 1 ? p.y : 1;
+  g.x0 = p.x > 1 ? p.x : 1;
+  g.lastX = g.x0 + p.xRange < width - g.maxX ? g.x0 + p.xRange : width - g.maxX;
+  g.lastY = g.y0 + p.yRange < height - g.maxY ? g.y0 + p.yRange : height - g.maxY;
+  *out = g;
+  return true;
+}
+
+int usedCascadesOf(const scanParam* r, Variant v, int direct, machineParam** cascades) {
+  const int n = cascadesOf(r, v, cascades);
+  return n > 0 && isTree(v) && direct ? 1 : n;
+}
+
 int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int direct, Variant v) {
   VL_REQUIRE(img && img->integral && img->width >= 1 && img->height >= 1 && r && (n == 0 || t),
              "image %dx%d n %d", img ? img->width : -1, img ? img->height : -1, n);
   machineParam* cascades[4] = {nullptr, nullptr, nullptr, nullptr};
-  const int nCascades = cascadesOf(r, v, cascades);
-  if (nCascades == 0) return r->count;
-  const int usedCascades = isTree(v) && direct ? 1 : nCascades;
+  const int usedCascades = usedCascadesOf(r, v, direct, cascades);
+  if (usedCascades == 0) return r->count;
   boxSumPlan plan(img, cascades, usedCascades, v);
   for (int i = 0; i < n; ++i) {
     const scaleParam& p = t[i];
-    if (p.side == 0 || !(p.stretch > 0.0f)) continue;
-    prepareScale(r, cascades, usedCascades, v, p.scale, p.stretch);
-    int maxX = 0;
-    int maxY = 0;
-    for (int c = 0; c < usedCascades; ++c) growExtent(cascades[c], p.side, &maxX, &maxY);
+    scaleWindows g;
+    if (!placeWindows(img->width, img->height, r, cascades, usedCascades, v, p, &g)) continue;
+    const int maxY = g.maxY;
+    const int x0 = g.x0;
+    const int y0 = g.y0;
+    const int lastX = g.lastX;
     featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
-    const int y0 = p.y > 1 ? p.y : 1;
-    const int x0 = p.x > 1 ? p.x : 1;
-    const int lastX = x0 + p.xRange < img->width - maxX ? x0 + p.xRange : img->width - maxX;
     if (img->boxSums) {
       // Only the squares the windows of this scale read: from the first
       // window's corner to the farthest square of the last window.
-      const int lastY = y0 + p.yRange < img->height - maxY ? y0 + p.yRange : img->height - maxY;
-      const int area[4] = {x0, y0, lastX + maxX - p.side, lastY + maxY - p.side};
+      const int area[4] = {x0, y0, lastX + g.maxX - p.side, g.lastY + maxY - p.side};
       fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums);
       w.boxSums = img->boxSums;
       plan.prepare(img->width);
     }
-    const bool fourWide = plan.count > 0 && plan.cascades[0].m->range >= 1;
-    const bool gated = isTree(v) && !direct;  // the children run where the parent's margin >= 0
-    auto store = [&](const windowOutcome& o, int x, int y) {
-      for (int k = 0; k < o.accepted; ++k) {
-        const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
-        storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
-      }
-    };
+    const bool rows = plan.count > 0 && plan.cascades[0].m->range >= 1 && (v == Variant::kReal || !direct);
     for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
-      w.y = y;
-      int x = x0;
-      // Four windows of the row at a time through the first cascade, then
-      // each on its own, in the order of the plain loop below.
-      for (; fourWide && x + 3 * p.step <= lastX; x += 4 * p.step) {
-        float margins[4];
-        float sums[4];
-        evalRealStagesAt4(&plan.cascades[0], img->boxSums + y * img->width + x, p.step, w.reciprocal, margins, sums);
-        for (int i = 0; i < 4; ++i) {
-          // Most windows end at the first cascade: no candidate, no children.
-          if (gated ? margins[i] < 0.0f : !(margins[i] > 0.0f)) continue;
-          w.x = x + i * p.step;
-          store(finishWindow(r, cascades, usedCascades, plan, v, direct, &w, margins[i], sums[i]), w.x, y);
-        }
+      if (rows) {
+        const int n = lastX >= x0 ? (lastX - x0) / p.step + 1 : 0;
+        scanRealRow(r, p, cascades, usedCascades, plan, v, img->boxSums + y * img->width + x0, n, x0, y, w.reciprocal);
+        continue;
       }
-      for (; x <= lastX; x += p.step) {
+      w.y = y;
+      for (int x = x0; x <= lastX; x += p.step) {
         w.x = x;
-        store(evaluateWindow(r, cascades, usedCascades, plan, v, direct, &w), x, y);
+        const windowOutcome o = evaluateWindow(r, cascades, usedCascades, plan, v, direct, &w);
+        for (int k = 0; k < o.accepted; ++k) {
+          const int angle = o.angleIndex[k] >= 0 ? r->childAngle[o.angleIndex[k]] : 0;
+          storeCandidate(r, p, x, y, o.score[k], angle, o.keyFrom);
+        }
       }
     }
   }
   return r->count;
 }
 
+int readArea(int width, int height, scanParam* r, const scaleParam* t, int n, int direct, Variant v, int area[4]) {
+  VL_REQUIRE(r && area && width >= 1 && height >= 1 && (n == 0 || t), "image %dx%d n %d", width, height, n);
+  machineParam* cascades[4] = {nullptr, nullptr, nullptr, nullptr};
+  const int used = usedCascadesOf(r, v, direct, cascades);
+  int found = 0;
+  for (int i = 0; i < n && used > 0; ++i) {
+    scaleWindows g;
+    if (!placeWindows(width, height, r, cascades, used, v, t[i], &g)) continue;
+    if (g.lastX < g.x0 || g.lastY < g.y0) continue;
+    const int box[4] = {g.x0, g.y0, g.lastX + g.maxX - 1, g.lastY + g.maxY - 1};
+    for (int k = 0; k < 2; ++k) {
+      area[k] = found && area[k] < box[k] ? area[k] : box[k];
+      area[k + 2] = found && area[k + 2] > box[k + 2] ? area[k + 2] : box[k + 2];
+    }
+    found = 1;
+  }
+  return found;
+}
+
 }  // namespace
+
+int searchReadArea(int width, int height, scanParam* r, const scaleParam* t, int n, int tree, int direct,
+                   int area[4]) {
+  return readArea(width, height, r, t, n, direct, tree ? Variant::kRealTree : Variant::kReal, area);
+}
 
 void scalePixdifFeatures(scanParam* r, float s, float stretch) {
   scaleMachineFeatures(r->machine[0], s, stretch, r->mirror, r->rotMode);

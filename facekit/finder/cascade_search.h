@@ -50,6 +50,16 @@ int searchByCascadeTree(const searchImage* img, scanParam* r, const scaleParam* 
 int searchByCascadeRealTree(const searchImage* img, scanParam* r, const scaleParam* t, int n,
                             int direct);
 
+// requires: as the searches, for an image of width x height; tree set for
+//           the tree searches (parent and children), else cascade [0] alone.
+// ensures:  area := the first and last column, first and last row of the
+//           grey pixels whose values the search's square sums take (the
+//           same for either kind); returns 1, or 0 when it reads none (area
+//           then unset). Prepares the cascades for the scales as the search
+//           does.
+int searchReadArea(int width, int height, scanParam* r, const scaleParam* t, int n, int tree, int direct,
+                   int area[4]);
+
 // Prepares cascade [0] of r for scale s with r's mirror flag and rotation
 // mode (scaleMachineFeatures).
 void scalePixdifFeatures(scanParam* r, float s, float stretch);

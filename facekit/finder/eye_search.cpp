@@ -60,29 +60,80 @@ void keepBestGroup(scanParam* r) {
   r->count = 1;
 }
 
-void searchEye(recognitionState* s, const faceCrop_st& crop, const int* faceRect, int eye,
-               scanParam* r) {
+// Sets up the eye record of one eye and its scale table (window sizes set)
+// for a crop of cropW x cropH.
+void prepareEye(recognitionState* s, int cropW, int cropH, const int* faceRect, int eye, scanParam* r,
+                scaleParam* table) {
   machineParam* eyeCascade = &s->cascades[kCascadeEye];
-  std::memset(r, 0, sizeof *r);
-  machineParam* list[1] = {eyeCascade};
-  setMachine(r, list, 0, eye, 0);
-  r->treeCount = 0;
-  if (!crop.image.pixels) return;
-  const int cropW = crop.image.width;
-  const int cropH = crop.image.height;
   calcEyeSearchRect(&s->cascades[kCascadeFace0], faceRect, eye, cropW, cropH, r->searchRect);
   int kx = eyeCascade->keyX;
   const int ky = eyeCascade->keyY;
   if (eye == 1) kx = eyeCascade->winW - kx - 1;
-  rectToLeftBottom(kEyeScales, s->eyeScales, r->searchRect, kx, ky, cropW, cropH);
+  rectToLeftBottom(kEyeScales, table, r->searchRect, kx, ky, cropW, cropH);
+}
+
+void searchEye(recognitionState* s, const faceCrop_st& crop, scanParam* r, const scaleParam* table) {
+  const machineParam* eyeCascade = &s->cascades[kCascadeEye];
+  const int cropW = crop.image.width;
+  const int cropH = crop.image.height;
   searchImage img{crop.integral, cropW, cropH, nullptr};
   if (!s->plainSearch && reserveBoxSums(s, (long long)cropW * cropH)) img.boxSums = s->boxSums;
   if (eyeCascade->kind == kCascadeDiscrete) {
-    searchByCascadeInherit(&img, r, s->eyeScales, kEyeScales, 0);
+    searchByCascadeInherit(&img, r, table, kEyeScales, 0);
   } else {
-    searchByCascadeReal(&img, r, s->eyeScales, kEyeScales, 0);
+    searchByCascadeReal(&img, r, table, kEyeScales, 0);
   }
   keepBestGroup(r);
+}
+
+// The part of crop i both eye searches read (false: none), with the eye
+// records and tables set up.
+bool eyeReadArea(recognitionState* s, int i, scanParam* eyes, int area[4]) {
+  const st_image& crop = s->crops.crops[i].image;
+  bool found = false;
+  for (int e = 0; e < 2; ++e) {
+    int part[4];
+    if (!searchReadArea(crop.width, crop.height, &eyes[e], s->eyeScales[e], kEyeScales, 0, 0, part)) continue;
+    for (int k = 0; k < 2; ++k) {
+      area[k] = found && area[k] < part[k] ? area[k] : part[k];
+      area[k + 2] = found && area[k + 2] > part[k + 2] ? area[k + 2] : part[k + 2];
+    }
+    found = true;
+  }
+  return found;
+}
+
+// Both eyes of face i of pass p into eyes[0] and eyes[1].
+void searchEyes(recognitionState* s, int p, int i, float unitsPerFace, scanParam* eyes) {
+  machineParam* list[1] = {&s->cascades[kCascadeEye]};
+  for (int e = 0; e < 2; ++e) {
+    std::memset(&eyes[e], 0, sizeof eyes[e]);
+    setMachine(&eyes[e], list, 0, e, 0);
+    eyes[e].treeCount = 0;
+  }
+  // The default search shapes each crop only when its eyes are searched,
+  // and cuts only the part the two searches read.
+  const bool plain = s->plainSearch || !s->input;
+  if (!plain && rotTextureShapeFace(&s->crops, &s->faces[p], i, p, 0) != 0) return;
+  const faceCrop_st& crop = s->crops.crops[i];
+  if (plain && !crop.image.pixels) return;
+  const int* faceRect = s->crops.work.rect[i];
+  const int base = int(float(faceRect[2]) * unitsPerFace);
+  for (int j = 0; j < kEyeScales; ++j) {
+    std::memset(&s->eyeScales[0][j], 0, sizeof s->eyeScales[0][j]);
+    const int size = int(float(base) * kEyeWindowFactors[j]);
+    s->eyeScales[0][j].winWidth = size;
+    s->eyeScales[0][j].winHeight = size;
+  }
+  calcScaleParams(kEyeScales, s->eyeScales[0], s->cascades[kCascadeEye].winW, 0, 0.5f);
+  std::memcpy(s->eyeScales[1], s->eyeScales[0], sizeof s->eyeScales[0]);
+  for (int e = 0; e < 2; ++e) prepareEye(s, crop.image.width, crop.image.height, faceRect, e, &eyes[e], s->eyeScales[e]);
+  if (!plain) {
+    int area[4];
+    // Nothing to read: no window of either eye fits, so neither finds one.
+    if (!eyeReadArea(s, i, eyes, area) || rotTextureFillFace(&s->crops, i, s->input, area) != 0) return;
+  }
+  for (int e = 0; e < 2; ++e) searchEye(s, crop, &eyes[e], s->eyeScales[e]);
 }
 
 }  // namespace
@@ -97,20 +148,7 @@ int detectEyes(recognitionState* s, int p) {
   s->eyes[p] = eyes;
   const float unitsPerFace = kEyeBaseUnits / float(s->rootWinW);
   for (int i = 0; i < count; ++i) {
-    // The default search cuts each crop only when its eyes are searched.
-    if (!s->plainSearch && s->input) {
-      rotTextureSetFace(&s->crops, &s->faces[p], i, s->input, p, 0);
-    }
-    const int* faceRect = s->crops.work.rect[i];
-    const int base = int(float(faceRect[2]) * unitsPerFace);
-    for (int j = 0; j < kEyeScales; ++j) {
-      std::memset(&s->eyeScales[j], 0, sizeof s->eyeScales[j]);
-      const int size = int(float(base) * kEyeWindowFactors[j]);
-      s->eyeScales[j].winWidth = size;
-      s->eyeScales[j].winHeight = size;
-    }
-    calcScaleParams(kEyeScales, s->eyeScales, s->cascades[kCascadeEye].winW, 0, 0.5f);
-    for (int e = 0; e < 2; ++e) searchEye(s, s->crops.crops[i], faceRect, e, &eyes[2 * i + e]);
+    searchEyes(s, p, i, unitsPerFace, &eyes[2 * i]);
     // Only the first face with both eyes is kept by the caller, so the
     // default search stops there; the later faces' records stay empty.
     if (!s->plainSearch && eyes[2 * i].count > 0 && eyes[2 * i + 1].count > 0) break;

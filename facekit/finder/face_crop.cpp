@@ -9,6 +9,7 @@
 #include <new>
 
 #include "facekit/contract.h"
+#include "facekit/finder/bilinear_wide.h"
 #include "facekit/finder/integral_image.h"
 #include "facekit/finder/scan_grouping.h"
 
@@ -48,24 +49,31 @@ void cropSize(const int* rect, float t, float u, float cosT, float sinT, int* n,
   if (std::fabs(float(*a) - h) < 1.4f * h) *a = int(h * 2.4f);
 }
 
-// Cuts the n x a crop turned back by -theta about the reference point.
-void cutCrop(const st_image* input, const faceCrop_st& f, st_image* crop) {
+// Cuts the crop turned back by -theta about the reference point, inside
+// area (first and last column, first and last row) only.
+void cutCrop(const st_image* input, const faceCrop_st& f, st_image* crop, const int area[4]) {
   const float e = float(f.ref[0]);
   const float g = float(f.ref[1]);
-  for (int l = 0; l < crop->height; ++l) {
-    for (int m = 0; m < crop->width; ++m) {
-      float p[2] = {float(m), float(l)};
-      rotpts(p, 1, f.cosT, f.negSinT, e, g);
-      int v[3];
-      interporgb(v, p[0] - e + f.centre[0], p[1] - g + f.centre[1], input);
-      crop->pixels[l * crop->width + m] = setrgb(v);
+  // Pieces of rows: the turned points first, then their samples.
+  constexpr int kPiece = 64;
+  float xs[kPiece];
+  float ys[kPiece];
+  for (int l = area[1]; l <= area[3]; ++l) {
+    for (int m0 = area[0]; m0 <= area[2]; m0 += kPiece) {
+      const int n = area[2] - m0 + 1 < kPiece ? area[2] - m0 + 1 : kPiece;
+      for (int k = 0; k < n; ++k) {
+        float p[2] = {float(m0 + k), float(l)};
+        rotpts(p, 1, f.cosT, f.negSinT, e, g);
+        xs[k] = p[0] - e + f.centre[0];
+        ys[k] = p[1] - g + f.centre[1];
+      }
+      sampleRow(input, xs, ys, n, crop->pixels + l * crop->width + m0);
     }
   }
 }
 
-// Steps 1 to 7 for one face; returns false when refused.
-bool makeCrop(faceCrop_st& f, const int* rect, float faceAngle, int foundPass, int reuse,
-              const st_image* input) {
+// Steps 1 to 4 and the sizes of step 6 for one face; false when refused.
+bool shapeCrop(faceCrop_st& f, const int* rect, float faceAngle, int foundPass, int reuse) {
   f.centre[0] = float(rect[0]) + float(rect[2]) / 2.0f;
   f.centre[1] = float(rect[1]) + float(rect[3]) / 2.0f;
   if (!reuse) {
@@ -81,22 +89,40 @@ bool makeCrop(faceCrop_st& f, const int* rect, float faceAngle, int foundPass, i
   if (n < 2 || a < 2 || int64_t(n) * a > kMaxImagePixels) return false;
   f.ref[0] = n / 2;
   f.ref[1] = a / 2 + a / -12;
-  st_image crop{n, a, new (std::nothrow) int[size_t(int64_t(n) * a)]};
-  if (!crop.pixels) return false;
-  cutCrop(input, f, &crop);
   const int k = n < a ? n : a;
-  const int failed = contractImage_if_ac(&crop, &f.image, float(k) / kCropShortSide);
-  releaseImagePixels(&crop);
-  if (failed) return false;
+  if (planResize(n, a, float(k) / kCropShortSide, &f.plan) != 0) return false;
+  if (int64_t(f.plan.dstW) * f.plan.dstH > kMaxIntegralPixels) return false;
   f.zoom = kCropShortSide / float(k);
   f.unzoom = float(k) / kCropShortSide;
-  const int64_t pixels = int64_t(f.image.width) * f.image.height;
-  if (pixels > kMaxIntegralPixels) return false;
+  f.image = st_image{f.plan.dstW, f.plan.dstH, nullptr};
+  return true;
+}
+
+// Steps 5 to 7 inside area of the resized crop (null: all of it).
+bool fillCrop(faceCrop_st& f, const st_image* input, const int* area) {
+  const int all[4] = {0, 0, f.plan.dstW - 1, f.plan.dstH - 1};
+  const int* want = area ? area : all;
+  int source[4];
+  resizeSourceArea(&f.plan, want, source);
+  const int64_t cropPixels = int64_t(f.plan.srcW) * f.plan.srcH;
+  const int64_t pixels = int64_t(f.plan.dstW) * f.plan.dstH;
+  st_image crop{f.plan.srcW, f.plan.srcH, new (std::nothrow) int[size_t(cropPixels)]};
+  f.image.pixels = new (std::nothrow) int[size_t(pixels)];
   f.grey = new (std::nothrow) int[size_t(pixels)];
   f.integral = new (std::nothrow) int[size_t(pixels)];
-  if (!f.grey || !f.integral) return false;
-  getBrightness(&f.image, f.grey);
-  makeIntegralImage_np(f.grey, f.integral, &f.image);
+  bool ok = crop.pixels && f.image.pixels && f.grey && f.integral;
+  if (ok) {
+    cutCrop(input, f, &crop, source);
+    ok = resizeArea(&crop, &f.plan, want, &f.image) == 0;
+  }
+  releaseImagePixels(&crop);
+  if (!ok) return false;
+  getBrightnessArea(&f.image, want, f.grey);
+  if (area) {
+    makeIntegralImageIn(f.grey, f.integral, &f.image, area);
+  } else {
+    makeIntegralImage_np(f.grey, f.integral, &f.image);
+  }
   return true;
 }
 
@@ -120,15 +146,13 @@ int rotTextureByFaceRot(faceCropSet* set, const scanParam* faces) {
   return 0;
 }
 
-int rotTextureSetFace(faceCropSet* set, const scanParam* faces, int i, const st_image* input,
-                      int foundPass, int reuse) {
-  VL_REQUIRE(set && faces && input && input->pixels && i >= 0 && i < set->count &&
-                 set->count <= faces->count,
-             "face %d crops %d faces %d", i, set ? set->count : -1, faces ? faces->count : -1);
+int rotTextureShapeFace(faceCropSet* set, const scanParam* faces, int i, int foundPass, int reuse) {
+  VL_REQUIRE(set && faces && i >= 0 && i < set->count && set->count <= faces->count, "face %d crops %d faces %d", i,
+             set ? set->count : -1, faces ? faces->count : -1);
   faceCrop_st& f = set->crops[i];
   releaseCrop(f);
-  if (!makeCrop(f, faces->rect[i], float(faces->angle[i]), foundPass, reuse, input)) {
-    releaseCrop(f);
+  if (!shapeCrop(f, faces->rect[i], float(faces->angle[i]), foundPass, reuse)) {
+    f.image = st_image{0, 0, nullptr};
     return 1;
   }
   // Step 8: the working copy in resized crop pixels.
@@ -145,6 +169,27 @@ int rotTextureSetFace(faceCropSet* set, const scanParam* faces, int i, const st_
   r[1] += int(g - u);
   for (int k = 0; k < 4; ++k) r[k] = int(float(r[k]) * f.zoom);
   return 0;
+}
+
+int rotTextureFillFace(faceCropSet* set, int i, const st_image* input, const int area[4]) {
+  VL_REQUIRE(set && input && input->pixels && i >= 0 && i < set->count, "face %d crops %d", i, set ? set->count : -1);
+  faceCrop_st& f = set->crops[i];
+  VL_REQUIRE(f.image.width >= 1 && !f.image.pixels && (!area || (area[0] >= 0 && area[1] >= 0 && area[0] <= area[2] &&
+                                                              area[1] <= area[3] && area[2] < f.image.width &&
+                                                              area[3] < f.image.height)),
+             "crop %dx%d not shaped, or area outside", f.image.width, f.image.height);
+  if (!fillCrop(f, input, area)) {
+    releaseCrop(f);
+    return 1;
+  }
+  return 0;
+}
+
+int rotTextureSetFace(faceCropSet* set, const scanParam* faces, int i, const st_image* input,
+                      int foundPass, int reuse) {
+  VL_REQUIRE(input && input->pixels, "input missing");
+  if (rotTextureShapeFace(set, faces, i, foundPass, reuse) != 0) return 1;
+  return rotTextureFillFace(set, i, input, nullptr);
 }
 
 int rotTextureSet(faceCropSet* set, const scanParam* faces, const st_image* input, int foundPass,

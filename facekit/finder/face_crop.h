@@ -24,6 +24,7 @@ struct faceCrop_st {
   float negSinT;    // -sin theta
   float zoom;       // z = kCropShortSide / K
   float unzoom;     // K / kCropShortSide
+  resizePlan plan;  // from the n x a crop to the resized one
   st_image image;   // the resized crop (pixels owned)
   int* grey;        // its grey values (owned)
   int* integral;    // its integral image (owned)
@@ -56,6 +57,26 @@ int rotTextureSet(faceCropSet* set, const scanParam* faces, const st_image* inpu
 // The same for face i alone (crops are independent of each other).
 int rotTextureSetFace(faceCropSet* set, const scanParam* faces, int i, const st_image* input,
                       int foundPass, int reuse);
+
+// rotTextureSetFace in two steps, so that only the part of a crop a search
+// reads is cut. First the shape:
+// requires: as rotTextureSetFace, without the input.
+// ensures:  face i's transform, resize plan and resized size (image width
+//           and height, pixels null) and its working-copy centre and
+//           rectangle in crop pixels. Returns 0, or 1 when refused (image
+//           then 0 x 0).
+int rotTextureShapeFace(faceCropSet* set, const scanParam* faces, int i, int foundPass, int reuse);
+
+// Then the pixels:
+// requires: rotTextureShapeFace(set, ..., i, ...) returned 0 and no fill
+//           since; input holds its pixels; area (first and last column,
+//           first and last row of the resized crop, inclusive) inside it,
+//           or null for all of it.
+// ensures:  the crop's pixels and grey values inside area are those of
+//           rotTextureSetFace, and every square inside area sums to the same
+//           from its integral image (makeIntegralImageIn); entries outside
+//           are not set. Returns 0, or 1 when allocation failed (no crop).
+int rotTextureFillFace(faceCropSet* set, int i, const st_image* input, const int area[4]);
 
 // Turns n points (x, y pairs) about (ax, ay) by (c, s), then moves them by
 // (bx - ax, by - ay).

@@ -15,4 +15,12 @@ constexpr long long kMaxIntegralPixels = 0x7FFFFFFFLL / 255;
 // ensures:  integral := the integral image of grey, filled row by row.
 void makeIntegralImage_np(const int* grey, int* integral, const st_image* img);
 
+// requires: as makeIntegralImage_np, with grey set inside area (first and
+//           last column, first and last row, inclusive, inside the image).
+// ensures:  integral inside area and on the column and row before it (where
+//           they exist) is written so that every square sum (boxSumAt) of a
+//           square inside area equals that of makeIntegralImage_np; the
+//           entries are the sums from area's first column and row on.
+void makeIntegralImageIn(const int* grey, int* integral, const st_image* img, const int area[4]);
+
 }  // namespace velmora

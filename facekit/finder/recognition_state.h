@@ -44,7 +44,7 @@ struct recognitionState {
   int rootWinW;
   scaleParam faceScales[kFaceScales];
   int faceScaleCount;
-  scaleParam eyeScales[kEyeScales];
+  scaleParam eyeScales[2][kEyeScales];  // one table per eye
 
   scanParam faces[kPasses];
   scanParam* eyes[kPasses];  // 2 records per face of the pass, or null

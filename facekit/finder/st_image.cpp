@@ -8,10 +8,11 @@
 #include <new>
 
 #ifdef __SSE2__
-#include <emmintrin.h>  // two double lanes for the bilinear taps
+#include <emmintrin.h>  // double lanes for the bilinear taps, four pixels of a halving
 #endif
 
 #include "facekit/contract.h"
+#include "facekit/finder/bilinear_wide.h"
 
 namespace velmora {
 
@@ -79,6 +80,60 @@ void releaseImagePixels(st_image* img) {
   img->pixels = nullptr;
 }
 
+namespace {
+
+// The halved pixel (x, y) of an image oldW wide: each channel the sum of
+// its 2 x 2 block shifted right by 2, alpha 255. Channels 0 and 2 add up in
+// the two 16-bit halves of one word, channel 1 in another (4 x 255 fits).
+inline int halvedPixel(const int* p, int oldW, int x, int y) {
+  const int top = 2 * y * oldW + 2 * x;
+  const uint32_t taps[4] = {uint32_t(p[top]), uint32_t(p[top + 1]), uint32_t(p[top + oldW + 1]),
+                            uint32_t(p[top + oldW])};
+  uint32_t even = 0;
+  uint32_t odd = 0;
+  for (uint32_t t : taps) {
+    even += t & 0x00FF00FFu;
+    odd += (t >> 8) & 0xFFu;
+  }
+  return int(0xFF000000u | ((even >> 2) & 0x00FF00FFu) | ((odd >> 2) << 8));
+}
+
+// The pixels of area (inclusive) of the halved src, into dst of the halved
+// width; src holds the 2 x 2 blocks they are made of.
+void halveArea(const int* src, int srcW, int* dst, const int area[4]) {
+  const int w = srcW >> 1;
+  for (int y = area[1]; y <= area[3]; ++y) {
+    int x = area[0];
+#ifdef __SSE2__
+    // Four halved pixels from eight of each row: halvedPixel's channel sums
+    // per lane, the pairs of neighbours added after the rows.
+    const __m128i evenBytes = _mm_set1_epi32(0x00FF00FF);
+    const auto load = [](const int* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const auto pairs = [](__m128i a, __m128i b) {
+      const __m128 fa = _mm_castsi128_ps(a);
+      const __m128 fb = _mm_castsi128_ps(b);
+      return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                           _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    for (; x + 3 <= area[2]; x += 4) {
+      const int* top = src + 2 * y * srcW + 2 * x;
+      const __m128i t0 = load(top), t1 = load(top + 4), b0 = load(top + srcW), b1 = load(top + srcW + 4);
+      const __m128i even = pairs(_mm_add_epi32(_mm_and_si128(t0, evenBytes), _mm_and_si128(b0, evenBytes)),
+                                 _mm_add_epi32(_mm_and_si128(t1, evenBytes), _mm_and_si128(b1, evenBytes)));
+      const auto odd1 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF)); };
+      const __m128i odd = pairs(_mm_add_epi32(odd1(t0), odd1(b0)), _mm_add_epi32(odd1(t1), odd1(b1)));
+      const __m128i word = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int(0xFF000000u)),
+                                                     _mm_and_si128(_mm_srli_epi32(even, 2), evenBytes)),
+                                        _mm_slli_epi32(_mm_srli_epi32(odd, 2), 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + y * w + x), word);
+    }
+#endif
+    for (; x <= area[2]; ++x) dst[y * w + x] = halvedPixel(src, srcW, x, y);
+  }
+}
+
+}  // namespace
+
 void contract_2_image(st_image* img) {
   VL_REQUIRE(img && img->pixels && img->width >= 1 && img->height >= 1, "image %dx%d",
              img ? img->width : -1, img ? img->height : -1);
@@ -87,17 +142,8 @@ void contract_2_image(st_image* img) {
   const int h = img->height >> 1;
   int* p = img->pixels;
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      int acc[3] = {0, 0, 0};
-      const int top = 2 * y * oldW + 2 * x;
-      plusrgb(p[top], acc);
-      plusrgb(p[top + 1], acc);
-      plusrgb(p[top + oldW + 1], acc);
-      plusrgb(p[top + oldW], acc);
-      int v[3] = {acc[0] >> 2, acc[1] >> 2, acc[2] >> 2};
-      // Every output index is at most the first index it reads.
-      p[y * w + x] = setrgb(v);
-    }
+    // Every output index is at most the first index it reads.
+    for (int x = 0; x < w; ++x) p[y * w + x] = halvedPixel(p, oldW, x, y);
   }
   img->width = w;
   img->height = h;
@@ -149,32 +195,38 @@ void interporgb(int* out, float x, float y, const st_image* img) {
   }
 }
 
+namespace {
+
+// interporate_image's source coordinate of result column (row) j of a
+// result n wide (high) from a source m wide (high).
+float sampleCoord(int j, int n, int m) {
+  return n > 1 ? float(j) / float(n - 1) * float(m - 1) : 0.0f;
+}
+
+}  // namespace
+
 void interporate_image(const st_image* src, st_image* dst) {
-  VL_REQUIRE(src && dst && src->pixels && dst->pixels && dst->width >= 1 && dst->height >= 1,
+  VL_REQUIRE(dst && dst->width >= 1 && dst->height >= 1, "dst %dx%d", dst ? dst->width : -1, dst ? dst->height : -1);
+  const int all[4] = {0, 0, dst->width - 1, dst->height - 1};
+  interporate_image_area(src, dst, all);
+}
+
+void interporate_image_area(const st_image* src, st_image* dst, const int area[4]) {
+  VL_REQUIRE(src && dst && src->pixels && dst->pixels && dst->width >= 1 && dst->height >= 1 && area &&
+                 area[0] >= 0 && area[1] >= 0 && area[2] < dst->width && area[3] < dst->height,
              "dst %dx%d", dst ? dst->width : -1, dst ? dst->height : -1);
-  // A side of 1 samples column or row 0 (the mapping would divide by 0).
-  const float xDen = dst->width > 1 ? float(dst->width - 1) : 0.0f;
-  const float yDen = dst->height > 1 ? float(dst->height - 1) : 0.0f;
-  for (int i = 0; i < dst->height; ++i) {
-    const float y = yDen > 0.0f ? float(i) / yDen * float(src->height - 1) : 0.0f;
-    // Rows and columns whose taps all lie inside take interporgb's inside
-    // path directly, with the row's part worked out once.
-    const int r = int(y);
-    const bool rowInside = y <= float(src->height - 1) && r + 1 < src->height;
-    const float fy = y - float(r);
-    const double wy[2] = {1.0 - double(fy), double(fy)};
-    for (int j = 0; j < dst->width; ++j) {
-      const float x = xDen > 0.0f ? float(j) / xDen * float(src->width - 1) : 0.0f;
-      int v[3];
-      const int c = int(x);
-      if (rowInside && x <= float(src->width - 1) && c + 1 < src->width) {
-        const float fx = x - float(c);
-        const double wx[2] = {1.0 - double(fx), double(fx)};
-        sampleInside(src->pixels + r * src->width + c, src->width, wx, wy, v);
-      } else {
-        interporgb(v, x, y, src);
-      }
-      dst->pixels[i * dst->width + j] = setrgb(v);
+  // Pieces of rows through sampleRow (interporgb at each point). A side of
+  // 1 samples column or row 0 (the mapping would divide by 0).
+  constexpr int kPiece = 64;
+  float xs[kPiece];
+  float ys[kPiece];
+  for (int i = area[1]; i <= area[3]; ++i) {
+    const float y = sampleCoord(i, dst->height, src->height);
+    for (int k = 0; k < kPiece; ++k) ys[k] = y;
+    for (int j0 = area[0]; j0 <= area[2]; j0 += kPiece) {
+      const int n = area[2] - j0 + 1 < kPiece ? area[2] - j0 + 1 : kPiece;
+      for (int k = 0; k < n; ++k) xs[k] = sampleCoord(j0 + k, dst->width, src->width);
+      sampleRow(src, xs, ys, n, dst->pixels + i * dst->width + j0);
     }
   }
 }
@@ -195,40 +247,132 @@ int copyImage(const st_image* src, st_image* dst, int keep) {
   return 0;
 }
 
+int planResize(int srcW, int srcH, float factor, resizePlan* plan) {
+  VL_REQUIRE(plan, "plan missing");
+  if (!(factor > 0.0f) || srcW < 1 || srcH < 1) return 1;
+  const double w = double(srcW) / factor;
+  const double h = double(srcH) / factor;
+  if (!(w >= 1.0 && h >= 1.0 && w * h <= double(kMaxImagePixels))) return 1;
+  resizePlan p{srcW, srcH, int(float(srcW) / factor), int(float(srcH) / factor), 0, srcW, srcH, 0};
+  if (p.dstW < 1 || p.dstH < 1 || int64_t(p.dstW) * p.dstH > kMaxImagePixels) return 1;
+  while (p.halvedW / 2 >= p.dstW && p.halvedH >= 2) {
+    p.halvedW >>= 1;
+    p.halvedH >>= 1;
+    ++p.halvings;
+  }
+  // A straight copy only when both sides match: the halved height can fall
+  // short of the target's when the factor is just under a power of two.
+  p.copy = p.halvedW == p.dstW && p.halvedH == p.dstH;
+  *plan = p;
+  return 0;
+}
+
+namespace {
+
+// The halved image's pixels that result pixels lo .. hi of one axis sample.
+void sampledSpan(int lo, int hi, int n, int m, int copy, int* from, int* to) {
+  if (copy) {
+    *from = lo;
+    *to = hi;
+    return;
+  }
+  *from = int(sampleCoord(lo, n, m));
+  const int last = int(sampleCoord(hi, n, m)) + 1;
+  *to = last < m - 1 ? last : m - 1;
+}
+
+// The pixels of level `level` of the halvings that the halved-image area
+// needs (each halving doubles the span).
+void levelArea(const resizePlan* plan, const int halvedArea[4], int level, int out[4]) {
+  const int k = plan->halvings - level;
+  out[0] = halvedArea[0] << k;
+  out[1] = halvedArea[1] << k;
+  out[2] = ((halvedArea[2] + 1) << k) - 1;
+  out[3] = ((halvedArea[3] + 1) << k) - 1;
+}
+
+void halvedArea(const resizePlan* plan, const int area[4], int out[4]) {
+  sampledSpan(area[0], area[2], plan->dstW, plan->halvedW, plan->copy, &out[0], &out[2]);
+  sampledSpan(area[1], area[3], plan->dstH, plan->halvedH, plan->copy, &out[1], &out[3]);
+}
+
+}  // namespace
+
+void resizeSourceArea(const resizePlan* plan, const int area[4], int srcArea[4]) {
+  int halved[4];
+  halvedArea(plan, area, halved);
+  levelArea(plan, halved, 0, srcArea);
+}
+
+int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst) {
+  VL_REQUIRE(src && src->pixels && plan && area && dst && dst->pixels && src->width == plan->srcW &&
+                 src->height == plan->srcH && dst->width == plan->dstW && dst->height == plan->dstH &&
+                 src->pixels != dst->pixels,
+             "src %dx%d dst %dx%d", src ? src->width : -1, src ? src->height : -1, dst ? dst->width : -1,
+             dst ? dst->height : -1);
+  int halved[4];
+  halvedArea(plan, area, halved);
+  // Each halving level into a buffer of its own size; levels 1, 3, ... in
+  // one, 2, 4, ... in the other (only the needed areas are written).
+  int* scratch[2] = {nullptr, nullptr};
+  if (plan->halvings >= 1) scratch[0] = newPixels(src->width >> 1, src->height >> 1);
+  if (plan->halvings >= 2) scratch[1] = newPixels(src->width >> 2, src->height >> 2);
+  if ((plan->halvings >= 1 && !scratch[0]) || (plan->halvings >= 2 && !scratch[1])) {
+    delete[] scratch[0];
+    delete[] scratch[1];
+    return 1;
+  }
+  st_image level{src->width, src->height, src->pixels};
+  for (int l = 1; l <= plan->halvings; ++l) {
+    int need[4];
+    levelArea(plan, halved, l, need);
+    int* out = scratch[(l - 1) & 1];
+    halveArea(level.pixels, level.width, out, need);
+    level = st_image{level.width >> 1, level.height >> 1, out};
+  }
+  if (plan->copy) {
+    for (int y = area[1]; y <= area[3]; ++y) {
+      for (int x = area[0]; x <= area[2]; ++x) dst->pixels[y * dst->width + x] = level.pixels[y * level.width + x];
+    }
+  } else {
+    interporate_image_area(&level, dst, area);
+  }
+  delete[] scratch[0];
+  delete[] scratch[1];
+  return 0;
+}
+
 int contractImage_if_ac(const st_image* src, st_image* dst, float factor) {
   VL_REQUIRE(src && dst && src->pixels, "source missing");
-  if (!(factor > 0.0f)) return 1;
-  const double w = double(src->width) / factor;
-  const double h = double(src->height) / factor;
-  if (!(w >= 1.0 && h >= 1.0 && w * h <= double(kMaxImagePixels))) return 1;
-  st_image target{int(float(src->width) / factor), int(float(src->height) / factor), nullptr};
-  target.pixels = newPixels(target.width, target.height);
+  resizePlan plan;
+  if (planResize(src->width, src->height, factor, &plan) != 0) return 1;
+  st_image target{plan.dstW, plan.dstH, newPixels(plan.dstW, plan.dstH)};
   if (!target.pixels) return 1;
-  st_image temp{0, 0, nullptr};
-  if (copyImage(src, &temp, 0) != 0) {
+  const int all[4] = {0, 0, plan.dstW - 1, plan.dstH - 1};
+  if (resizeArea(src, &plan, all, &target) != 0) {
     releaseImagePixels(&target);
     return 1;
   }
-  while (temp.width / 2 >= target.width && temp.height >= 2) contract_2_image(&temp);
-  // A straight copy only when both sides match: the halved height can fall
-  // short of the target's when the factor is just under a power of two.
-  if (temp.width == target.width && temp.height == target.height) {
-    copyImage(&temp, &target, 1);
-  } else {
-    interporate_image(&temp, &target);
-  }
-  releaseImagePixels(&temp);
   *dst = target;
   return 0;
 }
 
 void getBrightness(const st_image* img, int* out) {
-  VL_REQUIRE(img && img->pixels && out && out != img->pixels, "buffers");
-  const int64_t n = int64_t(img->width) * img->height;
-  for (int64_t i = 0; i < n; ++i) {
-    const int c = img->pixels[i];
-    out[i] = int(float(channel(c, 1)) * 0.587f + float(channel(c, 0)) * 0.299f +
-                 float(channel(c, 2)) * 0.114f);
+  VL_REQUIRE(img && img->width >= 1 && img->height >= 1, "image");
+  const int all[4] = {0, 0, img->width - 1, img->height - 1};
+  getBrightnessArea(img, all, out);
+}
+
+void getBrightnessArea(const st_image* img, const int area[4], int* out) {
+  VL_REQUIRE(img && img->pixels && out && out != img->pixels && area && area[0] >= 0 && area[1] >= 0 &&
+                 area[2] < img->width && area[3] < img->height,
+             "buffers");
+  for (int y = area[1]; y <= area[3]; ++y) {
+    for (int x = area[0]; x <= area[2]; ++x) {
+      const int i = y * img->width + x;
+      const int c = img->pixels[i];
+      out[i] = int(float(channel(c, 1)) * 0.587f + float(channel(c, 0)) * 0.299f + float(channel(c, 2)) * 0.114f);
+    }
   }
 }
 

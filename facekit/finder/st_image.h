@@ -63,10 +63,45 @@ int copyImage(const st_image* src, st_image* dst, int keep);
 //           0, or 1 on a refused size or failed allocation (dst unchanged).
 int contractImage_if_ac(const st_image* src, st_image* dst, float factor);
 
+// How contractImage_if_ac resizes a srcW x srcH image by 1 / factor: the
+// result's size, the halvings before sampling and whether the halved image
+// already is the result.
+struct resizePlan {
+  int srcW, srcH;
+  int dstW, dstH;
+  int halvings;
+  int halvedW, halvedH;  // srcW >> halvings, srcH >> halvings
+  int copy;              // 1: halved size = result size, no sampling
+};
+
+// ensures:  *plan for the resize. Returns 0, or 1 for the sizes and factors
+//           contractImage_if_ac refuses (plan then unset).
+int planResize(int srcW, int srcH, float factor, resizePlan* plan);
+
+// requires: plan from planResize; area = first and last column, first and
+//           last row (inclusive) of result pixels, inside the result.
+// ensures:  srcArea := the source pixels those result pixels are made of.
+void resizeSourceArea(const resizePlan* plan, const int area[4], int srcArea[4]);
+
+// requires: src of the plan's source size holding at least the pixels of
+//           resizeSourceArea(plan, area); dst of the plan's result size with
+//           its pixels allocated; no aliasing.
+// ensures:  dst's pixels inside area := those contractImage_if_ac makes,
+//           others unchanged. Returns 0, or 1 when scratch could not be had.
+int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst);
+
+// requires: as interporate_image; area inside dst as in resizeArea.
+// ensures:  interporate_image's pixels inside area; others unchanged.
+void interporate_image_area(const st_image* src, st_image* dst, const int area[4]);
+
 // requires: img holds its pixels; out has width x height ints; no aliasing.
 // ensures:  out := (int)(ch1 * 0.587 + ch0 * 0.299 + ch2 * 0.114), single
 //           precision in that order of terms, 0..255.
 void getBrightness(const st_image* img, int* out);
+
+// requires: as getBrightness; area inside img as in resizeArea.
+// ensures:  getBrightness's values inside area; other entries unchanged.
+void getBrightnessArea(const st_image* img, const int area[4], int* out);
 
 // requires: pts has 2n floats (x, y pairs).
 // ensures:  each point turned about (cx, cy) by the rotation (c, s):

@@ -268,7 +268,9 @@ TEST(CascadeSearch, RotatedModesSwapTheRectangle) {
   }
 }
 
-// The square-sum images give the very same candidates as the plain reads.
+// The square-sum images give the very same candidates as the plain reads,
+// and so does an integral image made only over the area searchReadArea
+// names (garbage elsewhere), for a region of the whole image and a small one.
 TEST(CascadeSearch, BoxSumSearchIsBitIdenticalToThePlainSearch) {
   Integral img(120, 100);
   std::mt19937 rng(21);
@@ -277,6 +279,7 @@ TEST(CascadeSearch, BoxSumSearchIsBitIdenticalToThePlainSearch) {
       img.grey[size_t(y) * img.width + x] = int((x * 7 + y * 3) % 256 / 2 + rng() % 128);
   img.build();
   std::vector<int> box(img.grey.size());
+  const int regions[2][4] = {{2, 5, 115, 90}, {40, 30, 25, 12}};
   for (int kind : {kCascadeDiscrete, kCascadeReal}) {
     Cascade parent, c0, c20, cm20;
     makeRandomCascade(&parent.m, kind, {2, 4}, 20, 20, 100 + kind);
@@ -284,25 +287,35 @@ TEST(CascadeSearch, BoxSumSearchIsBitIdenticalToThePlainSearch) {
     makeRandomCascade(&c20.m, kind, {3, 5}, 20, 20, 300 + kind);
     makeRandomCascade(&cm20.m, kind, {3, 5}, 20, 20, 300 + kind);
     for (int mode = 0; mode < 4; ++mode) {
-      scanParam plain{}, fast{};
-      machineParam* tree[4] = {&c0.m, &parent.m, &c20.m, &cm20.m};
-      for (scanParam* r : {&plain, &fast}) {
-        setMachine(r, tree, mode, 0, 3);
-        r->treeCount = 3;
-        r->childAngle[1] = 20, r->childAngle[2] = -20;
+      for (const int* region : regions) {
+        scanParam plain{}, fast{}, area{};
+        machineParam* tree[4] = {&c0.m, &parent.m, &c20.m, &cm20.m};
+        for (scanParam* r : {&plain, &fast, &area}) {
+          setMachine(r, tree, mode, 0, 3);
+          r->treeCount = 3;
+          r->childAngle[1] = 20, r->childAngle[2] = -20;
+        }
+        scaleParam t[3]{};
+        for (int i = 0; i < 3; ++i) t[i].winWidth = t[i].winHeight = 20 + 17 * i;
+        calcScaleParams(3, t, 20, 0, 0.5f);
+        rectToLeftBottom(3, t, region, 10, 10, img.width, img.height);
+        searchImage slow = img.view();
+        searchImage quick = img.view(box.data());
+        const auto search = kind == kCascadeDiscrete ? searchByCascadeTree : searchByCascadeRealTree;
+        search(&slow, &plain, t, 3, 0);
+        search(&quick, &fast, t, 3, 0);
+        EXPECT_GT(plain.count, 0) << "kind " << kind << " mode " << mode;
+        EXPECT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0) << "kind " << kind << " mode " << mode;
+
+        int read[4];
+        ASSERT_EQ(searchReadArea(img.width, img.height, &area, t, 3, 1, 0, read), 1);
+        std::vector<int> part(img.integral.size(), 0x0BADF00D);
+        st_image shape{img.width, img.height, nullptr};
+        makeIntegralImageIn(img.grey.data(), part.data(), &shape, read);
+        const searchImage only{part.data(), img.width, img.height, box.data()};
+        search(&only, &area, t, 3, 0);
+        EXPECT_EQ(std::memcmp(&plain, &area, sizeof plain), 0) << "kind " << kind << " mode " << mode;
       }
-      scaleParam t[3]{};
-      for (int i = 0; i < 3; ++i) t[i].winWidth = t[i].winHeight = 20 + 17 * i;
-      calcScaleParams(3, t, 20, 0, 0.5f);
-      const int region[4] = {2, 5, 115, 90};
-      rectToLeftBottom(3, t, region, 10, 10, img.width, img.height);
-      searchImage slow = img.view();
-      searchImage quick = img.view(box.data());
-      const auto search = kind == kCascadeDiscrete ? searchByCascadeTree : searchByCascadeRealTree;
-      search(&slow, &plain, t, 3, 0);
-      search(&quick, &fast, t, 3, 0);
-      EXPECT_GT(plain.count, 0) << "kind " << kind << " mode " << mode;
-      EXPECT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0) << "kind " << kind << " mode " << mode;
     }
   }
 }

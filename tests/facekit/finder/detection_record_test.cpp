@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "facekit/finder/cascade_eval_wide.h"
 #include "facekit/finder/machine_param_writer.h"
 #include "facekit/finder/test_recognition.h"
 #include "tests/facekit/finder/cascade_fixtures.h"
@@ -135,6 +136,19 @@ TEST(DetectionRecord, KitCascadesFindWhatWasRecorded) {
     faces += std::atoi(field.c_str());
   }
   EXPECT_GE(faces, 5);  // the record must hold faces for the comparison to mean much
+}
+
+// The narrower lanes of the kind-1 search (the widest ran above): a machine
+// without AVX-512 or AVX2 must find the same.
+TEST(DetectionRecord, KitCascadesFindWhatWasRecordedWithNarrowerLanes) {
+  if (recording()) GTEST_SKIP();
+  if (readRecord().kitDigest != cascadeDigest(finder_squares::kitDir())) GTEST_SKIP() << "kit cascades changed";
+  for (int lanes = kLanesScalar; lanes < bestCascadeLanes(); ++lanes) {
+    ASSERT_EQ(setCascadeLanes(lanes), lanes);
+    SCOPED_TRACE("lanes " + std::to_string(lanes));
+    compareWithRecord("kit", detectionLines("kit", finder_squares::kitDir()));
+  }
+  setCascadeLanes(bestCascadeLanes());
 }
 
 TEST(DetectionRecord, GeneratedCascadesFindWhatWasRecorded) {

@@ -44,6 +44,26 @@ TEST(IntegralImage, MatchesBruteSums) {
   }
 }
 
+// An integral image of an area only (the rest garbage) sums every square
+// inside the area as the whole one does, at the image's edges too.
+TEST(IntegralImage, AnAreaSumsItsSquaresLikeTheWhole) {
+  GreyImage img(37, 23, 6);
+  const int areas[][4] = {{0, 0, 36, 22}, {5, 3, 20, 17}, {1, 1, 1, 1}, {10, 0, 36, 8}, {0, 12, 9, 22}};
+  for (const auto& area : areas) {
+    std::vector<int> part(img.integral.size(), 0x7A7A7A7);
+    st_image shape{img.width, img.height, nullptr};
+    makeIntegralImageIn(img.grey.data(), part.data(), &shape, area);
+    for (int d = 1; d <= 4; ++d) {
+      for (int py = area[1] > 1 ? area[1] : 1; py + d - 1 <= area[3]; ++py) {
+        for (int px = area[0] > 1 ? area[0] : 1; px + d - 1 <= area[2]; ++px) {
+          ASSERT_EQ(boxSumAt(part.data(), img.width, px, py, d), img.bruteSquare(px, py, d))
+              << "area " << area[0] << "," << area[1] << " square " << px << "," << py << " side " << d;
+        }
+      }
+    }
+  }
+}
+
 // The face search on a 200 x 200 copy with a 20-unit window uses the
 // square sides 1 to 8; the eye search in 288-pixel crops stays within them.
 TEST(PixdifFeature, MatchesBruteForceAtEverySquareSideOfTheSearch) {

@@ -1,9 +1,13 @@
 #include "facekit/finder/st_image.h"
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "facekit/finder/bilinear_wide.h"
+#include "facekit/finder/cascade_eval_wide.h"
 
 namespace velmora {
 namespace {
@@ -127,6 +131,40 @@ TEST(Bilinear, ClampsTheFringeInsteadOfExtrapolating) {
   }
 }
 
+// Rows of samples at every lane width, one point at a time as the oracle:
+// inside, on the fringe, past the edges, NaN, and rows whose length leaves
+// a tail.
+TEST(Bilinear, RowsOfSamplesMatchInterporgb) {
+  std::vector<int> pixels(23 * 17);
+  std::mt19937 rng(31);
+  for (int& p : pixels) p = int(rng());
+  const st_image img{23, 17, pixels.data()};
+  std::uniform_real_distribution<float> coord(-3.0f, 25.0f);
+  std::vector<float> xs(203), ys(xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = coord(rng);
+    ys[i] = coord(rng) * 0.7f;
+  }
+  xs[5] = 22.0f, ys[5] = 16.0f;  // the last pixel
+  xs[9] = -1.5f, ys[9] = 3.25f;  // the fringe
+  xs[12] = std::nanf(""), ys[12] = 2.0f;
+  xs[13] = 4.0f, ys[13] = 1e30f;
+  for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+    setCascadeLanes(lanes);
+    for (int n : {0, 7, 8, 203}) {
+      std::vector<int> got(size_t(n) + 1, 0x1234);
+      sampleRow(&img, xs.data(), ys.data(), n, got.data());
+      for (int i = 0; i < n; ++i) {
+        int v[3];
+        interporgb(v, xs[size_t(i)], ys[size_t(i)], &img);
+        ASSERT_EQ(got[size_t(i)], setrgb(v)) << "lanes " << lanes << " point " << xs[size_t(i)] << "," << ys[size_t(i)];
+      }
+      ASSERT_EQ(got[size_t(n)], 0x1234);
+    }
+  }
+  setCascadeLanes(bestCascadeLanes());
+}
+
 TEST(Resize, HalvesThenSamples512To200) {
   std::vector<int> pixels(512 * 512);
   std::mt19937 rng(7);
@@ -189,6 +227,56 @@ TEST(Resize, ExactHalvingCopiesAndOddEdgesDrop) {
   EXPECT_EQ(contractImage_if_ac(&f.img, &none, 0.0f), 1);
   EXPECT_EQ(contractImage_if_ac(&f.img, &none, 100.0f), 1);
   EXPECT_EQ(none.pixels, nullptr);
+}
+
+// An area of the result, made from only the source pixels resizeSourceArea
+// names (the rest of the source is garbage), equals that area of the whole
+// resize and leaves the rest of the result alone: enlarging, sampling after
+// no, one and two halvings, and halvings that are the result.
+TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
+  const struct {
+    int w, h;
+    float factor;
+  } cases[] = {{37, 29, 0.7f}, {400, 300, 1.3f}, {400, 300, 2.0f}, {1000, 900, 3.3f}, {800, 640, 4.0f}, {401, 1000, 1.991f}};
+  std::mt19937 rng(21);
+  for (const auto& c : cases) {
+    std::vector<int> pixels(size_t(c.w) * c.h);
+    for (int& p : pixels) p = int(rng() | 0xFF000000u);
+    const st_image src{c.w, c.h, pixels.data()};
+    st_image whole{};
+    ASSERT_EQ(contractImage_if_ac(&src, &whole, c.factor), 0);
+    resizePlan plan;
+    ASSERT_EQ(planResize(c.w, c.h, c.factor, &plan), 0);
+    ASSERT_EQ(plan.dstW, whole.width);
+    ASSERT_EQ(plan.dstH, whole.height);
+    for (int trial = 0; trial < 4; ++trial) {
+      int area[4];
+      for (int k = 0; k < 2; ++k) {
+        const int n = k == 0 ? plan.dstW : plan.dstH;
+        const int a = int(rng() % uint32_t(n)), b = int(rng() % uint32_t(n));
+        area[k] = a < b ? a : b;
+        area[k + 2] = a < b ? b : a;
+      }
+      int from[4];
+      resizeSourceArea(&plan, area, from);
+      std::vector<int> partial(pixels.size(), 0x5A5A5A5A);
+      for (int y = from[1]; y <= from[3]; ++y) {
+        for (int x = from[0]; x <= from[2]; ++x) partial[size_t(y) * c.w + x] = pixels[size_t(y) * c.w + x];
+      }
+      const st_image part{c.w, c.h, partial.data()};
+      std::vector<int> out(size_t(plan.dstW) * plan.dstH, 0x33);
+      st_image dst{plan.dstW, plan.dstH, out.data()};
+      ASSERT_EQ(resizeArea(&part, &plan, area, &dst), 0);
+      for (int y = 0; y < plan.dstH; ++y) {
+        for (int x = 0; x < plan.dstW; ++x) {
+          const bool inside = x >= area[0] && x <= area[2] && y >= area[1] && y <= area[3];
+          ASSERT_EQ(out[size_t(y) * plan.dstW + x], inside ? whole.pixels[y * whole.width + x] : 0x33)
+              << c.w << "x" << c.h << " / " << c.factor << " at " << x << "," << y;
+        }
+      }
+    }
+    releaseImagePixels(&whole);
+  }
 }
 
 TEST(SmallHelpers, RoundSortRotateAndBounds) {

@@ -1,0 +1,364 @@
+// Kind-1 stages over many windows at once, with the lanes picked at run
+// time. Every lane repeats evalRealStagesAt's arithmetic in the same order:
+// int difference, float conversion, single-precision product, truncation,
+// clamp, bin, table entry added to the window's own total.
+#include "facekit/finder/cascade_eval_wide.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "facekit/contract.h"
+#include "facekit/finder/pixdif_feature.h"
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VL_WIDE_LANES 1
+#include <immintrin.h>  // AVX2 and AVX-512 lanes, compiled per function
+#endif
+
+namespace velmora {
+
+namespace {
+
+std::atomic<int> lanesInUse{-1};  // -1: the best
+
+// The window at `first + i x step` (row) or `image + at[i]` (list); a row
+// can leave out the windows whose gate is below 0. Window i starts from
+// start[i] - startOffset, or from 0 without start totals.
+struct windowSet {
+  const int* base;
+  int step;           // row: the step; list: 0
+  const int* at;      // list: offsets, else null
+  const float* gate;  // row: windows to evaluate (gate not below 0), or null for all
+  float startOffset;
+};
+
+void scalarRun(const boxSumCascade* c, const windowSet& w, int n, float reciprocal, const float* start,
+               float* margin, float* finalTotal) {
+  for (int i = 0; i < n; ++i) {
+    if (w.gate && w.gate[i] < 0.0f) {
+      margin[i] = -1.0f;
+      continue;
+    }
+    const int* window = w.at ? w.base + w.at[i] : w.base + i * w.step;
+    margin[i] = evalRealStagesAt(c, window, reciprocal, start ? start[i] - w.startOffset : 0.0f, &finalTotal[i]);
+  }
+}
+
+#ifdef VL_WIDE_LANES
+
+// GCC 12's AVX-512 header builds its zero vectors from self-initialised
+// locals, which -Wmaybe-uninitialized reports wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// How a chunk of 16 windows reads its square sums: adjacent windows with
+// one load, windows two apart with two loads and a permute, others gathered.
+enum class Reads { kAdjacent, kPairs, kGather };
+
+// Bit k of a byte moved to bit 2k: the elements of two loads that windows
+// two apart read.
+constexpr uint16_t spreadBits(unsigned b) {
+  uint16_t out = 0;
+  for (int k = 0; k < 8; ++k) out = uint16_t(out | (((b >> k) & 1u) << (2 * k)));
+  return out;
+}
+
+struct spreadTable {
+  uint16_t bits[256];
+  constexpr spreadTable() : bits{} {
+    for (unsigned b = 0; b < 256; ++b) bits[b] = spreadBits(b);
+  }
+};
+constexpr spreadTable kSpread{};
+
+template <Reads kReads>
+__attribute__((target("avx512f"))) inline __m512i loadSums(const int* at, __m512i laneOffset, __mmask16 alive) {
+  if (kReads == Reads::kAdjacent) return _mm512_maskz_loadu_epi32(alive, at);
+  if (kReads == Reads::kPairs) {
+    const __m512i low = _mm512_maskz_loadu_epi32(__mmask16(kSpread.bits[alive & 255u]), at);
+    const __m512i high = _mm512_maskz_loadu_epi32(__mmask16(kSpread.bits[alive >> 8]), at + 16);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    return _mm512_permutex2var_epi32(low, even, high);
+  }
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), alive, laneOffset, at, 4);
+}
+
+// Up to 16 windows (lanes set in `lanes`); window i at base + laneOffset[i]
+// (kAdjacent: base + i, kPairs: base + 2 i). The table row is looked up by a
+// two-register permute when it has at most 32 bins, else gathered.
+// kShifted: the normaliser is 2^-divShift (a square side that is a power of
+// two), so float(difference) x normaliser is exact and its truncation is the
+// integer division by 2^divShift toward zero: shifts instead of conversions.
+template <Reads kReads, bool kShifted>
+__attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const int* base, __m512i laneOffset,
+                                                 __mmask16 lanes, float reciprocal, int divShift, __m512 total,
+                                                 float* margin, float* finalTotal) {
+  const machineParam* m = c->m;
+  const int* offsets = c->offsets;
+  const int nbins = m->nbins;
+  const bool permute = nbins <= 32;
+  const __mmask16 lowBins = nbins >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << nbins) - 1u);
+  const __mmask16 highBins =
+      nbins >= 32 ? __mmask16(0xFFFF) : nbins > 16 ? __mmask16((1u << (nbins - 16)) - 1u) : __mmask16(0);
+  const __m128i shift = _mm_cvtsi32_si128(realBinShift(m->shift));
+  const __m512i low = _mm512_set1_epi32(1 - m->range);
+  const __m512i high = _mm512_set1_epi32(m->range - 1);
+  const __m512i offset = _mm512_set1_epi32(m->range);
+  const __m512 recip = _mm512_set1_ps(reciprocal);
+  const __m128i down = _mm_cvtsi32_si128(divShift);
+  const __m128i bias = _mm_cvtsi32_si128(32 - divShift);
+  __mmask16 alive = lanes;
+  int j = 0;
+  for (int k = 0; k < m->nStages && alive; ++k) {
+    for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
+      const int* a = base + offsets[2 * j];
+      const int* b = base + offsets[2 * j + 1];
+      const __m512i sa = loadSums<kReads>(a, laneOffset, alive);
+      const __m512i sb = loadSums<kReads>(b, laneOffset, alive);
+      const __m512i d = _mm512_sub_epi32(sa, sb);
+      __m512i v;
+      if (kShifted) {
+        // Negative differences get 2^divShift - 1 added first (toward zero).
+        v = _mm512_sra_epi32(_mm512_add_epi32(d, _mm512_srl_epi32(_mm512_srai_epi32(d, 31), bias)), down);
+      } else {
+        v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(d), recip));
+      }
+      v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
+      v = _mm512_sra_epi32(_mm512_add_epi32(v, offset), shift);
+      const float* row = m->table + int64_t(j) * nbins;
+      const __m512 out =
+          permute ? _mm512_permutex2var_ps(_mm512_maskz_loadu_ps(lowBins, row), v,
+                                           _mm512_maskz_loadu_ps(highBins, highBins ? row + 16 : row))
+                  : _mm512_mask_i32gather_ps(_mm512_setzero_ps(), alive, v, row, 4);
+      total = _mm512_add_ps(total, out);
+    }
+    const __m512 thr = _mm512_set1_ps(m->stageThr[k]);
+    const __mmask16 rejected = _mm512_mask_cmp_ps_mask(alive, total, thr, _CMP_LT_OQ);
+    const __mmask16 last = k + 1 == m->nStages ? alive : rejected;
+    _mm512_mask_storeu_ps(margin, last, _mm512_sub_ps(total, thr));
+    _mm512_mask_storeu_ps(finalTotal, last, total);
+    alive = __mmask16(alive & ~last);
+    if (k + 1 < m->nStages) total = _mm512_sub_ps(total, _mm512_set1_ps(m->prevThr[k]));
+  }
+  // A cascade without stages: the scalar evaluation's start values.
+  _mm512_mask_storeu_ps(margin, alive, _mm512_setzero_ps());
+  _mm512_mask_storeu_ps(finalTotal, alive, total);
+}
+
+// The shift of a normaliser 2^-k for k = 0 .. 16, else -1. Differences of
+// sums of up to 2^16 grey values stay below 2^24, where floats are exact.
+int exactShift(float reciprocal) {
+  float p = 1.0f;
+  for (int k = 0; k <= 16; ++k, p *= 0.5f) {
+    if (reciprocal == p) return k;
+  }
+  return -1;
+}
+
+template <bool kShifted>
+__attribute__((target("avx512f"))) void runReads512(const boxSumCascade* c, const windowSet& w, int n,
+                                                    float reciprocal, int divShift, const float* start,
+                                                    float* margin, float* finalTotal) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (int i = 0; i < n; i += 16) {
+    const int left = n - i < 16 ? n - i : 16;
+    __mmask16 lanes = __mmask16(left == 16 ? 0xFFFFu : (1u << left) - 1u);
+    if (w.gate) {
+      // Not below 0 (NaN included), as the one-window loop tests it.
+      const __mmask16 all = lanes;
+      lanes = _mm512_mask_cmp_ps_mask(lanes, _mm512_maskz_loadu_ps(lanes, w.gate + i), _mm512_setzero_ps(), _CMP_NLT_UQ);
+      _mm512_mask_storeu_ps(margin + i, __mmask16(all & ~lanes), _mm512_set1_ps(-1.0f));
+      if (!lanes) continue;
+    }
+    const __m512 total = start ? _mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, start + i), _mm512_set1_ps(w.startOffset))
+                               : _mm512_setzero_ps();
+    if (w.at) {
+      const __m512i at = _mm512_maskz_loadu_epi32(lanes, w.at + i);
+      chunk512<Reads::kGather, kShifted>(c, w.base, at, lanes, reciprocal, divShift, total, margin + i,
+                                         finalTotal + i);
+    } else if (w.step == 1) {
+      chunk512<Reads::kAdjacent, kShifted>(c, w.base + i, lane, lanes, reciprocal, divShift, total, margin + i,
+                                           finalTotal + i);
+    } else if (w.step == 2) {
+      chunk512<Reads::kPairs, kShifted>(c, w.base + 2 * i, lane, lanes, reciprocal, divShift, total, margin + i,
+                                        finalTotal + i);
+    } else {
+      const __m512i at = _mm512_mullo_epi32(lane, _mm512_set1_epi32(w.step));
+      chunk512<Reads::kGather, kShifted>(c, w.base + i * w.step, at, lanes, reciprocal, divShift, total,
+                                         margin + i, finalTotal + i);
+    }
+  }
+}
+
+__attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const windowSet& w, int n,
+                                               float reciprocal, const float* start, float* margin,
+                                               float* finalTotal) {
+  const int divShift = exactShift(reciprocal);
+  if (divShift >= 0) {
+    runReads512<true>(c, w, n, reciprocal, divShift, start, margin, finalTotal);
+  } else {
+    runReads512<false>(c, w, n, reciprocal, 0, start, margin, finalTotal);
+  }
+}
+
+// Up to 8 windows as chunk512, with vector masks; the table is gathered.
+__attribute__((target("avx2"))) __m256i laneMask256(int bits) {
+  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), bit), bit);
+}
+
+template <bool kAdjacent>
+__attribute__((target("avx2"))) void chunk256(const boxSumCascade* c, const int* base, __m256i laneOffset,
+                                              int lanes, float reciprocal, __m256 total, float* margin,
+                                              float* finalTotal) {
+  const machineParam* m = c->m;
+  const int* offsets = c->offsets;
+  const int nbins = m->nbins;
+  const __m128i shift = _mm_cvtsi32_si128(realBinShift(m->shift));
+  const __m256i low = _mm256_set1_epi32(1 - m->range);
+  const __m256i high = _mm256_set1_epi32(m->range - 1);
+  const __m256i offset = _mm256_set1_epi32(m->range);
+  const __m256 recip = _mm256_set1_ps(reciprocal);
+  const __m256i zero = _mm256_setzero_si256();
+  int alive = lanes;
+  int j = 0;
+  for (int k = 0; k < m->nStages && alive; ++k) {
+    const __m256i mask = laneMask256(alive);
+    for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
+      const int* a = base + offsets[2 * j];
+      const int* b = base + offsets[2 * j + 1];
+      const __m256i sa = kAdjacent ? _mm256_maskload_epi32(a, mask) : _mm256_mask_i32gather_epi32(zero, a, laneOffset, mask, 4);
+      const __m256i sb = kAdjacent ? _mm256_maskload_epi32(b, mask) : _mm256_mask_i32gather_epi32(zero, b, laneOffset, mask, 4);
+      __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(sa, sb)), recip));
+      v = _mm256_min_epi32(_mm256_max_epi32(v, low), high);
+      v = _mm256_sra_epi32(_mm256_add_epi32(v, offset), shift);
+      const float* row = m->table + int64_t(j) * nbins;
+      total = _mm256_add_ps(total, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), row, v, _mm256_castsi256_ps(mask), 4));
+    }
+    const __m256 thr = _mm256_set1_ps(m->stageThr[k]);
+    const int rejected = _mm256_movemask_ps(_mm256_cmp_ps(total, thr, _CMP_LT_OQ)) & alive;
+    const int last = k + 1 == m->nStages ? alive : rejected;
+    const __m256i lastMask = laneMask256(last);
+    _mm256_maskstore_ps(margin, lastMask, _mm256_sub_ps(total, thr));
+    _mm256_maskstore_ps(finalTotal, lastMask, total);
+    alive &= ~last;
+    if (k + 1 < m->nStages) total = _mm256_sub_ps(total, _mm256_set1_ps(m->prevThr[k]));
+  }
+  const __m256i rest = laneMask256(alive);
+  _mm256_maskstore_ps(margin, rest, _mm256_setzero_ps());
+  _mm256_maskstore_ps(finalTotal, rest, total);
+}
+
+__attribute__((target("avx2"))) void run256(const boxSumCascade* c, const windowSet& w, int n, float reciprocal,
+                                            const float* start, float* margin, float* finalTotal) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i < 8 ? n - i : 8;
+    int lanes = (1 << left) - 1;
+    if (w.gate) {
+      const int all = lanes;
+      const __m256 gate = _mm256_maskload_ps(w.gate + i, laneMask256(lanes));
+      lanes &= _mm256_movemask_ps(_mm256_cmp_ps(gate, _mm256_setzero_ps(), _CMP_NLT_UQ));
+      _mm256_maskstore_ps(margin + i, laneMask256(all & ~lanes), _mm256_set1_ps(-1.0f));
+      if (!lanes) continue;
+    }
+    const __m256i mask = laneMask256(lanes);
+    const __m256 total = start ? _mm256_sub_ps(_mm256_maskload_ps(start + i, mask), _mm256_set1_ps(w.startOffset))
+                               : _mm256_setzero_ps();
+    if (w.at) {
+      const __m256i at = _mm256_maskload_epi32(w.at + i, mask);
+      chunk256<false>(c, w.base, at, lanes, reciprocal, total, margin + i, finalTotal + i);
+    } else if (w.step == 1) {
+      chunk256<true>(c, w.base + i, lane, lanes, reciprocal, total, margin + i, finalTotal + i);
+    } else {
+      const __m256i at = _mm256_mullo_epi32(lane, _mm256_set1_epi32(w.step));
+      chunk256<false>(c, w.base + i * w.step, at, lanes, reciprocal, total, margin + i, finalTotal + i);
+    }
+  }
+}
+
+#pragma GCC diagnostic pop
+
+#endif  // VL_WIDE_LANES
+
+// Rows of 4 through the SSE2 evaluator where it is built, the rest (and
+// every list) one window at a time.
+void run128(const boxSumCascade* c, const windowSet& w, int n, float reciprocal, const float* start, float* margin,
+            float* finalTotal) {
+  int i = 0;
+  if (!w.at && !start && !w.gate) {
+    for (; i + 4 <= n; i += 4) {
+      evalRealStagesAt4(c, w.base + i * w.step, w.step, reciprocal, margin + i, finalTotal + i);
+    }
+  }
+  const windowSet rest{w.at ? w.base : w.base + i * w.step, w.step, w.at ? w.at + i : nullptr,
+                       w.gate ? w.gate + i : nullptr, w.startOffset};
+  scalarRun(c, rest, n - i, reciprocal, start ? start + i : nullptr, margin + i, finalTotal + i);
+}
+
+int detectBestLanes() {
+#ifdef VL_WIDE_LANES
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return kLanesAvx512;
+  if (__builtin_cpu_supports("avx2")) return kLanesAvx2;
+#endif
+#ifdef __SSE2__
+  return kLanesSse2;
+#else
+  return kLanesScalar;
+#endif
+}
+
+void run(const boxSumCascade* c, const windowSet& w, int n, float reciprocal, const float* start, float* margin,
+         float* finalTotal) {
+  VL_REQUIRE(c && c->m && c->offsets && n >= 0 && (n == 0 || (w.base && margin && finalTotal)) && c->m->kind == kCascadeReal,
+             "n %d", n);
+  switch (cascadeLanesInUse()) {
+#ifdef VL_WIDE_LANES
+    case kLanesAvx512: run512(c, w, n, reciprocal, start, margin, finalTotal); return;
+    case kLanesAvx2: run256(c, w, n, reciprocal, start, margin, finalTotal); return;
+#endif
+    case kLanesSse2: run128(c, w, n, reciprocal, start, margin, finalTotal); return;
+    default: scalarRun(c, w, n, reciprocal, start, margin, finalTotal); return;
+  }
+}
+
+}  // namespace
+
+int bestCascadeLanes() {
+  static const int best = detectBestLanes();
+  return best;
+}
+
+int cascadeLanesInUse() {
+  const int lanes = lanesInUse.load(std::memory_order_relaxed);
+  return lanes < 0 ? bestCascadeLanes() : lanes;
+}
+
+int setCascadeLanes(int lanes) {
+  const int best = bestCascadeLanes();
+  const int set = lanes < 0 ? 0 : lanes > best ? best : lanes;
+  lanesInUse.store(set, std::memory_order_relaxed);
+  return set;
+}
+
+void evalRealStagesRow(const boxSumCascade* c, const int* first, int step, int n, float reciprocal,
+                       float* margin, float* finalTotal) {
+  VL_REQUIRE(step >= 1, "step %d", step);
+  run(c, windowSet{first, step, nullptr, nullptr, 0.0f}, n, reciprocal, nullptr, margin, finalTotal);
+}
+
+void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, int n, const float* gate,
+                            float reciprocal, const float* start, float startOffset, float* margin,
+                            float* finalTotal) {
+  VL_REQUIRE(step >= 1 && (n == 0 || (gate && start)), "step %d n %d", step, n);
+  run(c, windowSet{first, step, nullptr, gate, startOffset}, n, reciprocal, start, margin, finalTotal);
+}
+
+void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
+                        const float* start, float startOffset, float* margin, float* finalTotal) {
+  VL_REQUIRE(n == 0 || (at && start), "list of %d without offsets or totals", n);
+  run(c, windowSet{image, 0, at, nullptr, startOffset}, n, reciprocal, start, margin, finalTotal);
+}
+
+}  // namespace velmora

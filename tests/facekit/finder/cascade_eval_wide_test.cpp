@@ -1,0 +1,138 @@
+#include "facekit/finder/cascade_eval_wide.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "facekit/finder/integral_image.h"
+#include "facekit/finder/pixdif_feature.h"
+#include "tests/facekit/finder/cascade_fixtures.h"
+
+namespace velmora {
+namespace {
+
+using finder_test::Cascade;
+using finder_test::makeRandomCascade;
+
+// Restores the lanes picked at start-up when a test ends.
+struct LanesGuard {
+  ~LanesGuard() { setCascadeLanes(bestCascadeLanes()); }
+};
+
+struct SquareSums {
+  int width, height, side;
+  std::vector<int> grey, integral, box;
+  SquareSums(int w, int h, int d, uint32_t seed)
+      : width(w), height(h), side(d), grey(size_t(w) * h), integral(grey.size()), box(grey.size()) {
+    std::mt19937 rng(seed);
+    for (int& g : grey) g = int(rng() % 256);
+    st_image img{w, h, nullptr};
+    makeIntegralImage_np(grey.data(), integral.data(), &img);
+    fillBoxSums(integral.data(), w, h, d, box.data());
+  }
+};
+
+// Every lane width this machine has, against the one-window evaluator, at
+// square sides 1 to 3: rows of every length up to a few chunks (so each tail
+// shows) at steps 1 to 3 (also with windows left out), and lists of
+// scattered windows with their own start totals, for tables of up to 16, up
+// to 32 and more than 32 bins (the wide paths look them up in different
+// ways), with small ranges so the clamping shows.
+TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
+  LanesGuard guard;
+  std::mt19937 rng(12);
+  // Sides 1 and 2 normalise by powers of two (the wide lanes shift), 3 not.
+  for (int side : {1, 2, 3}) {
+    const SquareSums img(140, 90, side, 11u + uint32_t(side));
+    for (int nbins : {8, 16, 20, 32, 48}) {
+      Cascade c;
+      makeRandomCascade(&c.m, kCascadeReal, {3, 5, 8, 13}, 20, 20, uint32_t(nbins), nbins);
+      if (nbins == 8) {
+        c.m.range = 3;  // most values clamp; bins 1 to 5
+        c.m.shift = 0;
+      }
+      for (int k = 0; k < c.m.nStages; ++k) c.m.stageThr[k] = -0.8f * float(k + 1);
+      scaleMachineFeatures(&c.m, float(img.side), 1.0f, 0, 0);
+      std::vector<int> offsets(2 * size_t(c.m.nWeak));
+      makeBoxSumOffsets(&c.m, img.width, offsets.data());
+      const boxSumCascade prepared{&c.m, offsets.data()};
+      const float r = pixdifReciprocal(img.side);
+      const int y = 7;
+      const int* row = img.box.data() + y * img.width + 1;
+      const int last = img.width - 20 * img.side - 1;  // windows start at x = 1 .. last + 1
+      for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+        ASSERT_EQ(setCascadeLanes(lanes), lanes);
+        int stops[2] = {0, 0};
+        for (int step = 1; step <= 3; ++step) {
+          for (int n = 0; n <= 40 && (n - 1) * step <= last; ++n) {
+            std::vector<float> margin(size_t(n) + 1, 99.0f), total(size_t(n) + 1, 99.0f);
+            evalRealStagesRow(&prepared, row, step, n, r, margin.data(), total.data());
+            for (int i = 0; i < n; ++i) {
+              float want = 0.0f;
+              const float wantMargin = evalRealStagesAt(&prepared, row + i * step, r, 0.0f, &want);
+              ASSERT_EQ(margin[i], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+              ASSERT_EQ(total[i], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+              ++stops[wantMargin < 0.0f ? 0 : 1];
+            }
+            ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
+            // The same row with start totals of their own and some windows
+            // left out: gates below 0 do (margin -1, total untouched), 0, -0
+            // and NaN do not.
+            const float gates[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
+            std::vector<float> gate(static_cast<size_t>(n));
+            std::vector<float> start(gate.size()), some(gate.size() + 1, 77.0f), someTotal(some.size(), 77.0f);
+            for (int i = 0; i < n; ++i) {
+              gate[size_t(i)] = gates[rng() % 6];
+              start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+            }
+            const float offset = 0.375f;
+            evalRealStagesRowWhere(&prepared, row, step, n, gate.data(), r, start.data(), offset, some.data(),
+                                   someTotal.data());
+            for (int i = 0; i < n; ++i) {
+              float want = 77.0f;
+              const float wantMargin =
+                  !(gate[size_t(i)] < 0.0f)
+                      ? evalRealStagesAt(&prepared, row + i * step, r, start[size_t(i)] - offset, &want)
+                      : -1.0f;
+              ASSERT_EQ(some[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+              ASSERT_EQ(someTotal[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " step " << step << " n " << n;
+            }
+            ASSERT_EQ(some[size_t(n)], 77.0f) << "wrote past the row";
+          }
+        }
+        for (int n : {1, 7, 16, 23, 37}) {
+          std::vector<int> at(static_cast<size_t>(n));
+          std::vector<float> start(static_cast<size_t>(n)), margin(start.size()), total(start.size());
+          for (int i = 0; i < n; ++i) {
+            const int wy = 1 + int(rng() % uint32_t(img.height - 20 * img.side - 1));
+            at[size_t(i)] = (wy - y) * img.width + int(rng() % uint32_t(last + 1));
+            start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+          }
+          evalRealStagesList(&prepared, row, at.data(), n, r, start.data(), -0.625f, margin.data(), total.data());
+          for (int i = 0; i < n; ++i) {
+            float want = 0.0f;
+            const float wantMargin =
+                evalRealStagesAt(&prepared, row + at[size_t(i)], r, start[size_t(i)] - -0.625f, &want);
+            ASSERT_EQ(margin[size_t(i)], wantMargin) << "lanes " << lanes << " bins " << nbins << " list " << n;
+            ASSERT_EQ(total[size_t(i)], want) << "lanes " << lanes << " bins " << nbins << " list " << n;
+          }
+        }
+        EXPECT_GT(stops[0], 0) << "no window rejected";
+        EXPECT_GT(stops[1], 0) << "no window accepted";
+      }
+    }
+  }
+}
+
+TEST(WideStages, LanesCanOnlyBeNarrowed) {
+  LanesGuard guard;
+  const int best = bestCascadeLanes();
+  EXPECT_EQ(setCascadeLanes(best + 1), best);
+  EXPECT_EQ(setCascadeLanes(-1), kLanesScalar);
+  EXPECT_EQ(cascadeLanesInUse(), kLanesScalar);
+}
+
+}  // namespace
+}  // namespace velmora
