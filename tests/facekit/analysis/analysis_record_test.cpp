@@ -1,6 +1,6 @@
 // The whole analysis against the records kept in
 // tests/fixtures/faces/analysis_records.tsv: the result, the image
-// direction, the face centre, every point of part slots 0-5 and every
+// direction, the face centre, the generator's next draw, every point of part slots 0-5 and every
 // contour point, bit for bit (floats printed with 9 significant digits,
 // which tells every two floats apart). Cases: the committed test photo with
 // the kit's resources and cascade finder (as it is and as the benchmarks'
@@ -70,14 +70,17 @@ std::string formatPoints(const float* xy, int count) {
   return s;
 }
 
-// The lines of one analysis: result and globals, slots 0-5, the contour.
+// The lines of one analysis: result and globals (with the C library
+// generator's next draw, which the network set-ups and the contour seed),
+// slots 0-5, the contour.
 std::vector<std::string> analysisLines(const std::string& name, const FacePhoto& photo) {
   synthParam* record = nullptr;
   const int r = synthParamMain(photo.width, photo.height, photo.rgb.data(), nullptr, &record);
   std::vector<std::string> lines;
   lines.push_back(name + "\tresult\t" + std::to_string(r) + "\t" + std::to_string(record ? record->imageDirection : -9) +
                   "\t" + formatFloat(sp_facecenter_x) + " " + formatFloat(sp_facecenter_y) + " " +
-                  formatFloat(sp_src_center_x) + " " + formatFloat(sp_src_center_y));
+                  formatFloat(sp_src_center_x) + " " + formatFloat(sp_src_center_y) + "\t" +
+                  std::to_string(lrand48()));
   if (!record) return lines;
   for (int p = 0; p < 6; ++p) {
     const synthParamPart& part = record->parts[p];
@@ -172,7 +175,7 @@ TEST(AnalysisRecord, RecordIsWrittenWhenAsked) {
   const std::vector<std::string> lines = allLines();
   std::ofstream out(recordPath());
   out << "# Whole analyses and their records (analysis_record_test.cpp); floats with 9 digits.\n"
-      << "# case, what, then: result, direction, face centre x y, source centre x y | count, points | contour\n"
+      << "# case, what, then: result, direction, face centre x y, source centre x y, next lrand48 | count, points | contour\n"
       << "# kit " << kitDigest() << "\n";
   for (const std::string& line : lines) out << line << "\n";
   ASSERT_TRUE(out.good());
