@@ -178,6 +178,11 @@ inline int sixteenths(float v) {
 
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out) {
+  sampleEyeWorkStrided(work, positions, count, dx, dy, out, 1);
+}
+
+void sampleEyeWorkStrided(const unsigned char* work, const float* positions, int count, float dx, float dy,
+                          float* out, int stride) {
   // ccal_interpo4 over the 128 x 128 work image, the same arithmetic.
   constexpr int kLast = kEyePatchSide - 1;
   for (int i = 0; i < count; ++i) {
@@ -187,7 +192,7 @@ void sampleEyeWork(const unsigned char* work, const float* positions, int count,
     const unsigned char* r0 = work + iy * kEyePatchSide;
     const unsigned char* r1 = work + iy1 * kEyePatchSide;
     const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
-    out[i] = kQuotients.v[(s >> 8) & 255];
+    out[static_cast<long>(i) * stride] = kQuotients.v[(s >> 8) & 255];
   }
 }
 

@@ -9,8 +9,13 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <vector>
 
 #include "facekit/analysis/network_weights.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // four candidates a register in the batched pass
+#endif
 
 namespace velmora {
 
@@ -199,6 +204,68 @@ void NeuralNetwork3::FeedForward() {
     for (int j = 0; j < hidden; ++j)
       net += hiddenLayer.values[j] * outputLayer.weights[static_cast<int64_t>(o) * hidden + j];
     outputLayer.values[o] = logistic(net);
+  }
+}
+
+namespace {
+
+// Output 0 from the hidden units' input sums of one lane, as FeedForward
+// ends.
+float outputFromSums(const NeuralNetwork3& net, const float* sums) {
+  float out = net.hiddenLayer.biasValues[0] * net.hiddenLayer.biasWeights[0];
+  for (int j = 0; j < net.hiddenLayer.nodeCount; ++j) out += logistic(sums[j]) * net.outputLayer.weights[j];
+  return logistic(out);
+}
+
+}  // namespace
+
+void feedForwardLanes(const NeuralNetwork3& net, const float* inputs, float out[kForwardLanes]) {
+  const int count = net.inputLayer.nodeCount, hidden = net.hiddenLayer.nodeCount;
+  if (!net.weightsReady || net.outputLayer.nodeCount < 1) {
+    for (int k = 0; k < kForwardLanes; ++k) out[k] = 0.0f;
+    return;
+  }
+#ifdef __SSE2__
+  if (hidden == kMaxPassUnits) {
+    // Eight lanes in two registers per hidden unit; lane by lane the same
+    // products added in the same input order as FeedForward.
+    __m128 sum[kMaxPassUnits][2];
+    const float* w[kMaxPassUnits];
+    for (int u = 0; u < kMaxPassUnits; ++u) {
+      sum[u][0] = sum[u][1] = _mm_set1_ps(net.inputLayer.biasValues[u] * net.inputLayer.biasWeights[u]);
+      w[u] = net.hiddenLayer.weights + static_cast<int64_t>(u) * count;
+    }
+    for (int i = 0; i < count; ++i) {
+      const __m128 lo = _mm_loadu_ps(inputs + static_cast<int64_t>(i) * kForwardLanes);
+      const __m128 hi = _mm_loadu_ps(inputs + static_cast<int64_t>(i) * kForwardLanes + 4);
+      for (int u = 0; u < kMaxPassUnits; ++u) {
+        const __m128 wu = _mm_set1_ps(w[u][i]);
+        sum[u][0] = _mm_add_ps(sum[u][0], _mm_mul_ps(lo, wu));
+        sum[u][1] = _mm_add_ps(sum[u][1], _mm_mul_ps(hi, wu));
+      }
+    }
+    alignas(16) float lanes[kMaxPassUnits][kForwardLanes];
+    for (int u = 0; u < kMaxPassUnits; ++u) {
+      _mm_store_ps(lanes[u], sum[u][0]);
+      _mm_store_ps(lanes[u] + 4, sum[u][1]);
+    }
+    for (int k = 0; k < kForwardLanes; ++k) {
+      const float sums[kMaxPassUnits] = {lanes[0][k], lanes[1][k], lanes[2][k], lanes[3][k]};
+      out[k] = outputFromSums(net, sums);
+    }
+    return;
+  }
+#endif
+  // Other shapes one lane at a time.
+  std::vector<float> sums(static_cast<size_t>(hidden));
+  for (int k = 0; k < kForwardLanes; ++k) {
+    for (int j = 0; j < hidden; ++j) {
+      float sum = net.inputLayer.biasValues[j] * net.inputLayer.biasWeights[j];
+      const float* w = net.hiddenLayer.weights + static_cast<int64_t>(j) * count;
+      for (int i = 0; i < count; ++i) sum += inputs[static_cast<int64_t>(i) * kForwardLanes + k] * w[i];
+      sums[static_cast<size_t>(j)] = sum;
+    }
+    out[k] = outputFromSums(net, sums.data());
   }
 }
 
