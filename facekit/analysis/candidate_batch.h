@@ -17,36 +17,37 @@ class CandidateBatch {
   // inputs: the number of inputs every candidate gives.
   explicit CandidateBatch(int inputs) : inputs_(inputs), lanes_(static_cast<size_t>(inputs) * kForwardLanes, 0.0f) {}
 
-  // requires: net set up; fill(c, in, stride) writes candidate c's inputs
-  //           to in[i * stride], i = 0 .. inputs - 1; outputs room for
-  //           count floats.
+  // requires: net set up; fill(c, in) writes candidate c's inputs to
+  //           in[0 .. inputs - 1]; outputs room for count floats.
   // ensures:  outputs[c] = output 0 of the forward pass on candidate c's
   //           inputs, for c = 0 .. count - 1 (fill called once per
   //           candidate, in order).
   template <class Fill>
   void rate(NeuralNetwork3* net, int count, Fill fill, float* outputs) {
+    const size_t size = static_cast<size_t>(inputs_);
     if (net->inputLayer.nodeCount != inputs_) {
       // A network of another size reads its other inputs as it left them:
       // one forward pass per candidate, as rateSamples does.
-      std::vector<float> one(static_cast<size_t>(inputs_));
       for (int c = 0; c < count; ++c) {
-        fill(c, one.data(), 1);
-        outputs[c] = rateSamples(net, one.data(), inputs_);
+        fill(c, lanes_.data());
+        outputs[c] = rateSamples(net, lanes_.data(), inputs_);
       }
       return;
     }
     for (int first = 0; first < count; first += kForwardLanes) {
       const int n = count - first < kForwardLanes ? count - first : kForwardLanes;
-      for (int k = 0; k < n; ++k) fill(first + k, lanes_.data() + k, kForwardLanes);
+      const float* lanes[kForwardLanes];
+      for (int k = 0; k < kForwardLanes; ++k) lanes[k] = lanes_.data() + size * static_cast<size_t>(k < n ? k : 0);
+      for (int k = 0; k < n; ++k) fill(first + k, lanes_.data() + size * static_cast<size_t>(k));
       float out[kForwardLanes];
-      feedForwardLanes(*net, lanes_.data(), out);
+      feedForwardLanes(*net, lanes, out);
       for (int k = 0; k < n; ++k) outputs[first + k] = out[k];
     }
   }
 
  private:
   int inputs_;
-  std::vector<float> lanes_;
+  std::vector<float> lanes_;  // kForwardLanes runs of inputs_
 };
 
 // ensures: the index of the first output strictly greater than every

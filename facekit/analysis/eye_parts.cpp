@@ -71,9 +71,8 @@ int searchOffsets(const EyeSearch& search, const std::vector<std::vector<float>>
   for (int m = 0; m < n; ++m) {
     const float* ring = rings[m].data();
     batch.rate(search.nets->partMode(nets[m].mode), count,
-               [&](int c, float* in, int stride) {
-                 sampleEyeWorkStrided(search.work, ring, kCircleRingInputs, offsets[2 * c], offsets[2 * c + 1], in,
-                                      stride);
+               [&](int c, float* in) {
+                 sampleEyeWork(search.work, ring, kCircleRingInputs, offsets[2 * c], offsets[2 * c + 1], in);
                },
                outputs[m].data());
   }
@@ -148,11 +147,11 @@ int bestShapeCandidate(const EyeSearch& search, const float shape[12], int count
   buildEyeShapeRings(shape, rel.data());
   CandidateBatch batch(kShapeRingInputs);
   batch.rate(search.nets->partMode(0), count,
-             [&](int c, float* in, int stride) {
+             [&](int c, float* in) {
                float Z[2], sx, sy;
                candidate(c, Z, &sx, &sy);
                placeEyeShapeRings(shape, rel.data(), Z, sx, sy, placed.data());
-               sampleEyeWorkStrided(search.work, placed.data(), kShapeRingInputs, 0, 0, in, stride);
+               sampleEyeWork(search.work, placed.data(), kShapeRingInputs, 0, 0, in);
              },
              outputs.data());
   return firstGreatest(outputs, kShapeStart);

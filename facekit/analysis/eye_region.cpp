@@ -82,9 +82,8 @@ void refinePair(EyeSearch& search, int first, int second, int mode, int pFrom, i
   std::vector<float> outputs(shifts.size());
   CandidateBatch batch(kFanInputs);
   batch.rate(search.nets->partMode(mode), count,
-             [&](int c, float* in, int stride) {
-               sampleEyeWorkStrided(search.work, fan.data(), kFanInputs, shifts[c].x * kPatch, shifts[c].y * kPatch,
-                                    in, stride);
+             [&](int c, float* in) {
+               sampleEyeWork(search.work, fan.data(), kFanInputs, shifts[c].x * kPatch, shifts[c].y * kPatch, in);
              },
              outputs.data());
   const int best = firstGreatest(outputs, kRegionStart);
@@ -256,11 +255,11 @@ void fitRegionUpperArc(EyeSearch& search) {
   std::vector<float> rings(2 * kArcInputs), outputs(arcs.size());
   CandidateBatch batch(kArcInputs);
   batch.rate(search.nets->partMode(54), static_cast<int>(arcs.size()),
-             [&](int c, float* in, int stride) {
+             [&](int c, float* in) {
                float R[12];
                frame.candidate(arcs[c].sigma, arcs[c].kappa, arcs[c].beta, R);
                buildArcRings(R, search.Q + 22, search.Q + 12, C, rings.data());
-               sampleEyeWorkStrided(search.work, rings.data(), kArcInputs, 0, 0, in, stride);
+               sampleEyeWork(search.work, rings.data(), kArcInputs, 0, 0, in);
              },
              outputs.data());
   const int best = firstGreatest(outputs, kRegionStart);

@@ -12,6 +12,10 @@
 #include "facekit/analysis/neural_network3.h"
 #include "facekit/contract.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // four eye-patch samples a step
+#endif
+
 namespace velmora {
 
 namespace {
@@ -176,23 +180,70 @@ inline int sixteenths(float v) {
 
 }  // namespace
 
-void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
-                   float* out) {
-  sampleEyeWorkStrided(work, positions, count, dx, dy, out, 1);
+namespace {
+
+// One sample: ccal_interpo4 over the 128 x 128 work image at sixteenth
+// positions (x, y) already limited to the patch.
+inline int eyeSample(const unsigned char* work, int x, int y) {
+  constexpr int kLast = kEyePatchSide - 1;
+  const int ix = x >> 4, iy = y >> 4, fx = x & 15, fy = y & 15;
+  const int ix1 = ix + (ix < kLast), iy1 = iy + (iy < kLast);
+  const unsigned char* r0 = work + iy * kEyePatchSide;
+  const unsigned char* r1 = work + iy1 * kEyePatchSide;
+  const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
+  return (s >> 8) & 255;
 }
 
-void sampleEyeWorkStrided(const unsigned char* work, const float* positions, int count, float dx, float dy,
-                          float* out, int stride) {
+#ifdef __SSE2__
+// Four samples: the same positions, limits and integer weights (every
+// product stays below 2^16, so 16-bit lane products are exact), and the
+// quotient by 255 as the table holds it.
+inline void eyeSamples4(const unsigned char* work, const float* positions, __m128 dx, __m128 dy, float* out) {
+  const __m128 p0 = _mm_loadu_ps(positions), p1 = _mm_loadu_ps(positions + 4);
+  const __m128 px = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 py = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 sixteen = _mm_set1_ps(16.0f), limit = _mm_set1_ps(2047.0f);
+  const __m128i x = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(sixteen, _mm_add_ps(px, dx)), _mm_setzero_ps()), limit));
+  const __m128i y = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(sixteen, _mm_add_ps(py, dy)), _mm_setzero_ps()), limit));
+  const __m128i last = _mm_set1_epi32(kEyePatchSide - 1), fifteen = _mm_set1_epi32(15), full = _mm_set1_epi32(16);
+  const __m128i ix = _mm_srai_epi32(x, 4), iy = _mm_srai_epi32(y, 4);
+  const __m128i fx = _mm_and_si128(x, fifteen), fy = _mm_and_si128(y, fifteen);
+  const __m128i ix1 = _mm_sub_epi32(ix, _mm_cmplt_epi32(ix, last)), iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, last));
+  const __m128i r0 = _mm_slli_epi32(iy, 7), r1 = _mm_slli_epi32(iy1, 7);
+  alignas(16) int at[4][4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, ix));
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r0, ix1));
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(r1, ix));
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(r1, ix1));
+  alignas(16) int v[4][4];
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 4; ++k) v[c][k] = work[at[c][k]];
+  const __m128i v00 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[0]));
+  const __m128i v01 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[1]));
+  const __m128i v10 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[2]));
+  const __m128i v11 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[3]));
+  const __m128i gx = _mm_sub_epi32(full, fx), gy = _mm_sub_epi32(full, fy);
+  const __m128i top = _mm_add_epi32(_mm_mullo_epi16(gx, v00), _mm_mullo_epi16(fx, v01));
+  const __m128i bottom = _mm_add_epi32(_mm_mullo_epi16(fx, v11), _mm_mullo_epi16(gx, v10));
+  const __m128i sum = _mm_add_epi32(_mm_mullo_epi16(gy, top), _mm_mullo_epi16(fy, bottom));
+  const __m128i q = _mm_and_si128(_mm_srli_epi32(sum, 8), _mm_set1_epi32(255));
+  _mm_storeu_ps(out, _mm_div_ps(_mm_cvtepi32_ps(q), _mm_set1_ps(255.0f)));
+}
+#endif
+
+}  // namespace
+
+void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
+                   float* out) {
   // ccal_interpo4 over the 128 x 128 work image, the same arithmetic.
-  constexpr int kLast = kEyePatchSide - 1;
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128 vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
+  for (; i + 4 <= count; i += 4) eyeSamples4(work, positions + 2 * i, vdx, vdy, out + i);
+#endif
+  for (; i < count; ++i) {
     const int x = sixteenths(16 * (positions[2 * i] + dx)), y = sixteenths(16 * (positions[2 * i + 1] + dy));
-    const int ix = x >> 4, iy = y >> 4, fx = x & 15, fy = y & 15;
-    const int ix1 = ix + (ix < kLast), iy1 = iy + (iy < kLast);
-    const unsigned char* r0 = work + iy * kEyePatchSide;
-    const unsigned char* r1 = work + iy1 * kEyePatchSide;
-    const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
-    out[static_cast<long>(i) * stride] = kQuotients.v[(s >> 8) & 255];
+    out[i] = kQuotients.v[eyeSample(work, x, y)];
   }
 }
 

@@ -106,10 +106,6 @@ void prepareEyeWorkImage(const unsigned char* patch, unsigned char* work);
 //           a negative sixteenth position read as 0.
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out);
-// As sampleEyeWork with sample i written to out[i * stride] (stride >= 1),
-// the lane layout of the batched forward pass.
-void sampleEyeWorkStrided(const unsigned char* work, const float* positions, int count, float dx, float dy,
-                          float* out, int stride);
 
 // ---- Ring patterns of the part networks --------------------------------------
 

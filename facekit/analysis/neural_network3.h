@@ -81,12 +81,12 @@ class NeuralNetwork3 {
 // Candidates rated together by feedForwardLanes.
 constexpr int kForwardLanes = 8;
 
-// requires: net set up; inputs inputLayer.nodeCount x kForwardLanes floats,
-//           lane k's input i at inputs[i * kForwardLanes + k].
+// requires: net set up; lanes[k] inputLayer.nodeCount inputs of lane k
+//           (lanes may share memory).
 // ensures:  out[k] = output 0 of FeedForward on lane k's inputs, the same
 //           float bit for bit (each lane sums in FeedForward's order); the
 //           network's own values are left as they were.
-void feedForwardLanes(const NeuralNetwork3& net, const float* inputs, float out[kForwardLanes]);
+void feedForwardLanes(const NeuralNetwork3& net, const float* const lanes[kForwardLanes], float out[kForwardLanes]);
 
 // The clock whose seconds seed lrand48 at every network set-up; time(NULL)
 // unless a test installs its own. Null restores the default.

@@ -8,8 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "facekit/analysis/contour.h"
+#include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/candidate_batch.h"
+#include "facekit/analysis/contour.h"
+#include "facekit/analysis/network_grids.h"
+#include "facekit/analysis/neural_network3.h"
 
 namespace {
 
@@ -62,6 +66,71 @@ TEST(FastPathsTest, EdgeRatioMatchesTheOneSampleOracle) {
       EXPECT_TRUE(sameBits(edgeRatioScore(0.5f, 0.5f, odd, 0, img.data(), side, side),
                            edgeRatioOracle(0.5f, 0.5f, odd, 0, img.data(), side, side)));
     }
+  }
+}
+
+// The eye-patch sampler against ccal_interpo4 one sample at a time, with
+// counts that leave a remainder for the four-wide steps and positions off
+// the patch on every side.
+TEST(FastPathsTest, EyeSamplesMatchTheSixteenthSampler) {
+  std::mt19937 rng(11);
+  const std::vector<unsigned char> work = randomImage(kEyePatchSide, kEyePatchSide, rng);
+  std::uniform_real_distribution<float> pos(-20.0f, 150.0f), shift(-9.0f, 9.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const int count : {1, 3, 4, 7, 660, 1409}) {
+    std::vector<float> at(2 * static_cast<size_t>(count)), got(static_cast<size_t>(count));
+    for (float& v : at) v = pos(rng);
+    at[0] = nan;
+    if (count > 2) at[3] = 1.0e9f;
+    const float dx = shift(rng), dy = shift(rng);
+    sampleEyeWork(work.data(), at.data(), count, dx, dy, got.data());
+    for (int i = 0; i < count; ++i) {
+      auto sixteenth = [](float v) { return v > 0 ? static_cast<unsigned>(std::fmin(v, 1.0e6f)) : 0u; };
+      const int want = ccal_interpo4(work.data(), sixteenth(16 * (at[2 * i] + dx)), sixteenth(16 * (at[2 * i + 1] + dy)),
+                                     kEyePatchSide, kEyePatchSide);
+      ASSERT_TRUE(sameBits(got[i], static_cast<float>(want) / 255.0f)) << "count " << count << " sample " << i;
+    }
+  }
+}
+
+// A network of random weights; hidden 4 takes the four-unit lanes, other
+// sizes the plain one.
+void randomNetwork(NeuralNetwork3* net, int inputs, int hidden, std::mt19937& rng) {
+  std::uniform_real_distribution<float> weight(-0.08f, 0.08f);
+  net->Initialize(inputs, hidden, 1);
+  for (int i = 0; i < inputs * hidden; ++i) net->hiddenLayer.weights[i] = weight(rng);
+  for (int j = 0; j < hidden; ++j) net->inputLayer.biasWeights[j] = weight(rng);
+  for (int j = 0; j < hidden; ++j) net->outputLayer.weights[j] = 10 * weight(rng);
+  net->hiddenLayer.biasWeights[0] = weight(rng);
+  net->weightsReady = true;
+}
+
+// Batches of every size against one forward pass per candidate.
+TEST(FastPathsTest, BatchedCandidatesRateAsOneAtATime) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (const auto& [inputs, hidden] : {std::pair{660, 4}, {1409, 4}, {3, 4}, {37, 3}}) {
+    NeuralNetwork3 net;
+    randomNetwork(&net, inputs, hidden, rng);
+    for (const int count : {1, 7, 8, 9, 23}) {
+      std::vector<std::vector<float>> candidates(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(inputs)));
+      for (auto& c : candidates)
+        for (float& v : c) v = unit(rng);
+      std::vector<float> got(static_cast<size_t>(count));
+      CandidateBatch batch(inputs);
+      int calls = 0;
+      batch.rate(&net, count,
+                 [&](int c, float* in) {
+                   EXPECT_EQ(c, calls++);
+                   std::memcpy(in, candidates[c].data(), sizeof(float) * static_cast<size_t>(inputs));
+                 },
+                 got.data());
+      for (int c = 0; c < count; ++c) {
+        const float want = rateSamples(&net, candidates[c].data(), inputs);
+        ASSERT_TRUE(sameBits(got[c], want)) << inputs << "-" << hidden << " batch of " << count << " candidate " << c;
+      }
+    }
+    net.CleanUp();
   }
 }
 
