@@ -3,6 +3,8 @@
 // slightly below the input level; the 1/16 member in sixteenths.
 #include "facekit/analysis/cal/cal_sample.h"
 
+#include <vector>
+
 #include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/contract.h"
 
@@ -39,6 +41,35 @@ CellWeights cellWeights(const CellAxis& ax, const CellAxis& ay) {
   return {(255 - fx) * (255 - fy), fx * (255 - fy), (255 - fx) * fy, fx * fy};
 }
 
+// The cells of a grid's axes.
+std::vector<CellAxis> gridAxes(const float* v, int n, int size) {
+  std::vector<CellAxis> axes(static_cast<size_t>(n > 0 ? n : 0));
+  for (int k = 0; k < n; ++k) axes[static_cast<size_t>(k)] = cellAxis(v[k], size);
+  return axes;
+}
+
+// One packed word sampled from four packed words, byte by byte.
+uint32_t blendWords(const CellWeights& w, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) {
+  uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int sum = w.topLeft * static_cast<int>((tl >> shift) & 255) +
+                    w.topRight * static_cast<int>((tr >> shift) & 255) +
+                    w.bottomLeft * static_cast<int>((bl >> shift) & 255) +
+                    w.bottomRight * static_cast<int>((br >> shift) & 255);
+    result |= static_cast<uint32_t>(sum >> 16) << shift;
+  }
+  return result;
+}
+
+// Three channels sampled from RGB24 cells.
+void blendRGB(const CellWeights& w, const unsigned char* tl, const unsigned char* tr, const unsigned char* bl,
+              const unsigned char* br, unsigned char* out) {
+  for (int c = 0; c < 3; ++c) {
+    const int sum = w.topLeft * tl[c] + w.topRight * tr[c] + w.bottomLeft * bl[c] + w.bottomRight * br[c];
+    out[c] = static_cast<unsigned char>(sum >> 16);
+  }
+}
+
 }  // namespace
 
 void cal_getInterpoRGB(const unsigned char* img, float x, float y, int width, int height,
@@ -52,10 +83,7 @@ void cal_getInterpoRGB(const unsigned char* img, float x, float y, int width, in
   const unsigned char* tr = img + (row0 + ax.second) * 3;
   const unsigned char* bl = img + (row1 + ax.first) * 3;
   const unsigned char* br = img + (row1 + ax.second) * 3;
-  for (int c = 0; c < 3; ++c) {
-    const int sum = w.topLeft * tl[c] + w.topRight * tr[c] + w.bottomLeft * bl[c] + w.bottomRight * br[c];
-    out[c] = static_cast<unsigned char>(sum >> 16);
-  }
+  blendRGB(w, tl, tr, bl, br, out);
 }
 
 uint32_t cal_getInterpoUI(const uint32_t* img, float x, float y, int width, int height) {
@@ -65,15 +93,43 @@ uint32_t cal_getInterpoUI(const uint32_t* img, float x, float y, int width, int 
   const long row0 = static_cast<long>(ay.first) * width, row1 = static_cast<long>(ay.second) * width;
   const uint32_t tl = img[row0 + ax.first], tr = img[row0 + ax.second];
   const uint32_t bl = img[row1 + ax.first], br = img[row1 + ax.second];
-  uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int sum = w.topLeft * static_cast<int>((tl >> shift) & 255) +
-                    w.topRight * static_cast<int>((tr >> shift) & 255) +
-                    w.bottomLeft * static_cast<int>((bl >> shift) & 255) +
-                    w.bottomRight * static_cast<int>((br >> shift) & 255);
-    result |= static_cast<uint32_t>(sum >> 16) << shift;
+  return blendWords(w, tl, tr, bl, br);
+}
+
+void cal_getInterpoRGBGrid(const unsigned char* img, int width, int height, const float* xs, int nx, const float* ys,
+                           int ny, uint32_t* out, long rowStride) {
+  VL_REQUIRE(img && out && width >= 1 && height >= 1, "img %p out %p size %dx%d", (const void*)img, (void*)out, width,
+             height);
+  const std::vector<CellAxis> ax = gridAxes(xs, nx, width), ay = gridAxes(ys, ny, height);
+  for (int i = 0; i < ny; ++i) {
+    const CellAxis& a = ay[static_cast<size_t>(i)];
+    const unsigned char* row0 = img + static_cast<long>(a.first) * width * 3;
+    const unsigned char* row1 = img + static_cast<long>(a.second) * width * 3;
+    uint32_t* o = out + i * rowStride;
+    for (int j = 0; j < nx; ++j) {
+      const CellAxis& b = ax[static_cast<size_t>(j)];
+      unsigned char p[3];
+      blendRGB(cellWeights(b, a), row0 + b.first * 3, row0 + b.second * 3, row1 + b.first * 3, row1 + b.second * 3, p);
+      o[j] = 0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+    }
   }
-  return result;
+}
+
+void cal_getInterpoUIGrid(const uint32_t* img, int width, int height, const float* xs, int nx, const float* ys, int ny,
+                          uint32_t* out, long rowStride) {
+  VL_REQUIRE(img && out && width >= 1 && height >= 1, "img %p out %p size %dx%d", (const void*)img, (void*)out, width,
+             height);
+  const std::vector<CellAxis> ax = gridAxes(xs, nx, width), ay = gridAxes(ys, ny, height);
+  for (int i = 0; i < ny; ++i) {
+    const CellAxis& a = ay[static_cast<size_t>(i)];
+    const uint32_t* row0 = img + static_cast<long>(a.first) * width;
+    const uint32_t* row1 = img + static_cast<long>(a.second) * width;
+    uint32_t* o = out + i * rowStride;
+    for (int j = 0; j < nx; ++j) {
+      const CellAxis& b = ax[static_cast<size_t>(j)];
+      o[j] = blendWords(cellWeights(b, a), row0[b.first], row0[b.second], row1[b.first], row1[b.second]);
+    }
+  }
 }
 
 float cal_interpo(const unsigned char* img, float x, float y, int width, int height) {
