@@ -126,8 +126,8 @@ void makeBrowPatchGrid(const EyeLineFrame& frame, int eye, const float candidate
 
 void sampleGreyGrid(const unsigned char* grey, int side, const float* grid, int count, float* out) {
   VL_REQUIRE(grey && side >= 1 && count >= 0, "grey %p side %d count %d", (const void*)grey, side, count);
-  const float s = static_cast<float>(side);
-  for (int i = 0; i < count; ++i) out[i] = cal_interpo(grey, s * grid[2 * i], s * grid[2 * i + 1], side, side) / 255.0f;
+  cal_interpoPoints(grey, side, side, grid, count, static_cast<float>(side), out);
+  for (int i = 0; i < count; ++i) out[i] /= 255.0f;
 }
 
 float rateSamples(NeuralNetwork3* net, const float* samples, int count) {

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // four points a step in cal_interpoPoints
+#endif
+
 #include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/contract.h"
 
@@ -142,6 +146,51 @@ float cal_interpo(const unsigned char* img, float x, float y, int width, int hei
   const long r0 = static_cast<long>(iy) * width, r1 = static_cast<long>(iy1) * width;
   return (1.0f - fy) * ((1.0f - fx) * img[r0 + ix] + fx * img[r0 + ix1]) +
          fy * ((1.0f - fx) * img[r1 + ix] + fx * img[r1 + ix1]);
+}
+
+void cal_interpoPoints(const unsigned char* img, int width, int height, const float* points, int n, float scale,
+                       float* out) {
+  VL_REQUIRE(img && width >= 1 && height >= 1 && n >= 0, "img %p size %dx%d n %d", (const void*)img, width, height, n);
+  int i = 0;
+#ifdef __SSE2__
+  // Indexes limited before the truncation toward zero give the clamped
+  // truncation (NaN reads 0, as in cal_interpo); row * width + column stays
+  // below 2^24, so it is exact in floats.
+  if (static_cast<long>(width) * height <= (1L << 24)) {
+    const __m128 vs = _mm_set1_ps(scale), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 lastX = _mm_set1_ps(static_cast<float>(width - 1)), lastY = _mm_set1_ps(static_cast<float>(height - 1));
+    const __m128 fw = _mm_set1_ps(static_cast<float>(width));
+    const __m128i lastXi = _mm_set1_epi32(width - 1), lastYi = _mm_set1_epi32(height - 1);
+    auto fraction = [&](__m128 f) {
+      const __m128 below = _mm_cmplt_ps(f, zero), above = _mm_cmpgt_ps(f, one);
+      return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), f), _mm_and_ps(above, one));
+    };
+    for (; i + 4 <= n; i += 4) {
+      const __m128 p0 = _mm_loadu_ps(points + 2 * i), p1 = _mm_loadu_ps(points + 2 * i + 4);
+      const __m128 x = _mm_mul_ps(vs, _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128 y = _mm_mul_ps(vs, _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m128i ix = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x, zero), lastX));
+      const __m128i iy = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(y, zero), lastY));
+      const __m128i ix1 = _mm_sub_epi32(ix, _mm_cmplt_epi32(ix, lastXi));
+      const __m128i iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, lastYi));
+      const __m128 fx = fraction(_mm_sub_ps(x, _mm_cvtepi32_ps(ix))), fy = fraction(_mm_sub_ps(y, _mm_cvtepi32_ps(iy)));
+      const __m128 r0 = _mm_mul_ps(_mm_cvtepi32_ps(iy), fw), r1 = _mm_mul_ps(_mm_cvtepi32_ps(iy1), fw);
+      alignas(16) int at[4][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_cvttps_epi32(_mm_add_ps(r0, _mm_cvtepi32_ps(ix))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_cvttps_epi32(_mm_add_ps(r0, _mm_cvtepi32_ps(ix1))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_cvttps_epi32(_mm_add_ps(r1, _mm_cvtepi32_ps(ix))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_cvttps_epi32(_mm_add_ps(r1, _mm_cvtepi32_ps(ix1))));
+      __m128 v[4];
+      for (int c = 0; c < 4; ++c)
+        v[c] = _mm_setr_ps(img[at[c][0]], img[at[c][1]], img[at[c][2]], img[at[c][3]]);
+      const __m128 gx = _mm_sub_ps(one, fx), gy = _mm_sub_ps(one, fy);
+      const __m128 top = _mm_add_ps(_mm_mul_ps(gx, v[0]), _mm_mul_ps(fx, v[1]));
+      const __m128 bottom = _mm_add_ps(_mm_mul_ps(gx, v[2]), _mm_mul_ps(fx, v[3]));
+      _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(gy, top), _mm_mul_ps(fy, bottom)));
+    }
+  }
+#endif
+  for (; i < n; ++i) out[i] = cal_interpo(img, scale * points[2 * i], scale * points[2 * i + 1], width, height);
 }
 
 int ccal_interpo4(const unsigned char* img, unsigned x, unsigned y, int width, int height) {

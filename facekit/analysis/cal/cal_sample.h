@@ -34,6 +34,12 @@ void cal_getInterpoUIGrid(const uint32_t* img, int width, int height, const floa
 // ensures:  returns the float bilinear sample, neighbours clamped to the image.
 float cal_interpo(const unsigned char* img, float x, float y, int width, int height);
 
+// requires: img as cal_interpo; points n (x, y) pairs; out room for n floats.
+// ensures:  out[i] = cal_interpo(img, scale * x_i, scale * y_i, width,
+//           height), the same float (four points a step where SSE2 runs).
+void cal_interpoPoints(const unsigned char* img, int width, int height, const float* points, int n, float scale,
+                       float* out);
+
 // requires: img holds width * height bytes, width >= 1, height >= 1; x, y in
 //           sixteenths of a pixel.
 // ensures:  returns the 1/16 bilinear sample 0..255; a coordinate past the

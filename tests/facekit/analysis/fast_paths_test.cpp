@@ -122,6 +122,28 @@ TEST(FastPathsTest, GridSamplersMatchTheirPointSamplers) {
   }
 }
 
+// The float sampler over many points against cal_interpo point by point,
+// NaN, infinities and points off the image included.
+TEST(FastPathsTest, PointSamplesMatchTheFloatSampler) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> pos(-0.3f, 1.3f);
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), 5.0e8f, -0.25f, 0.999999f};
+  for (const auto& [w, h] : {std::pair{128, 128}, {512, 512}, {1, 9}, {13, 1}}) {
+    const std::vector<unsigned char> img = randomImage(w, h, rng);
+    for (const int n : {3, 4, 1001}) {
+      std::vector<float> pts(2 * static_cast<size_t>(n)), got(static_cast<size_t>(n));
+      for (float& v : pts) v = pos(rng);
+      for (size_t k = 0; k < sizeof odd / sizeof odd[0] && 2 * k + 1 < pts.size(); ++k) pts[2 * k + 1] = odd[k];
+      const float scale = static_cast<float>(w);
+      cal_interpoPoints(img.data(), w, h, pts.data(), n, scale, got.data());
+      for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(sameBits(got[i], cal_interpo(img.data(), scale * pts[2 * i], scale * pts[2 * i + 1], w, h)))
+            << w << "x" << h << " point " << i << " at " << pts[2 * i] << ", " << pts[2 * i + 1];
+    }
+  }
+}
+
 // A network of random weights; hidden 4 takes the four-unit lanes, other
 // sizes the plain one.
 void randomNetwork(NeuralNetwork3* net, int inputs, int hidden, std::mt19937& rng) {
