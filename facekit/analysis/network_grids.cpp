@@ -4,6 +4,7 @@
 #include "facekit/analysis/network_grids.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "facekit/analysis/cal/cal.h"
@@ -208,20 +209,29 @@ inline void eyeSamples4(const unsigned char* work, const float* positions, __m12
   const __m128i last = _mm_set1_epi32(kEyePatchSide - 1), fifteen = _mm_set1_epi32(15), full = _mm_set1_epi32(16);
   const __m128i ix = _mm_srai_epi32(x, 4), iy = _mm_srai_epi32(y, 4);
   const __m128i fx = _mm_and_si128(x, fifteen), fy = _mm_and_si128(y, fifteen);
-  const __m128i ix1 = _mm_sub_epi32(ix, _mm_cmplt_epi32(ix, last)), iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, last));
-  const __m128i r0 = _mm_slli_epi32(iy, 7), r1 = _mm_slli_epi32(iy1, 7);
-  alignas(16) int at[4][4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, ix));
-  _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r0, ix1));
-  _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(r1, ix));
-  _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(r1, ix1));
-  alignas(16) int v[4][4];
-  for (int c = 0; c < 4; ++c)
-    for (int k = 0; k < 4; ++k) v[c][k] = work[at[c][k]];
-  const __m128i v00 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[0]));
-  const __m128i v01 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[1]));
-  const __m128i v10 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[2]));
-  const __m128i v11 = _mm_load_si128(reinterpret_cast<const __m128i*>(v[3]));
+  const __m128i iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, last));
+  // Both pixels of a cell row in one 16-bit read at column min(ix, 126):
+  // the low byte is column ix (when ix <= 126), the high byte column
+  // ix + 1, or on the last column that column for both (ccal_interpo4 reads
+  // the last column twice there).
+  const __m128i column = _mm_min_epi16(ix, _mm_set1_epi32(kEyePatchSide - 2));
+  const __m128i inside = _mm_cmpeq_epi32(ix, column);
+  alignas(16) int at[2][4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(_mm_slli_epi32(iy, 7), column));
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(_mm_slli_epi32(iy1, 7), column));
+  auto pair = [&](int index) {
+    uint16_t v;
+    std::memcpy(&v, work + index, sizeof v);
+    return static_cast<int>(v);
+  };
+  const __m128i byte = _mm_set1_epi32(255);
+  __m128i left[2], right[2];
+  for (int r = 0; r < 2; ++r) {
+    const __m128i w = _mm_setr_epi32(pair(at[r][0]), pair(at[r][1]), pair(at[r][2]), pair(at[r][3]));
+    right[r] = _mm_srli_epi32(w, 8);
+    left[r] = _mm_or_si128(_mm_and_si128(inside, _mm_and_si128(w, byte)), _mm_andnot_si128(inside, right[r]));
+  }
+  const __m128i v00 = left[0], v01 = right[0], v10 = left[1], v11 = right[1];
   const __m128i gx = _mm_sub_epi32(full, fx), gy = _mm_sub_epi32(full, fy);
   const __m128i top = _mm_add_epi32(_mm_mullo_epi16(gx, v00), _mm_mullo_epi16(fx, v01));
   const __m128i bottom = _mm_add_epi32(_mm_mullo_epi16(fx, v11), _mm_mullo_epi16(gx, v10));
