@@ -3,6 +3,7 @@
 // slightly below the input level; the 1/16 member in sixteenths.
 #include "facekit/analysis/cal/cal_sample.h"
 
+#include <cstring>
 #include <vector>
 
 #ifdef __SSE2__
@@ -156,11 +157,12 @@ void cal_interpoPoints(const unsigned char* img, int width, int height, const fl
   // Indexes limited before the truncation toward zero give the clamped
   // truncation (NaN reads 0, as in cal_interpo); row * width + column stays
   // below 2^24, so it is exact in floats.
-  if (static_cast<long>(width) * height <= (1L << 24)) {
+  if (width >= 2 && width <= 32767 && static_cast<long>(width) * height <= (1L << 24)) {
     const __m128 vs = _mm_set1_ps(scale), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128 lastX = _mm_set1_ps(static_cast<float>(width - 1)), lastY = _mm_set1_ps(static_cast<float>(height - 1));
     const __m128 fw = _mm_set1_ps(static_cast<float>(width));
-    const __m128i lastXi = _mm_set1_epi32(width - 1), lastYi = _mm_set1_epi32(height - 1);
+    const __m128i lastYi = _mm_set1_epi32(height - 1), lastXi2 = _mm_set1_epi32(width - 2);
+    const __m128i byte = _mm_set1_epi32(255);
     auto fraction = [&](__m128 f) {
       const __m128 below = _mm_cmplt_ps(f, zero), above = _mm_cmpgt_ps(f, one);
       return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), f), _mm_and_ps(above, one));
@@ -171,18 +173,29 @@ void cal_interpoPoints(const unsigned char* img, int width, int height, const fl
       const __m128 y = _mm_mul_ps(vs, _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
       const __m128i ix = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x, zero), lastX));
       const __m128i iy = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(y, zero), lastY));
-      const __m128i ix1 = _mm_sub_epi32(ix, _mm_cmplt_epi32(ix, lastXi));
       const __m128i iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, lastYi));
       const __m128 fx = fraction(_mm_sub_ps(x, _mm_cvtepi32_ps(ix))), fy = fraction(_mm_sub_ps(y, _mm_cvtepi32_ps(iy)));
-      const __m128 r0 = _mm_mul_ps(_mm_cvtepi32_ps(iy), fw), r1 = _mm_mul_ps(_mm_cvtepi32_ps(iy1), fw);
-      alignas(16) int at[4][4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_cvttps_epi32(_mm_add_ps(r0, _mm_cvtepi32_ps(ix))));
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_cvttps_epi32(_mm_add_ps(r0, _mm_cvtepi32_ps(ix1))));
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_cvttps_epi32(_mm_add_ps(r1, _mm_cvtepi32_ps(ix))));
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_cvttps_epi32(_mm_add_ps(r1, _mm_cvtepi32_ps(ix1))));
+      // Both pixels of a cell row in one 16-bit read at column
+      // min(ix, width - 2): the low byte is column ix, the high byte
+      // ix + 1, or on the last column that column for both.
+      const __m128i column = _mm_min_epi16(ix, lastXi2);
+      const __m128i inside = _mm_cmpeq_epi32(ix, column);
+      const __m128 c = _mm_cvtepi32_ps(column);
+      alignas(16) int at[2][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(iy), fw), c)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(iy1), fw), c)));
+      auto pair = [&](int index) {
+        uint16_t v;
+        std::memcpy(&v, img + index, sizeof v);
+        return static_cast<int>(v);
+      };
       __m128 v[4];
-      for (int c = 0; c < 4; ++c)
-        v[c] = _mm_setr_ps(img[at[c][0]], img[at[c][1]], img[at[c][2]], img[at[c][3]]);
+      for (int r = 0; r < 2; ++r) {
+        const __m128i w = _mm_setr_epi32(pair(at[r][0]), pair(at[r][1]), pair(at[r][2]), pair(at[r][3]));
+        const __m128i right = _mm_srli_epi32(w, 8);
+        v[2 * r] = _mm_cvtepi32_ps(_mm_or_si128(_mm_and_si128(inside, _mm_and_si128(w, byte)), _mm_andnot_si128(inside, right)));
+        v[2 * r + 1] = _mm_cvtepi32_ps(right);
+      }
       const __m128 gx = _mm_sub_ps(one, fx), gy = _mm_sub_ps(one, fy);
       const __m128 top = _mm_add_ps(_mm_mul_ps(gx, v[0]), _mm_mul_ps(fx, v[1]));
       const __m128 bottom = _mm_add_ps(_mm_mul_ps(gx, v[2]), _mm_mul_ps(fx, v[3]));
