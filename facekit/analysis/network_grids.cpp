@@ -288,7 +288,19 @@ void placeEyeShapeRings(const float shape[12], const float* rel, const float cen
   float a[2], C[2];
   shapeFrame(shape, a, C);
   const float zx = centre[0] * kPatch, zy = centre[1] * kPatch;
-  for (int i = 0; i < kShapeRingInputs; ++i) {
+  int i = 0;
+#ifdef __SSE2__
+  // Two points a step: (zx + x a.x) - y a.y is (zx + x a.x) + y (-a.y)
+  // exactly, so both coordinates take one form.
+  const __m128 scale = _mm_setr_ps(sx, sy, sx, sy), z = _mm_setr_ps(zx, zy, zx, zy);
+  const __m128 alongX = _mm_setr_ps(a[0], a[1], a[0], a[1]), alongY = _mm_setr_ps(-a[1], a[0], -a[1], a[0]);
+  for (; i + 2 <= kShapeRingInputs; i += 2) {
+    const __m128 xy = _mm_mul_ps(scale, _mm_loadu_ps(rel + 2 * i));
+    const __m128 xx = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(2, 2, 0, 0)), yy = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(3, 3, 1, 1));
+    _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_add_ps(z, _mm_mul_ps(xx, alongX)), _mm_mul_ps(yy, alongY)));
+  }
+#endif
+  for (; i < kShapeRingInputs; ++i) {
     const float x = sx * rel[2 * i], y = sy * rel[2 * i + 1];
     out[2 * i] = zx + x * a[0] - y * a[1];
     out[2 * i + 1] = zy + x * a[1] + y * a[0];

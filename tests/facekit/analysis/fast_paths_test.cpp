@@ -144,6 +144,24 @@ TEST(FastPathsTest, PointSamplesMatchTheFloatSampler) {
   }
 }
 
+// Placed shape rings against the formula of their contract, point by point.
+TEST(FastPathsTest, PlacedShapeRingsFollowTheirFormula) {
+  std::mt19937 rng(19);
+  std::uniform_real_distribution<float> v(-40.0f, 40.0f);
+  const float shape[12] = {0.64f, 0.48f, 0.58f, 0.55f, 0.45f, 0.56f, 0.37f, 0.49f, 0.45f, 0.47f, 0.55f, 0.46f};
+  std::vector<float> rel(2 * kShapeRingInputs), out(2 * kShapeRingInputs);
+  for (float& r : rel) r = v(rng);
+  const float centre[2] = {0.51f, 0.49f}, sx = 0.83f, sy = 1.37f;
+  placeEyeShapeRings(shape, rel.data(), centre, sx, sy, out.data());
+  const float dx = shape[0] - shape[6], dy = shape[1] - shape[7], len = std::hypot(dx, dy);
+  const float a0 = dx / len, a1 = dy / len, zx = centre[0] * 128, zy = centre[1] * 128;
+  for (int i = 0; i < kShapeRingInputs; ++i) {
+    const float x = sx * rel[2 * i], y = sy * rel[2 * i + 1];
+    ASSERT_TRUE(sameBits(out[2 * i], zx + x * a0 - y * a1)) << i;
+    ASSERT_TRUE(sameBits(out[2 * i + 1], zy + x * a1 + y * a0)) << i;
+  }
+}
+
 // A network of random weights; hidden 4 takes the four-unit lanes, other
 // sizes the plain one.
 void randomNetwork(NeuralNetwork3* net, int inputs, int hidden, std::mt19937& rng) {
