@@ -5,6 +5,7 @@
 // score.
 #include "facekit/analysis/eye_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -79,16 +80,27 @@ int searchOffsets(const EyeSearch& search, const std::vector<std::vector<float>>
   return bestOfGroup(outputs, count, kCornerStart);
 }
 
-// A corner search: offsets -8..8 pixels (dy outer, dx inner).
+// A corner search: offsets -8..8 pixels (dy outer, dx inner), every
+// candidate's samples read at once.
 void cornerSearch(EyeSearch& search, int k, const float axis[2], const RingNet* nets) {
+  constexpr int kReach = 8, kSide = 2 * kReach + 1, kCandidates = kSide * kSide;
   const auto rings = placeRings(search.P, k, axis, nets, 2);
-  std::vector<float> offsets;
-  for (int dy = -8; dy <= 8; ++dy)
-    for (int dx = -8; dx <= 8; ++dx) offsets.insert(offsets.end(), {static_cast<float>(dx), static_cast<float>(dy)});
-  const int best = searchOffsets(search, rings, nets, 2, offsets);
+  std::vector<float> samples(static_cast<size_t>(kCandidates) * kCircleRingInputs);
+  std::vector<std::vector<float>> outputs(2, std::vector<float>(kCandidates));
+  CandidateBatch batch(kCircleRingInputs);
+  for (int m = 0; m < 2; ++m) {
+    sampleEyeWorkShifts(search.work, rings[m].data(), kCircleRingInputs, kReach, samples.data());
+    batch.rate(search.nets->partMode(nets[m].mode), kCandidates,
+               [&](int c, float* in) {
+                 const float* from = samples.data() + static_cast<size_t>(c) * kCircleRingInputs;
+                 std::copy(from, from + kCircleRingInputs, in);
+               },
+               outputs[m].data());
+  }
+  const int best = bestOfGroup(outputs, kCandidates, kCornerStart);
   if (best < 0) return;
-  search.P[2 * k] += offsets[2 * best] / kPatch;
-  search.P[2 * k + 1] += offsets[2 * best + 1] / kPatch;
+  search.P[2 * k] += static_cast<float>(best % kSide - kReach) / kPatch;
+  search.P[2 * k + 1] += static_cast<float>(best / kSide - kReach) / kPatch;
 }
 
 // A lid search: offsets sign i (c, s) + j (-s, c) pixels, i -5..5, j -jr..jr.

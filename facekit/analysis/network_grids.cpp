@@ -257,6 +257,65 @@ void sampleEyeWork(const unsigned char* work, const float* positions, int count,
   }
 }
 
+namespace {
+
+// The sixteenth positions of a coordinate at every whole-pixel shift
+// -reach..reach; true when they step by exactly one pixel and the last
+// cell still has its second column or row inside the patch (then every
+// shift reads the cell the first one reads, moved by the shift).
+bool shiftedSixteenths(float v, int reach, int* out) {
+  const int n = 2 * reach + 1;
+  for (int k = 0; k < n; ++k) out[k] = sixteenths(16 * (v + static_cast<float>(k - reach)));
+  for (int k = 1; k < n; ++k)
+    if (out[k] != out[0] + 16 * k) return false;
+  return (out[n - 1] >> 4) < kEyePatchSide - 1;
+}
+
+}  // namespace
+
+void sampleEyeWorkShifts(const unsigned char* work, const float* positions, int count, int reach, float* out) {
+  VL_REQUIRE(work && positions && count >= 0 && reach >= 0 && reach <= 64, "count %d reach %d", count, reach);
+  const int n = 2 * reach + 1;
+  const size_t stride = static_cast<size_t>(count);
+  int xs[129], ys[129];
+  for (int i = 0; i < count; ++i) {
+    const bool rowsRegular = shiftedSixteenths(positions[2 * i + 1], reach, ys);
+    const bool columnsRegular = shiftedSixteenths(positions[2 * i], reach, xs);
+    for (int r = 0; r < n; ++r) {
+      float* o = out + static_cast<size_t>(r) * n * stride + static_cast<size_t>(i);
+      int dx = 0;
+#ifdef __SSE2__
+      if (rowsRegular && columnsRegular) {
+        // Sixteen shifts of a row of cells at once: one cell fraction,
+        // consecutive columns; every 16-bit product and sum stays below 2^16.
+        const int fx = xs[0] & 15, fy = ys[r] & 15;
+        const unsigned char* r0 = work + (ys[r] >> 4) * kEyePatchSide + (xs[0] >> 4);
+        const unsigned char* r1 = r0 + kEyePatchSide;
+        const __m128i gx = _mm_set1_epi16(static_cast<short>(16 - fx)), hx = _mm_set1_epi16(static_cast<short>(fx));
+        const __m128i gy = _mm_set1_epi16(static_cast<short>(16 - fy)), hy = _mm_set1_epi16(static_cast<short>(fy));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 q255 = _mm_set1_ps(255.0f);
+        for (; dx + 16 <= n; dx += 16) {
+          auto bytes = [&](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + dx)); };
+          const __m128i a = bytes(r0), b = bytes(r0 + 1), c = bytes(r1), d = bytes(r1 + 1);
+          alignas(16) float values[16];
+          for (int half = 0; half < 2; ++half) {
+            auto wide = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            const __m128i top = _mm_add_epi16(_mm_mullo_epi16(gx, wide(a)), _mm_mullo_epi16(hx, wide(b)));
+            const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(hx, wide(d)), _mm_mullo_epi16(gx, wide(c)));
+            const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(gy, top), _mm_mullo_epi16(hy, bottom)), 8);
+            _mm_store_ps(values + 8 * half, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, zero)), q255));
+            _mm_store_ps(values + 8 * half + 4, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(q, zero)), q255));
+          }
+          for (int k = 0; k < 16; ++k) o[static_cast<size_t>(dx + k) * stride] = values[k];
+        }
+      }
+#endif
+      for (; dx < n; ++dx) o[static_cast<size_t>(dx) * stride] = kQuotients.v[eyeSample(work, xs[dx], ys[r])];
+    }
+  }
+}
+
 int shapeRingPoints(int ring) { return 8 * (ring + 1); }
 int circleRingPoints(int ring) { return static_cast<int>(static_cast<float>(ring + 1) * kPi + 0.5f); }
 int fanRingPoints(int ring) { return 16 + static_cast<int>(static_cast<float>(ring) * 2.0869565f + 0.5f); }

@@ -162,6 +162,27 @@ TEST(FastPathsTest, PlacedShapeRingsFollowTheirFormula) {
   }
 }
 
+// Every whole-pixel shift at once against one sampleEyeWork per shift:
+// positions inside the patch, near its edges and off it.
+TEST(FastPathsTest, ShiftedEyeSamplesMatchOneShiftAtATime) {
+  std::mt19937 rng(23);
+  const std::vector<unsigned char> work = randomImage(kEyePatchSide, kEyePatchSide, rng);
+  std::uniform_real_distribution<float> inside(10.0f, 110.0f), anywhere(-12.0f, 140.0f);
+  const int count = 203, reach = 8, side = 2 * reach + 1;
+  std::vector<float> at(2 * count);
+  for (int i = 0; i < 2 * count; ++i) at[i] = i < count ? inside(rng) : anywhere(rng);
+  std::vector<float> all(static_cast<size_t>(side) * side * count), one(count);
+  sampleEyeWorkShifts(work.data(), at.data(), count, reach, all.data());
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      sampleEyeWork(work.data(), at.data(), count, static_cast<float>(dx), static_cast<float>(dy), one.data());
+      const size_t c = static_cast<size_t>((dy + reach) * side + dx + reach);
+      for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(sameBits(all[c * count + i], one[i])) << "shift " << dx << ", " << dy << " sample " << i;
+    }
+  }
+}
+
 // A network of random weights; hidden 4 takes the four-unit lanes, other
 // sizes the plain one.
 void randomNetwork(NeuralNetwork3* net, int inputs, int hidden, std::mt19937& rng) {
