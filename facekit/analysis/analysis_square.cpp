@@ -41,15 +41,14 @@ void resampleAnalysisSquare(unsigned char* copy, int width, int height, uint32_t
     h >>= 1;
   }
   const float step = static_cast<float>(h) / kSquareSide;
-  for (int i = 0; i < kSquareSide; ++i) {
-    for (int j = 0; j < kSquareSide; ++j) {
-      unsigned char p[3];
-      const float x = static_cast<float>(w) / 2 + step * static_cast<float>(j) - static_cast<float>(h) / 2;
-      cal_getInterpoRGB(copy, x, step * static_cast<float>(i), w, h, p);
-      square[(kSquareSide - 1 - i) * kSquareSide + j] =
-          0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-    }
+  float xs[kSquareSide], ys[kSquareSide];
+  for (int k = 0; k < kSquareSide; ++k) {
+    xs[k] = static_cast<float>(w) / 2 + step * static_cast<float>(k) - static_cast<float>(h) / 2;
+    ys[k] = step * static_cast<float>(k);
   }
+  // Square row 511 - i from copy row position ys[i] (bottom-up).
+  cal_getInterpoRGBGrid(copy, w, h, xs, kSquareSide, ys, kSquareSide, square + (kSquareSide - 1) * kSquareSide,
+                        -kSquareSide);
 }
 
 bool faceFrameFromEyes(const float eyesInSquare[4], float frame[4], float eyesInFrame[4]) {
@@ -74,11 +73,13 @@ bool faceFrameFromEyes(const float eyesInSquare[4], float frame[4], float eyesIn
 
 void sampleFaceColour512(const uint32_t* square, const float frame[4], uint32_t* colour512) {
   const float side = frame[1] - frame[0];
-  for (int i = 0; i < kFaceFrameSide; ++i)
-    for (int j = 0; j < kFaceFrameSide; ++j)
-      colour512[i * kFaceFrameSide + j] =
-          cal_getInterpoUI(square, (frame[0] + side * static_cast<float>(j) / 512) * 512,
-                           (frame[2] + side * static_cast<float>(i) / 512) * 512, kSquareSide, kSquareSide);
+  float xs[kFaceFrameSide], ys[kFaceFrameSide];
+  for (int k = 0; k < kFaceFrameSide; ++k) {
+    xs[k] = (frame[0] + side * static_cast<float>(k) / 512) * 512;
+    ys[k] = (frame[2] + side * static_cast<float>(k) / 512) * 512;
+  }
+  cal_getInterpoUIGrid(square, kSquareSide, kSquareSide, xs, kFaceFrameSide, ys, kFaceFrameSide, colour512,
+                       kFaceFrameSide);
 }
 
 void makeFaceGreys(const uint32_t* colour512, unsigned char* grey512, unsigned char* grey256, unsigned char* grey128) {

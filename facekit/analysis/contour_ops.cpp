@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // four sample positions a step
+#endif
+
 #include "facekit/analysis/analysis_state.h"
 #include "facekit/analysis/cal/cal.h"
 #include "facekit/analysis/cal/pixel_index.h"
@@ -129,23 +133,72 @@ void clampContourPoints128(float* pts, int n) {
   for (int i = 0; i < 2 * n; ++i) pts[i] = std::clamp(pts[i], 1.0f / 128, 127.0f / 128);
 }
 
+namespace {
+
+// One sample of the edge ratio: the pixel (int)(w px), (int)(h py), each
+// index clamped to the image.
+inline int edgeSample(const unsigned char* img, int w, int h, float px, float py) {
+  const int c = clampIndex(truncatedPixel(static_cast<float>(w) * px), w);
+  const int r = clampIndex(truncatedPixel(static_cast<float>(h) * py), h);
+  return img[r * w + c];
+}
+
+#ifdef __SSE2__
+// Four samples' pixel indexes at once: the same products and the same
+// truncation as edgeSample (a value clamped to 0 .. size - 1 before the
+// truncation toward zero gives the truncated value clamped; NaN reads 0).
+inline __m128i edgeIndexes(__m128 px, __m128 py, __m128 w, __m128 h, __m128 lastX, __m128 lastY,
+                           __m128i rowWords) {
+  const __m128 cx = _mm_min_ps(_mm_max_ps(_mm_mul_ps(w, px), _mm_setzero_ps()), lastX);
+  const __m128 cy = _mm_min_ps(_mm_max_ps(_mm_mul_ps(h, py), _mm_setzero_ps()), lastY);
+  // Row times width in 16-bit lanes (the caller keeps w h within 16 bits).
+  const __m128i row = _mm_mullo_epi16(_mm_cvttps_epi32(cy), rowWords);
+  return _mm_add_epi32(row, _mm_cvttps_epi32(cx));
+}
+
+inline int sumAt(const unsigned char* img, __m128i idx) {
+  alignas(16) int i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), idx);
+  return img[i[0]] + img[i[1]] + img[i[2]] + img[i[3]];
+}
+#endif
+
+}  // namespace
+
 float edgeRatioScore(float x, float y, float a, float b, const unsigned char* img, int w, int h) {
-  auto read = [&](float px, float py) {
-    const int c = clampIndex(truncatedPixel(static_cast<float>(w) * px), w);
-    const int r = clampIndex(truncatedPixel(static_cast<float>(h) * py), h);
-    return static_cast<float>(img[r * w + c]);
-  };
-  float inner = 0, outer = 0;
+  // Every sum is of whole pixel values below 2^24, so summing in integers
+  // and in any order gives the float sums exactly.
+  int inner = 0, outer = 0;
+#ifdef __SSE2__
+  if (static_cast<long>(w) * h <= 65536) {
+    const __m128 vw = _mm_set1_ps(static_cast<float>(w)), vh = _mm_set1_ps(static_cast<float>(h));
+    const __m128 lastX = _mm_set1_ps(static_cast<float>(w - 1)), lastY = _mm_set1_ps(static_cast<float>(h - 1));
+    const __m128i rowWords = _mm_set1_epi32(w);
+    const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b);
+    const __m128 d0 = _mm_setr_ps(0.0f, 0.00625f, 0.00625f * 2, 0.00625f * 3);
+    const __m128 d1 = _mm_setr_ps(0.00625f * 4, 0.00625f * 5, 0.00625f * 6, 0.00625f * 7);
+    const __m128 da[2] = {_mm_mul_ps(d0, va), _mm_mul_ps(d1, va)}, db[2] = {_mm_mul_ps(d0, vb), _mm_mul_ps(d1, vb)};
+    for (int i = 0; i < 8; ++i) {
+      const float t = -0.02f + 0.005f * static_cast<float>(i);
+      const __m128 bx = _mm_set1_ps(x + t * -b), by = _mm_set1_ps(y + t * a);
+      for (int k = 0; k < 2; ++k) {
+        inner += sumAt(img, edgeIndexes(_mm_sub_ps(bx, da[k]), _mm_sub_ps(by, db[k]), vw, vh, lastX, lastY, rowWords));
+        outer += sumAt(img, edgeIndexes(_mm_add_ps(bx, da[k]), _mm_add_ps(by, db[k]), vw, vh, lastX, lastY, rowWords));
+      }
+    }
+    return static_cast<float>(inner) / (static_cast<float>(outer) + 8192);
+  }
+#endif
   for (int i = 0; i < 8; ++i) {
     const float t = -0.02f + 0.005f * static_cast<float>(i);
     const float bx = x + t * -b, by = y + t * a;
     for (int j = 0; j < 8; ++j) {
       const float d = 0.00625f * static_cast<float>(j);
-      inner += read(bx - d * a, by - d * b);
-      outer += read(bx + d * a, by + d * b);
+      inner += edgeSample(img, w, h, bx - d * a, by - d * b);
+      outer += edgeSample(img, w, h, bx + d * a, by + d * b);
     }
   }
-  return inner / (outer + 8192);
+  return static_cast<float>(inner) / (static_cast<float>(outer) + 8192);
 }
 
 void pushContourOutOfHead(int n, float* pts, const float* head) {

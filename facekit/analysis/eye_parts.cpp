@@ -5,10 +5,12 @@
 // score.
 #include "facekit/analysis/eye_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "facekit/analysis/analysis_state.h"
+#include "facekit/analysis/candidate_batch.h"
 #include "facekit/analysis/cal/cal_geometry.h"
 
 namespace velmora {
@@ -26,13 +28,6 @@ void unit(float dx, float dy, float* out) {
   const float len = std::hypot(dx, dy);
   out[0] = len > 0 ? dx / len : 1.0f;
   out[1] = len > 0 ? dy / len : 0.0f;
-}
-
-float rate(const EyeSearch& search, int mode, const float* positions, int count, float dx, float dy,
-           std::vector<float>& samples) {
-  samples.resize(static_cast<size_t>(count));
-  sampleEyeWork(search.work, positions, count, dx, dy, samples.data());
-  return rateSamples(search.nets->partMode(mode), samples.data(), count);
 }
 
 // One point's network group: a mode and its ring ellipse factors.
@@ -55,53 +50,75 @@ std::vector<std::vector<float>> placeRings(const float* P, int k, const float ax
   return rings;
 }
 
-float groupScore(const EyeSearch& search, const std::vector<std::vector<float>>& rings, const RingNet* nets, int n,
-                 float dx, float dy, std::vector<float>& samples) {
-  float score = 1.0f;
-  for (int m = 0; m < n; ++m) score *= rate(search, nets[m].mode, rings[m].data(), kCircleRingInputs, dx, dy, samples);
-  return score;
+// The first candidate with the strictly greatest product of its group's
+// outputs (each network's outputs in candidate order), from `start`.
+int bestOfGroup(const std::vector<std::vector<float>>& outputs, int count, float start) {
+  std::vector<float> scores(static_cast<size_t>(count));
+  for (int c = 0; c < count; ++c) {
+    float score = 1.0f;
+    for (const std::vector<float>& out : outputs) score *= out[static_cast<size_t>(c)];
+    scores[static_cast<size_t>(c)] = score;
+  }
+  return firstGreatest(scores, start);
 }
 
-// A corner search: offsets -8..8 pixels (dy outer, dx inner).
-void cornerSearch(EyeSearch& search, int k, const float axis[2], const RingNet* nets) {
-  const auto rings = placeRings(search.P, k, axis, nets, 2);
-  std::vector<float> samples;
-  float best = kCornerStart;
-  int bestX = 0, bestY = 0;
-  for (int dy = -8; dy <= 8; ++dy) {
-    for (int dx = -8; dx <= 8; ++dx) {
-      const float v = groupScore(search, rings, nets, 2, static_cast<float>(dx), static_cast<float>(dy), samples);
-      if (v > best) {
-        best = v;
-        bestX = dx;
-        bestY = dy;
-      }
-    }
+// A point search over candidate offsets (patch pixels, in search order):
+// the index of the first strictly best, or -1.
+int searchOffsets(const EyeSearch& search, const std::vector<std::vector<float>>& rings, const RingNet* nets, int n,
+                  const std::vector<float>& offsets) {
+  const int count = static_cast<int>(offsets.size() / 2);
+  CandidateBatch batch(kCircleRingInputs);
+  std::vector<std::vector<float>> outputs(static_cast<size_t>(n), std::vector<float>(static_cast<size_t>(count)));
+  for (int m = 0; m < n; ++m) {
+    const float* ring = rings[m].data();
+    batch.rate(search.nets->partMode(nets[m].mode), count,
+               [&](int c, float* in) {
+                 sampleEyeWork(search.work, ring, kCircleRingInputs, offsets[2 * c], offsets[2 * c + 1], in);
+               },
+               outputs[m].data());
   }
-  search.P[2 * k] += static_cast<float>(bestX) / kPatch;
-  search.P[2 * k + 1] += static_cast<float>(bestY) / kPatch;
+  return bestOfGroup(outputs, count, kCornerStart);
+}
+
+// A corner search: offsets -8..8 pixels (dy outer, dx inner), every
+// candidate's samples read at once.
+void cornerSearch(EyeSearch& search, int k, const float axis[2], const RingNet* nets) {
+  constexpr int kReach = 8, kSide = 2 * kReach + 1, kCandidates = kSide * kSide;
+  const auto rings = placeRings(search.P, k, axis, nets, 2);
+  std::vector<float> samples(static_cast<size_t>(kCandidates) * kCircleRingInputs);
+  std::vector<std::vector<float>> outputs(2, std::vector<float>(kCandidates));
+  CandidateBatch batch(kCircleRingInputs);
+  for (int m = 0; m < 2; ++m) {
+    sampleEyeWorkShifts(search.work, rings[m].data(), kCircleRingInputs, kReach, samples.data());
+    batch.rate(search.nets->partMode(nets[m].mode), kCandidates,
+               [&](int c, float* in) {
+                 const float* from = samples.data() + static_cast<size_t>(c) * kCircleRingInputs;
+                 std::copy(from, from + kCircleRingInputs, in);
+               },
+               outputs[m].data());
+  }
+  const int best = bestOfGroup(outputs, kCandidates, kCornerStart);
+  if (best < 0) return;
+  search.P[2 * k] += static_cast<float>(best % kSide - kReach) / kPatch;
+  search.P[2 * k + 1] += static_cast<float>(best / kSide - kReach) / kPatch;
 }
 
 // A lid search: offsets sign i (c, s) + j (-s, c) pixels, i -5..5, j -jr..jr.
 void lidSearch(EyeSearch& search, int k, const float axis[2], const RingNet* nets, float sign, int jRange) {
   const auto rings = placeRings(search.P, k, axis, nets, 3);
   const float c = search.axisC, s = search.axisS;
-  std::vector<float> samples;
-  float best = kCornerStart, bestX = 0, bestY = 0;
+  std::vector<float> offsets;
   for (int i = -5; i <= 5; ++i) {
     for (int j = -jRange; j <= jRange; ++j) {
       const float dx = sign * static_cast<float>(i) * c - static_cast<float>(j) * s;
       const float dy = sign * static_cast<float>(i) * s + static_cast<float>(j) * c;
-      const float v = groupScore(search, rings, nets, 3, dx, dy, samples);
-      if (v > best) {
-        best = v;
-        bestX = dx;
-        bestY = dy;
-      }
+      offsets.insert(offsets.end(), {dx, dy});
     }
   }
-  search.P[2 * k] += bestX / kPatch;
-  search.P[2 * k + 1] += bestY / kPatch;
+  const int best = searchOffsets(search, rings, nets, 3, offsets);
+  if (best < 0) return;
+  search.P[2 * k] += offsets[2 * best] / kPatch;
+  search.P[2 * k + 1] += offsets[2 * best + 1] / kPatch;
 }
 
 // Moves point p away from (f > 1) or toward (f < 1) the line through a, b.
@@ -132,24 +149,45 @@ void eyeCentre(const float P[12], float C[2]) {
   C[1] = (P[3] + P[5] + P[9] + P[11]) / 4;
 }
 
+namespace {
+
+// The shape fit's search: candidate c at centre Z(c) and scales sx(c),
+// sy(c) of the rings of `shape`; the index of the first strictly best.
+template <class Candidate>
+int bestShapeCandidate(const EyeSearch& search, const float shape[12], int count, Candidate candidate) {
+  std::vector<float> rel(2 * kShapeRingInputs), placed(2 * kShapeRingInputs), outputs(static_cast<size_t>(count));
+  buildEyeShapeRings(shape, rel.data());
+  CandidateBatch batch(kShapeRingInputs);
+  batch.rate(search.nets->partMode(0), count,
+             [&](int c, float* in) {
+               float Z[2], sx, sy;
+               candidate(c, Z, &sx, &sy);
+               placeEyeShapeRings(shape, rel.data(), Z, sx, sy, placed.data());
+               sampleEyeWork(search.work, placed.data(), kShapeRingInputs, 0, 0, in);
+             },
+             outputs.data());
+  return firstGreatest(outputs, kShapeStart);
+}
+
+}  // namespace
+
 void fitEyeShapeHeight(EyeSearch& search) {
-  std::vector<float> rel(2 * kShapeRingInputs), placed(2 * kShapeRingInputs), samples;
-  buildEyeShapeRings(kMeanEyeShape, rel.data());
   float C[2];
   eyeCentre(kMeanEyeShape, C);
-  float best = kShapeStart, bestV = -3, bestSy = 0.2f;
-  for (int v = -3; v <= 3; ++v) {
-    for (int k = 0; k < 56; ++k) {
-      const float sy = 0.20f + 0.02f * static_cast<float>(k);
-      const float Z[2] = {C[0], C[1] + static_cast<float>(v) / kPatch};
-      placeEyeShapeRings(kMeanEyeShape, rel.data(), Z, 1.0f, sy, placed.data());
-      const float out = rate(search, 0, placed.data(), kShapeRingInputs, 0, 0, samples);
-      if (out > best) {
-        best = out;
-        bestV = static_cast<float>(v);
-        bestSy = sy;
-      }
-    }
+  // v from -3 to 3 (outer), sy from 0.20 in 56 steps of 0.02 (inner).
+  auto at = [&](int c, float* Z, float* sx, float* sy) {
+    const int v = c / 56 - 3, k = c % 56;
+    *sy = 0.20f + 0.02f * static_cast<float>(k);
+    *sx = 1.0f;
+    Z[0] = C[0];
+    Z[1] = C[1] + static_cast<float>(v) / kPatch;
+  };
+  const int best = bestShapeCandidate(search, kMeanEyeShape, 7 * 56, at);
+  float bestV = -3, bestSy = 0.2f;
+  if (best >= 0) {
+    float Z[2], sx;
+    at(best, Z, &sx, &bestSy);
+    bestV = static_cast<float>(best / 56 - 3);
   }
   for (int i = 0; i < 12; ++i) search.P[i] = kMeanEyeShape[i] + (i % 2 ? bestV / kPatch : 0.0f);
   const float a[2] = {search.P[0], search.P[1]}, b[2] = {search.P[6], search.P[7]};
@@ -157,23 +195,22 @@ void fitEyeShapeHeight(EyeSearch& search) {
 }
 
 void fitEyeShapeWidth(EyeSearch& search) {
-  std::vector<float> rel(2 * kShapeRingInputs), placed(2 * kShapeRingInputs), samples;
-  buildEyeShapeRings(search.P, rel.data());
   float C[2];
   eyeCentre(search.P, C);
-  float best = kShapeStart, bestH = -3, bestSx = 0.7f;
-  for (int h = -3; h <= 3; ++h) {
-    for (int k = 0; k < 31; ++k) {
-      const float sx = 0.70f + 0.02f * static_cast<float>(k);
-      const float Z[2] = {C[0] + static_cast<float>(h) / kPatch, C[1]};
-      placeEyeShapeRings(search.P, rel.data(), Z, sx, 1.0f, placed.data());
-      const float out = rate(search, 0, placed.data(), kShapeRingInputs, 0, 0, samples);
-      if (out > best) {
-        best = out;
-        bestH = static_cast<float>(h);
-        bestSx = sx;
-      }
-    }
+  // h from -3 to 3 (outer), sx from 0.70 in 31 steps of 0.02 (inner).
+  auto at = [&](int c, float* Z, float* sx, float* sy) {
+    const int h = c / 31 - 3, k = c % 31;
+    *sx = 0.70f + 0.02f * static_cast<float>(k);
+    *sy = 1.0f;
+    Z[0] = C[0] + static_cast<float>(h) / kPatch;
+    Z[1] = C[1];
+  };
+  const int best = bestShapeCandidate(search, search.P, 7 * 31, at);
+  float bestH = -3, bestSx = 0.7f;
+  if (best >= 0) {
+    float Z[2], sy;
+    at(best, Z, &bestSx, &sy);
+    bestH = static_cast<float>(best / 31 - 3);
   }
   float* P = search.P;
   for (int k = 0; k < 6; ++k) P[2 * k] += bestH / kPatch;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "facekit/analysis/analysis_state.h"
+#include "facekit/analysis/candidate_batch.h"
 #include "facekit/analysis/cal/cal.h"
 #include "facekit/analysis/cal/catmull_rom.h"
 #include "facekit/analysis/cal/pixel_index.h"
@@ -63,27 +64,30 @@ void refinePair(EyeSearch& search, int first, int second, int mode, int pFrom, i
   eyeCentre(search.P, C);
   const V2 G = mix(pt(search.Q, first), 0.5f, pt(search.Q, second), 0.5f);
   const V2 a = unitOf(G.x - C[0], G.y - C[1]);
-  std::vector<float> fan(2 * kFanInputs), samples(kFanInputs);
+  std::vector<float> fan(2 * kFanInputs);
   const float mid[2] = {G.x, G.y};
   buildFanRings(C, mid, fan.data());
   const float bound = inner ? search.P[0] + 3 / kPatch : search.P[6] - 3 / kPatch;
-  float best = kRegionStart;
-  V2 bestShift{0, 0};
+  std::vector<V2> shifts;  // the admitted candidates, in search order
   for (int p = pFrom; p <= pTo; ++p) {
     for (int q = qFrom; q <= qTo; ++q) {
       const V2 d{(static_cast<float>(p) * -a.y + static_cast<float>(q) * a.x) / 256,
                  (static_cast<float>(p) * a.x + static_cast<float>(q) * a.y) / 256};
       const float x1 = search.Q[2 * first] + d.x, x2 = search.Q[2 * second] + d.x;
       const bool admitted = inner ? (x1 > bound && x2 > bound) : (x1 < bound && x2 < bound);
-      if (!admitted) continue;
-      sampleEyeWork(search.work, fan.data(), kFanInputs, d.x * kPatch, d.y * kPatch, samples.data());
-      const float v = rateSamples(search.nets->partMode(mode), samples.data(), kFanInputs);
-      if (v > best) {
-        best = v;
-        bestShift = d;
-      }
+      if (admitted) shifts.push_back(d);
     }
   }
+  const int count = static_cast<int>(shifts.size());
+  std::vector<float> outputs(shifts.size());
+  CandidateBatch batch(kFanInputs);
+  batch.rate(search.nets->partMode(mode), count,
+             [&](int c, float* in) {
+               sampleEyeWork(search.work, fan.data(), kFanInputs, shifts[c].x * kPatch, shifts[c].y * kPatch, in);
+             },
+             outputs.data());
+  const int best = firstGreatest(outputs, kRegionStart);
+  const V2 bestShift = best < 0 ? V2{0, 0} : shifts[static_cast<size_t>(best)];
   for (int k : {first, second}) put(search.Q, k, {search.Q[2 * k] + bestShift.x, search.Q[2 * k + 1] + bestShift.y});
 }
 
@@ -233,9 +237,10 @@ void fitRegionUpperArc(EyeSearch& search) {
   const ArcFrame frame = arcFrame(search.Q);
   float C[2];
   eyeCentre(search.P, C);
-  std::vector<float> rings(2 * kArcInputs), samples(kArcInputs);
-  float best = kRegionStart;
-  int bestSigma = 0, bestKappa = 0, bestBeta = 0;
+  struct Arc {
+    int sigma, kappa, beta;
+  };
+  std::vector<Arc> arcs;  // the admitted candidates, in search order
   for (int sigma = 0; sigma <= 14; sigma += 2) {
     for (int kappa = 0; kappa <= 20; kappa += 2) {
       if (sigma + kappa < 2 || sigma + kappa > 20) continue;
@@ -243,19 +248,23 @@ void fitRegionUpperArc(EyeSearch& search) {
         if (beta == 10 && sigma + kappa == 2) continue;
         float R[12];
         frame.candidate(sigma, kappa, beta, R);
-        if (!belowBrow(search, R)) continue;
-        buildArcRings(R, search.Q + 22, search.Q + 12, C, rings.data());
-        sampleEyeWork(search.work, rings.data(), kArcInputs, 0, 0, samples.data());
-        const float v = rateSamples(search.nets->partMode(54), samples.data(), kArcInputs);
-        if (v > best) {
-          best = v;
-          bestSigma = sigma;
-          bestKappa = kappa;
-          bestBeta = beta;
-        }
+        if (belowBrow(search, R)) arcs.push_back({sigma, kappa, beta});
       }
     }
   }
+  std::vector<float> rings(2 * kArcInputs), outputs(arcs.size());
+  CandidateBatch batch(kArcInputs);
+  batch.rate(search.nets->partMode(54), static_cast<int>(arcs.size()),
+             [&](int c, float* in) {
+               float R[12];
+               frame.candidate(arcs[c].sigma, arcs[c].kappa, arcs[c].beta, R);
+               buildArcRings(R, search.Q + 22, search.Q + 12, C, rings.data());
+               sampleEyeWork(search.work, rings.data(), kArcInputs, 0, 0, in);
+             },
+             outputs.data());
+  const int best = firstGreatest(outputs, kRegionStart);
+  const Arc chosen = best < 0 ? Arc{0, 0, 0} : arcs[static_cast<size_t>(best)];
+  const int bestSigma = chosen.sigma, bestKappa = chosen.kappa, bestBeta = chosen.beta;
   frame.candidate(bestSigma, bestKappa, bestBeta, search.Q);
 }
 

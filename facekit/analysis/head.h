@@ -9,6 +9,8 @@
 // are the chin, 2..5 the cheek of side 0, 8..11 the cheek of side 1.
 #pragma once
 
+#include <vector>
+
 namespace velmora {
 
 class NeuralNetwork3;
@@ -128,7 +130,11 @@ class head {
   float chinMeanY(const float* g, int t) const;
   bool isLow(const float* g, int t) const;
   int firstLow(const float* g, int from, int to) const;
-  float scoreChin(const float* candidate, NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* n11);
+  // The chin scores of candidate gauges (2 kPoints floats each, in order),
+  // the three networks' outputs combined as one candidate at a time would;
+  // the chin grids are left as the last candidate made them.
+  std::vector<float> scoreChins(const std::vector<float>& candidates, NeuralNetwork3* n0, NeuralNetwork3* n10,
+                                NeuralNetwork3* n11);
   static void moveChin(float* g, float du, float dv);
   void cheekCandidate(int side, int R, int W, float* g) const;
   bool edgeTest(const unsigned char* boundary, int side, const float* points, float* edgeValue) const;
@@ -153,5 +159,9 @@ class head {
 // Feeds a network the grey samples of a table of (x, y) patch positions
 // (float bilinear, / 255) and returns its first output.
 float evalOnGrid(NeuralNetwork3* net, const unsigned char* patch, const float* table, int count);
+// requires: patch 128 x 128 bytes; table count pairs; out room for count.
+// ensures:  out[i] = the patch's bilinear sample at table point i / 255,
+//           the inputs evalOnGrid feeds.
+void sampleOnGrid(const unsigned char* patch, const float* table, int count, float* out);
 
 }  // namespace velmora

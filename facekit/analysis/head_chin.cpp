@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "facekit/analysis/candidate_batch.h"
 #include "facekit/contract.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/head_resources.h"
@@ -66,13 +67,27 @@ int head::firstLow(const float* g, int from, int to) const {
   return kNotFound;
 }
 
-float head::scoreChin(const float* candidate, NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* n11) {
+std::vector<float> head::scoreChins(const std::vector<float>& candidates, NeuralNetwork3* n0, NeuralNetwork3* n10,
+                                    NeuralNetwork3* n11) {
   constexpr int inputs = kMode0Rows * kMode0Columns;
-  makeCoordFromIndex0(candidate);
-  makeCoordFromIndex10(candidate);
-  makeCoordFromIndex11(candidate);
-  return evalOnGrid(n0, patch, absA, inputs) * 1000.0f * evalOnGrid(n10, patch, absB, inputs) *
-         evalOnGrid(n11, patch, absC, inputs);
+  const int count = static_cast<int>(candidates.size() / (2 * kPoints));
+  std::vector<float> outputs[3];
+  CandidateBatch batch(inputs);
+  for (int k = 0; k < 3; ++k) {
+    outputs[k].resize(static_cast<size_t>(count));
+    batch.rate(k == 0 ? n0 : k == 1 ? n10 : n11, count,
+               [&](int c, float* in) {
+                 const float* g = candidates.data() + static_cast<size_t>(c) * 2 * kPoints;
+                 if (k == 0) makeCoordFromIndex0(g);
+                 else if (k == 1) makeCoordFromIndex10(g);
+                 else makeCoordFromIndex11(g);
+                 sampleOnGrid(patch, chinGrid(k), inputs, in);
+               },
+               outputs[k].data());
+  }
+  for (int c = 0; c < count; ++c) outputs[0][static_cast<size_t>(c)] =
+      outputs[0][static_cast<size_t>(c)] * 1000.0f * outputs[1][static_cast<size_t>(c)] * outputs[2][static_cast<size_t>(c)];
+  return outputs[0];
 }
 
 void head::doEvalMode0(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* n11, float eye1x, float eye1y,
@@ -104,20 +119,19 @@ void head::doEvalMode0(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork3* 
   if (!range.bounded) {
     moveChin(gauge, 0.0f, range.fallback);
   } else if (range.upper >= range.lower) {
-    float best = -100.0f;
-    int bestT = range.lower, bestK = kSideSteps[0];
+    std::vector<float> candidates;
+    std::vector<int> steps;  // t, k of each candidate
     for (int t = range.lower; t <= range.upper; ++t) {
       for (int k : kSideSteps) {
         for (int i = 0; i < 2 * kPoints; ++i) candidateGauge[i] = local[i];
         moveChin(candidateGauge, static_cast<float>(k) * kStep, static_cast<float>(t) * kStep);
-        const float score = scoreChin(candidateGauge, n0, n10, n11);
-        if (score > best) {
-          best = score;
-          bestT = t;
-          bestK = k;
-        }
+        candidates.insert(candidates.end(), candidateGauge, candidateGauge + 2 * kPoints);
+        steps.insert(steps.end(), {t, k});
       }
     }
+    const int best = firstGreatest(scoreChins(candidates, n0, n10, n11), -100.0f);
+    const int bestT = best < 0 ? range.lower : steps[2 * static_cast<size_t>(best)];
+    const int bestK = best < 0 ? kSideSteps[0] : steps[2 * static_cast<size_t>(best) + 1];
     moveChin(gauge, static_cast<float>(bestK) * kStep, static_cast<float>(bestT) * kStep);
   }
   makeDataFromGauge(P, gauge, outline);
@@ -167,12 +181,11 @@ int head::doEvalMode0_2nd(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork
   if (!range.bounded) {
     moveChin(gauge, 0.0f, static_cast<float>(range.lower) * kStep);
   } else if (range.upper >= range.lower) {
-    float best = -100.0f;
-    int bestT = 0, bestK = 0;
-    bool found = false;
     makeCoordFromIndex0_(gauge);
     makeCoordFromIndex10_(gauge);
     makeCoordFromIndex11_(gauge);
+    std::vector<float> candidates;
+    std::vector<int> steps;  // t, k of each candidate the jaw map admits
     for (int t = range.lower; t <= range.upper; ++t) {
       const float own = width / (c0 - kStep * static_cast<float>(t));
       if (!(own >= kMinWidthRatio && own <= kMaxWidthRatio)) continue;
@@ -185,15 +198,14 @@ int head::doEvalMode0_2nd(NeuralNetwork3* n0, NeuralNetwork3* n10, NeuralNetwork
         const float chinRatio = mouthDistance > 0.0f ? distance(chinX, chinY, eyeMidX, eyeMidY) / mouthDistance : 0.0f;
         const int column = limitedInt((chinRatio - 1.2f) * 32.0f, 0, 31);
         if (static_cast<float>(weights[column]) / 255.0f < kMinMapWeight) continue;
-        const float score = scoreChin(candidateGauge, n0, n10, n11);
-        if (score > best) {
-          best = score;
-          bestT = t;
-          bestK = k;
-          found = true;
-        }
+        candidates.insert(candidates.end(), candidateGauge, candidateGauge + 2 * kPoints);
+        steps.insert(steps.end(), {t, k});
       }
     }
+    const int best = firstGreatest(scoreChins(candidates, n0, n10, n11), -100.0f);
+    const bool found = best >= 0;
+    const int bestT = found ? steps[2 * static_cast<size_t>(best)] : 0;
+    const int bestK = found ? steps[2 * static_cast<size_t>(best) + 1] : 0;
     if (found) moveChin(gauge, static_cast<float>(bestK) * kStep, static_cast<float>(bestT) * kStep);
   }
   makeDataFromGauge(P, gauge, outline);

@@ -19,11 +19,20 @@ float* allocFloats(int count) { return static_cast<float*>(std::calloc(static_ca
 
 }  // namespace
 
+void sampleOnGrid(const unsigned char* patch, const float* table, int count, float* out) {
+  cal_interpoPoints(patch, head::kPatchSide, head::kPatchSide, table, count, 1.0f, out);
+  for (int i = 0; i < count; ++i) out[i] /= 255.0f;
+}
+
 float evalOnGrid(NeuralNetwork3* net, const unsigned char* patch, const float* table, int count) {
   VL_REQUIRE(net && patch && table && count >= 0, "net %p patch %p table %p count %d", (void*)net,
              (const void*)patch, (const void*)table, count);
-  for (int i = 0; i < count; ++i) {
-    net->SetInput(i, cal_interpo(patch, table[2 * i], table[2 * i + 1], head::kPatchSide, head::kPatchSide) / 255.0f);
+  float* in = net->inputLayer.values;
+  if (in && count <= net->inputLayer.nodeCount) {
+    sampleOnGrid(patch, table, count, in);
+  } else {
+    for (int i = 0; i < count; ++i)
+      net->SetInput(i, cal_interpo(patch, table[2 * i], table[2 * i + 1], head::kPatchSide, head::kPatchSide) / 255.0f);
   }
   net->FeedForward();
   return net->GetOutput(0);

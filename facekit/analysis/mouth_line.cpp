@@ -38,12 +38,15 @@ void turnAroundMouth(const AnalysisState& s, Turned* t) {
   t->uy = len > 0 ? dy / len : 0.0f;
   t->mx = s.mouth[0];
   t->my = s.mouth[1];
+  std::vector<float> points(2 * kR), values(kR);
   for (int r = 0; r < kR; ++r) {
     for (int c = 0; c < kR; ++c) {
       const float a = static_cast<float>(c) / 512 - 0.5f, b = static_cast<float>(r) / 512 - 0.5f;
-      const float x = 512 * (t->mx + a * t->ux - b * t->uy), y = 512 * (t->my + a * t->uy + b * t->ux);
-      t->R[r * kR + c] = static_cast<unsigned char>(cal_interpo(s.inverted512, x, y, kR, kR));
+      points[2 * c] = t->mx + a * t->ux - b * t->uy;
+      points[2 * c + 1] = t->my + a * t->uy + b * t->ux;
     }
+    cal_interpoPoints(s.inverted512, kR, kR, points.data(), kR, 512, values.data());
+    for (int c = 0; c < kR; ++c) t->R[r * kR + c] = static_cast<unsigned char>(values[c]);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "facekit/analysis/network_grids.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "facekit/analysis/cal/cal.h"
@@ -11,6 +12,10 @@
 #include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/neural_network3.h"
 #include "facekit/contract.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // four eye-patch samples a step
+#endif
 
 namespace velmora {
 
@@ -122,8 +127,8 @@ void makeBrowPatchGrid(const EyeLineFrame& frame, int eye, const float candidate
 
 void sampleGreyGrid(const unsigned char* grey, int side, const float* grid, int count, float* out) {
   VL_REQUIRE(grey && side >= 1 && count >= 0, "grey %p side %d count %d", (const void*)grey, side, count);
-  const float s = static_cast<float>(side);
-  for (int i = 0; i < count; ++i) out[i] = cal_interpo(grey, s * grid[2 * i], s * grid[2 * i + 1], side, side) / 255.0f;
+  cal_interpoPoints(grey, side, side, grid, count, static_cast<float>(side), out);
+  for (int i = 0; i < count; ++i) out[i] /= 255.0f;
 }
 
 float rateSamples(NeuralNetwork3* net, const float* samples, int count) {
@@ -176,18 +181,138 @@ inline int sixteenths(float v) {
 
 }  // namespace
 
+namespace {
+
+// One sample: ccal_interpo4 over the 128 x 128 work image at sixteenth
+// positions (x, y) already limited to the patch.
+inline int eyeSample(const unsigned char* work, int x, int y) {
+  constexpr int kLast = kEyePatchSide - 1;
+  const int ix = x >> 4, iy = y >> 4, fx = x & 15, fy = y & 15;
+  const int ix1 = ix + (ix < kLast), iy1 = iy + (iy < kLast);
+  const unsigned char* r0 = work + iy * kEyePatchSide;
+  const unsigned char* r1 = work + iy1 * kEyePatchSide;
+  const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
+  return (s >> 8) & 255;
+}
+
+#ifdef __SSE2__
+// Four samples: the same positions, limits and integer weights (every
+// product stays below 2^16, so 16-bit lane products are exact), and the
+// quotient by 255 as the table holds it.
+inline void eyeSamples4(const unsigned char* work, const float* positions, __m128 dx, __m128 dy, float* out) {
+  const __m128 p0 = _mm_loadu_ps(positions), p1 = _mm_loadu_ps(positions + 4);
+  const __m128 px = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 py = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 sixteen = _mm_set1_ps(16.0f), limit = _mm_set1_ps(2047.0f);
+  const __m128i x = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(sixteen, _mm_add_ps(px, dx)), _mm_setzero_ps()), limit));
+  const __m128i y = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(sixteen, _mm_add_ps(py, dy)), _mm_setzero_ps()), limit));
+  const __m128i last = _mm_set1_epi32(kEyePatchSide - 1), fifteen = _mm_set1_epi32(15), full = _mm_set1_epi32(16);
+  const __m128i ix = _mm_srai_epi32(x, 4), iy = _mm_srai_epi32(y, 4);
+  const __m128i fx = _mm_and_si128(x, fifteen), fy = _mm_and_si128(y, fifteen);
+  const __m128i iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, last));
+  // Both pixels of a cell row in one 16-bit read at column min(ix, 126):
+  // the low byte is column ix (when ix <= 126), the high byte column
+  // ix + 1, or on the last column that column for both (ccal_interpo4 reads
+  // the last column twice there).
+  const __m128i column = _mm_min_epi16(ix, _mm_set1_epi32(kEyePatchSide - 2));
+  const __m128i inside = _mm_cmpeq_epi32(ix, column);
+  alignas(16) int at[2][4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(_mm_slli_epi32(iy, 7), column));
+  _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(_mm_slli_epi32(iy1, 7), column));
+  auto pair = [&](int index) {
+    uint16_t v;
+    std::memcpy(&v, work + index, sizeof v);
+    return static_cast<int>(v);
+  };
+  const __m128i byte = _mm_set1_epi32(255);
+  __m128i left[2], right[2];
+  for (int r = 0; r < 2; ++r) {
+    const __m128i w = _mm_setr_epi32(pair(at[r][0]), pair(at[r][1]), pair(at[r][2]), pair(at[r][3]));
+    right[r] = _mm_srli_epi32(w, 8);
+    left[r] = _mm_or_si128(_mm_and_si128(inside, _mm_and_si128(w, byte)), _mm_andnot_si128(inside, right[r]));
+  }
+  const __m128i v00 = left[0], v01 = right[0], v10 = left[1], v11 = right[1];
+  const __m128i gx = _mm_sub_epi32(full, fx), gy = _mm_sub_epi32(full, fy);
+  const __m128i top = _mm_add_epi32(_mm_mullo_epi16(gx, v00), _mm_mullo_epi16(fx, v01));
+  const __m128i bottom = _mm_add_epi32(_mm_mullo_epi16(fx, v11), _mm_mullo_epi16(gx, v10));
+  const __m128i sum = _mm_add_epi32(_mm_mullo_epi16(gy, top), _mm_mullo_epi16(fy, bottom));
+  const __m128i q = _mm_and_si128(_mm_srli_epi32(sum, 8), _mm_set1_epi32(255));
+  _mm_storeu_ps(out, _mm_div_ps(_mm_cvtepi32_ps(q), _mm_set1_ps(255.0f)));
+}
+#endif
+
+}  // namespace
+
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out) {
   // ccal_interpo4 over the 128 x 128 work image, the same arithmetic.
-  constexpr int kLast = kEyePatchSide - 1;
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128 vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
+  for (; i + 4 <= count; i += 4) eyeSamples4(work, positions + 2 * i, vdx, vdy, out + i);
+#endif
+  for (; i < count; ++i) {
     const int x = sixteenths(16 * (positions[2 * i] + dx)), y = sixteenths(16 * (positions[2 * i + 1] + dy));
-    const int ix = x >> 4, iy = y >> 4, fx = x & 15, fy = y & 15;
-    const int ix1 = ix + (ix < kLast), iy1 = iy + (iy < kLast);
-    const unsigned char* r0 = work + iy * kEyePatchSide;
-    const unsigned char* r1 = work + iy1 * kEyePatchSide;
-    const int s = (16 - fy) * ((16 - fx) * r0[ix] + fx * r0[ix1]) + fy * (fx * r1[ix1] + (16 - fx) * r1[ix]);
-    out[i] = kQuotients.v[(s >> 8) & 255];
+    out[i] = kQuotients.v[eyeSample(work, x, y)];
+  }
+}
+
+namespace {
+
+// The sixteenth positions of a coordinate at every whole-pixel shift
+// -reach..reach; true when they step by exactly one pixel and the last
+// cell still has its second column or row inside the patch (then every
+// shift reads the cell the first one reads, moved by the shift).
+bool shiftedSixteenths(float v, int reach, int* out) {
+  const int n = 2 * reach + 1;
+  for (int k = 0; k < n; ++k) out[k] = sixteenths(16 * (v + static_cast<float>(k - reach)));
+  for (int k = 1; k < n; ++k)
+    if (out[k] != out[0] + 16 * k) return false;
+  return (out[n - 1] >> 4) < kEyePatchSide - 1;
+}
+
+}  // namespace
+
+void sampleEyeWorkShifts(const unsigned char* work, const float* positions, int count, int reach, float* out) {
+  VL_REQUIRE(work && positions && count >= 0 && reach >= 0 && reach <= 64, "count %d reach %d", count, reach);
+  const int n = 2 * reach + 1;
+  const size_t stride = static_cast<size_t>(count);
+  int xs[129], ys[129];
+  for (int i = 0; i < count; ++i) {
+    const bool rowsRegular = shiftedSixteenths(positions[2 * i + 1], reach, ys);
+    const bool columnsRegular = shiftedSixteenths(positions[2 * i], reach, xs);
+    for (int r = 0; r < n; ++r) {
+      float* o = out + static_cast<size_t>(r) * n * stride + static_cast<size_t>(i);
+      int dx = 0;
+#ifdef __SSE2__
+      if (rowsRegular && columnsRegular) {
+        // Sixteen shifts of a row of cells at once: one cell fraction,
+        // consecutive columns; every 16-bit product and sum stays below 2^16.
+        const int fx = xs[0] & 15, fy = ys[r] & 15;
+        const unsigned char* r0 = work + (ys[r] >> 4) * kEyePatchSide + (xs[0] >> 4);
+        const unsigned char* r1 = r0 + kEyePatchSide;
+        const __m128i gx = _mm_set1_epi16(static_cast<short>(16 - fx)), hx = _mm_set1_epi16(static_cast<short>(fx));
+        const __m128i gy = _mm_set1_epi16(static_cast<short>(16 - fy)), hy = _mm_set1_epi16(static_cast<short>(fy));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 q255 = _mm_set1_ps(255.0f);
+        for (; dx + 16 <= n; dx += 16) {
+          auto bytes = [&](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + dx)); };
+          const __m128i a = bytes(r0), b = bytes(r0 + 1), c = bytes(r1), d = bytes(r1 + 1);
+          alignas(16) float values[16];
+          for (int half = 0; half < 2; ++half) {
+            auto wide = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            const __m128i top = _mm_add_epi16(_mm_mullo_epi16(gx, wide(a)), _mm_mullo_epi16(hx, wide(b)));
+            const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(hx, wide(d)), _mm_mullo_epi16(gx, wide(c)));
+            const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(gy, top), _mm_mullo_epi16(hy, bottom)), 8);
+            _mm_store_ps(values + 8 * half, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, zero)), q255));
+            _mm_store_ps(values + 8 * half + 4, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(q, zero)), q255));
+          }
+          for (int k = 0; k < 16; ++k) o[static_cast<size_t>(dx + k) * stride] = values[k];
+        }
+      }
+#endif
+      for (; dx < n; ++dx) o[static_cast<size_t>(dx) * stride] = kQuotients.v[eyeSample(work, xs[dx], ys[r])];
+    }
   }
 }
 
@@ -222,7 +347,19 @@ void placeEyeShapeRings(const float shape[12], const float* rel, const float cen
   float a[2], C[2];
   shapeFrame(shape, a, C);
   const float zx = centre[0] * kPatch, zy = centre[1] * kPatch;
-  for (int i = 0; i < kShapeRingInputs; ++i) {
+  int i = 0;
+#ifdef __SSE2__
+  // Two points a step: (zx + x a.x) - y a.y is (zx + x a.x) + y (-a.y)
+  // exactly, so both coordinates take one form.
+  const __m128 scale = _mm_setr_ps(sx, sy, sx, sy), z = _mm_setr_ps(zx, zy, zx, zy);
+  const __m128 alongX = _mm_setr_ps(a[0], a[1], a[0], a[1]), alongY = _mm_setr_ps(-a[1], a[0], -a[1], a[0]);
+  for (; i + 2 <= kShapeRingInputs; i += 2) {
+    const __m128 xy = _mm_mul_ps(scale, _mm_loadu_ps(rel + 2 * i));
+    const __m128 xx = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(2, 2, 0, 0)), yy = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(3, 3, 1, 1));
+    _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_add_ps(z, _mm_mul_ps(xx, alongX)), _mm_mul_ps(yy, alongY)));
+  }
+#endif
+  for (; i < kShapeRingInputs; ++i) {
     const float x = sx * rel[2 * i], y = sy * rel[2 * i + 1];
     out[2 * i] = zx + x * a[0] - y * a[1];
     out[2 * i + 1] = zy + x * a[1] + y * a[0];

@@ -107,6 +107,13 @@ void prepareEyeWorkImage(const unsigned char* patch, unsigned char* work);
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out);
 
+// requires: work 128 x 128 bytes; positions count pairs in patch pixels;
+//           reach >= 0; out room for (2 reach + 1)^2 count floats.
+// ensures:  the samples of every whole-pixel offset (dx, dy), dy from
+//           -reach to reach (outer) and dx likewise (inner): candidate c's
+//           sample i at out[c * count + i] is sampleEyeWork's at (dx, dy).
+void sampleEyeWorkShifts(const unsigned char* work, const float* positions, int count, int reach, float* out);
+
 // ---- Ring patterns of the part networks --------------------------------------
 
 constexpr int kShapeRings = 20;

@@ -9,8 +9,14 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <vector>
 
 #include "facekit/analysis/network_weights.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // four candidates a register in the batched pass
+#include <xmmintrin.h>  // _MM_TRANSPOSE4_PS
+#endif
 
 namespace velmora {
 
@@ -199,6 +205,85 @@ void NeuralNetwork3::FeedForward() {
     for (int j = 0; j < hidden; ++j)
       net += hiddenLayer.values[j] * outputLayer.weights[static_cast<int64_t>(o) * hidden + j];
     outputLayer.values[o] = logistic(net);
+  }
+}
+
+namespace {
+
+// Output 0 from the hidden units' input sums of one lane, as FeedForward
+// ends.
+float outputFromSums(const NeuralNetwork3& net, const float* sums) {
+  float out = net.hiddenLayer.biasValues[0] * net.hiddenLayer.biasWeights[0];
+  for (int j = 0; j < net.hiddenLayer.nodeCount; ++j) out += logistic(sums[j]) * net.outputLayer.weights[j];
+  return logistic(out);
+}
+
+}  // namespace
+
+void feedForwardLanes(const NeuralNetwork3& net, const float* const lanes[kForwardLanes], float out[kForwardLanes]) {
+  const int count = net.inputLayer.nodeCount, hidden = net.hiddenLayer.nodeCount;
+  if (!net.weightsReady || net.outputLayer.nodeCount < 1) {
+    for (int k = 0; k < kForwardLanes; ++k) out[k] = 0.0f;
+    return;
+  }
+#ifdef __SSE2__
+  if (hidden == kMaxPassUnits) {
+    // Eight lanes in two registers per hidden unit; lane by lane the same
+    // products added in the same input order as FeedForward. Four inputs
+    // of every lane are read at once and turned into four registers of one
+    // input each.
+    __m128 sum[kMaxPassUnits][2];
+    const float* w[kMaxPassUnits];
+    for (int u = 0; u < kMaxPassUnits; ++u) {
+      sum[u][0] = sum[u][1] = _mm_set1_ps(net.inputLayer.biasValues[u] * net.inputLayer.biasWeights[u]);
+      w[u] = net.hiddenLayer.weights + static_cast<int64_t>(u) * count;
+    }
+    auto add = [&](int i, const __m128& lo, const __m128& hi) {
+      for (int u = 0; u < kMaxPassUnits; ++u) {
+        const __m128 wu = _mm_set1_ps(w[u][i]);
+        sum[u][0] = _mm_add_ps(sum[u][0], _mm_mul_ps(lo, wu));
+        sum[u][1] = _mm_add_ps(sum[u][1], _mm_mul_ps(hi, wu));
+      }
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      __m128 a0 = _mm_loadu_ps(lanes[0] + i), a1 = _mm_loadu_ps(lanes[1] + i);
+      __m128 a2 = _mm_loadu_ps(lanes[2] + i), a3 = _mm_loadu_ps(lanes[3] + i);
+      __m128 b0 = _mm_loadu_ps(lanes[4] + i), b1 = _mm_loadu_ps(lanes[5] + i);
+      __m128 b2 = _mm_loadu_ps(lanes[6] + i), b3 = _mm_loadu_ps(lanes[7] + i);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      add(i, a0, b0);
+      add(i + 1, a1, b1);
+      add(i + 2, a2, b2);
+      add(i + 3, a3, b3);
+    }
+    for (; i < count; ++i) {
+      add(i, _mm_setr_ps(lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i]),
+          _mm_setr_ps(lanes[4][i], lanes[5][i], lanes[6][i], lanes[7][i]));
+    }
+    alignas(16) float lanesum[kMaxPassUnits][kForwardLanes];
+    for (int u = 0; u < kMaxPassUnits; ++u) {
+      _mm_store_ps(lanesum[u], sum[u][0]);
+      _mm_store_ps(lanesum[u] + 4, sum[u][1]);
+    }
+    for (int k = 0; k < kForwardLanes; ++k) {
+      const float sums[kMaxPassUnits] = {lanesum[0][k], lanesum[1][k], lanesum[2][k], lanesum[3][k]};
+      out[k] = outputFromSums(net, sums);
+    }
+    return;
+  }
+#endif
+  // Other shapes one lane at a time.
+  std::vector<float> sums(static_cast<size_t>(hidden));
+  for (int k = 0; k < kForwardLanes; ++k) {
+    for (int j = 0; j < hidden; ++j) {
+      float sum = net.inputLayer.biasValues[j] * net.inputLayer.biasWeights[j];
+      const float* wj = net.hiddenLayer.weights + static_cast<int64_t>(j) * count;
+      for (int i = 0; i < count; ++i) sum += lanes[k][i] * wj[i];
+      sums[static_cast<size_t>(j)] = sum;
+    }
+    out[k] = outputFromSums(net, sums.data());
   }
 }
 

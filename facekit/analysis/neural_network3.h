@@ -78,6 +78,16 @@ class NeuralNetwork3 {
   bool weightsReady = false;
 };
 
+// Candidates rated together by feedForwardLanes.
+constexpr int kForwardLanes = 8;
+
+// requires: net set up; lanes[k] inputLayer.nodeCount inputs of lane k
+//           (lanes may share memory).
+// ensures:  out[k] = output 0 of FeedForward on lane k's inputs, the same
+//           float bit for bit (each lane sums in FeedForward's order); the
+//           network's own values are left as they were.
+void feedForwardLanes(const NeuralNetwork3& net, const float* const lanes[kForwardLanes], float out[kForwardLanes]);
+
 // The clock whose seconds seed lrand48 at every network set-up; time(NULL)
 // unless a test installs its own. Null restores the default.
 using NetworkSeedClock = long (*)();

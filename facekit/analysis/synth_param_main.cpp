@@ -43,6 +43,11 @@ struct Setup {
   vlSynthImageDirection direction = -1;
   synthParamFinder seam = nullptr;
   void* seamContext = nullptr;
+  // The resources of the directory, loaded and checked by the first
+  // analysis after synthParamInit and kept until the next init or release
+  // (a failed load is tried again by the next analysis).
+  AnalysisTables tables;
+  bool resourcesLoaded = false;
 };
 
 Setup g_setup;
@@ -103,16 +108,30 @@ struct WorkBuffers {
   }
 };
 
-// The loaded resources of one analysis, released on every exit.
-struct LoadedResources {
-  AnalysisNetworks* nets = &analysisNetworks();
-  AnalysisTables tables;
-  bool loaded = false;
-  ~LoadedResources() {
-    if (loaded) releaseAnalysisResources(nets, &tables);
-    setNetworkSeedClock(nullptr);
+void releaseResources() {
+  if (g_setup.resourcesLoaded) releaseAnalysisResources(&analysisNetworks(), &g_setup.tables);
+  g_setup.resourcesLoaded = false;
+}
+
+// The resources of the set-up, loaded when not yet; the loader's result.
+// Every network set-up seeds the C library's generator, so an analysis on
+// kept networks leaves it as a set-up would: seeded as the last one seeds
+// it and with its draws made (every network here has 4 hidden units and 1
+// output, so the state does not depend on which network was last).
+int useResources(char* failedPath, int pathSize) {
+  setNetworkSeedClock(fixedSeed);
+  int r = 0;
+  if (!g_setup.resourcesLoaded) {
+    r = loadAnalysisResources(g_setup.dir, &analysisNetworks(), &g_setup.tables, failedPath, pathSize);
+    g_setup.resourcesLoaded = r == 0;
+  } else {
+    NeuralNetwork3 seedOnly;
+    seedOnly.Initialize(1, 4, 1);
+    seedOnly.CleanUp();
   }
-};
+  setNetworkSeedClock(nullptr);
+  return r;
+}
 
 void noFace() {
   sp_facecenter_x = 0.5f;
@@ -245,6 +264,7 @@ int runStages(WorkBuffers& work, AnalysisState& s, const unsigned char* mask, in
 int synthParamInit(const char* dir) {
   if (!dir || std::strlen(dir) >= kDirBuffer) return -2;
   std::snprintf(g_setup.dir, sizeof g_setup.dir, "%s", dir);
+  releaseResources();
   delete g_setup.finder;
   g_setup.finder = new testRecognition();
   g_setup.finder->init(0, 0, dir);
@@ -253,6 +273,7 @@ int synthParamInit(const char* dir) {
 }
 
 void releaseSynthParam() {
+  releaseResources();
   delete g_setup.finder;
   g_setup.finder = nullptr;
   g_setup.dir[0] = '\0';
@@ -308,15 +329,12 @@ int synthParamMain(int width, int height, const unsigned char* rgb, const unsign
   if (!work.copy) return kSynthParamNoMemory;
 
   stageClockStart();
-  LoadedResources resources;
-  setNetworkSeedClock(fixedSeed);
   char failed[sizeof g_lastError.path];
-  const int loaded = loadAnalysisResources(g_setup.dir, resources.nets, &resources.tables, failed, sizeof failed);
+  const int loaded = useResources(failed, sizeof failed);
   if (loaded != 0) {
     setResourceError(failed, loaded);
     return kSynthParamResource;
   }
-  resources.loaded = true;
   stageClockMark(kStageResources);
 
   float eyes[4] = {};
@@ -330,8 +348,8 @@ int synthParamMain(int width, int height, const unsigned char* rgb, const unsign
     return kSynthParamNoFace;
   }
   state->resourceDir = g_setup.dir;
-  state->nets = resources.nets;
-  state->tables = &resources.tables;
+  state->nets = &analysisNetworks();
+  state->tables = &g_setup.tables;
   const int r = runStages(work, *state, mask, width, height, direction, out);
   std::free(state->contour);
   return r;

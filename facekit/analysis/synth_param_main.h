@@ -41,8 +41,8 @@ constexpr long long kMaxAnalysisPhotoPixels = 8192LL * 8192;
 //           dir does not fit the 1,024-byte directory buffer (nothing set).
 int synthParamInit(const char* dir);
 
-// ensures: the finder destroyed; later analyses return kSynthParamResource
-//          until the next synthParamInit.
+// ensures: the finder and the kept resources released; later analyses
+//          return kSynthParamResource until the next synthParamInit.
 void releaseSynthParam();
 
 // ensures: d kept as the allowed direction and returned; values outside
@@ -53,7 +53,11 @@ vlSynthImageDirection setDetectDirection(vlSynthImageDirection d);
 //           or width x height bytes in the same layout (face >= 65).
 // ensures:  kSynthParamOk with *out a new record (release it with
 //           releaseSynthParamRecord); any other synthParamResult with *out
-//           untouched. Every work buffer and network is freed on every exit.
+//           untouched. Every work buffer is freed on every exit. The first
+//           analysis after synthParamInit loads and checks the directory's
+//           resources (networks and tables) and keeps them for the later
+//           ones until releaseSynthParam or the next synthParamInit; after a
+//           failed load the next analysis loads again.
 int synthParamMain(int width, int height, const unsigned char* rgb, const unsigned char* mask,
                    synthParam** out);
 

@@ -1,38 +1,20 @@
 // One whole face analysis (finder included) against the dlib package's HOG
 // face detector plus its 68-point landmark predictor, on the same 640 x 480
-// photo, single-threaded, in one benchmark run. The analysis runs on
-// stand-in networks: its cost does not depend on the weight values.
+// photo, single-threaded, in one benchmark run. The analysis runs on the
+// kit's committed resources and reports each stage's share.
 #include <benchmark/benchmark.h>
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 
 #include <string>
 
-#include "facekit/analysis/synth_param_main.h"
-#include "tests/facekit/analysis/analysis_bench_setup.h"
+#include "tests/facekit/analysis/analysis_bench_run.h"
 
 namespace {
 
 constexpr const char* kPredictor = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
 
-void BM_FaceAnalysis(benchmark::State& state) {
-  const std::string dir = analysis_bench::makeKitDir();
-  const auto photo = analysis_bench::photo640x480();
-  if (dir.empty() || photo.rgb.empty() || velmora::synthParamInit(dir.c_str()) != 0) {
-    state.SkipWithError("no resources or photo");
-    return;
-  }
-  for (auto _ : state) {
-    velmora::synthParam* record = nullptr;
-    if (velmora::synthParamMain(photo.width, photo.height, photo.rgb.data(), nullptr, &record) != 0) {
-      state.SkipWithError("no face");
-      break;
-    }
-    velmora::releaseSynthParamRecord(record);
-  }
-  velmora::releaseSynthParam();
-  analysis_bench::removeDir(dir);
-}
+void BM_FaceAnalysis(benchmark::State& state) { analysis_bench::runWholeAnalysis(state); }
 BENCHMARK(BM_FaceAnalysis)->Unit(benchmark::kMillisecond);
 
 void BM_DlibHogAnd68Points(benchmark::State& state) {

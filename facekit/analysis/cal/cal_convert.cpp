@@ -139,6 +139,9 @@ void cal_levelcut_image(int level, unsigned char* img, int count) {
 void cal_get_max(int capacity, float* values, float x, int* ids, int id) {
   VL_REQUIRE(values && ids && capacity >= 0, "values %p ids %p capacity %d", (void*)values, (void*)ids,
              capacity);
+  // The list is kept in descending order: a value not above the last one
+  // has no place in it (the scan below would run to the end).
+  if (capacity == 0 || !(values[capacity - 1] < x)) return;
   int at = 0;
   while (at < capacity && !(values[at] < x)) ++at;
   if (at == capacity) return;

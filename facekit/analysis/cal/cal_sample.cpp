@@ -3,6 +3,13 @@
 // slightly below the input level; the 1/16 member in sixteenths.
 #include "facekit/analysis/cal/cal_sample.h"
 
+#include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // four points a step in cal_interpoPoints
+#endif
+
 #include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/contract.h"
 
@@ -39,6 +46,35 @@ CellWeights cellWeights(const CellAxis& ax, const CellAxis& ay) {
   return {(255 - fx) * (255 - fy), fx * (255 - fy), (255 - fx) * fy, fx * fy};
 }
 
+// The cells of a grid's axes.
+std::vector<CellAxis> gridAxes(const float* v, int n, int size) {
+  std::vector<CellAxis> axes(static_cast<size_t>(n > 0 ? n : 0));
+  for (int k = 0; k < n; ++k) axes[static_cast<size_t>(k)] = cellAxis(v[k], size);
+  return axes;
+}
+
+// One packed word sampled from four packed words, byte by byte.
+uint32_t blendWords(const CellWeights& w, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) {
+  uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int sum = w.topLeft * static_cast<int>((tl >> shift) & 255) +
+                    w.topRight * static_cast<int>((tr >> shift) & 255) +
+                    w.bottomLeft * static_cast<int>((bl >> shift) & 255) +
+                    w.bottomRight * static_cast<int>((br >> shift) & 255);
+    result |= static_cast<uint32_t>(sum >> 16) << shift;
+  }
+  return result;
+}
+
+// Three channels sampled from RGB24 cells.
+void blendRGB(const CellWeights& w, const unsigned char* tl, const unsigned char* tr, const unsigned char* bl,
+              const unsigned char* br, unsigned char* out) {
+  for (int c = 0; c < 3; ++c) {
+    const int sum = w.topLeft * tl[c] + w.topRight * tr[c] + w.bottomLeft * bl[c] + w.bottomRight * br[c];
+    out[c] = static_cast<unsigned char>(sum >> 16);
+  }
+}
+
 }  // namespace
 
 void cal_getInterpoRGB(const unsigned char* img, float x, float y, int width, int height,
@@ -52,10 +88,7 @@ void cal_getInterpoRGB(const unsigned char* img, float x, float y, int width, in
   const unsigned char* tr = img + (row0 + ax.second) * 3;
   const unsigned char* bl = img + (row1 + ax.first) * 3;
   const unsigned char* br = img + (row1 + ax.second) * 3;
-  for (int c = 0; c < 3; ++c) {
-    const int sum = w.topLeft * tl[c] + w.topRight * tr[c] + w.bottomLeft * bl[c] + w.bottomRight * br[c];
-    out[c] = static_cast<unsigned char>(sum >> 16);
-  }
+  blendRGB(w, tl, tr, bl, br, out);
 }
 
 uint32_t cal_getInterpoUI(const uint32_t* img, float x, float y, int width, int height) {
@@ -65,15 +98,43 @@ uint32_t cal_getInterpoUI(const uint32_t* img, float x, float y, int width, int 
   const long row0 = static_cast<long>(ay.first) * width, row1 = static_cast<long>(ay.second) * width;
   const uint32_t tl = img[row0 + ax.first], tr = img[row0 + ax.second];
   const uint32_t bl = img[row1 + ax.first], br = img[row1 + ax.second];
-  uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int sum = w.topLeft * static_cast<int>((tl >> shift) & 255) +
-                    w.topRight * static_cast<int>((tr >> shift) & 255) +
-                    w.bottomLeft * static_cast<int>((bl >> shift) & 255) +
-                    w.bottomRight * static_cast<int>((br >> shift) & 255);
-    result |= static_cast<uint32_t>(sum >> 16) << shift;
+  return blendWords(w, tl, tr, bl, br);
+}
+
+void cal_getInterpoRGBGrid(const unsigned char* img, int width, int height, const float* xs, int nx, const float* ys,
+                           int ny, uint32_t* out, long rowStride) {
+  VL_REQUIRE(img && out && width >= 1 && height >= 1, "img %p out %p size %dx%d", (const void*)img, (void*)out, width,
+             height);
+  const std::vector<CellAxis> ax = gridAxes(xs, nx, width), ay = gridAxes(ys, ny, height);
+  for (int i = 0; i < ny; ++i) {
+    const CellAxis& a = ay[static_cast<size_t>(i)];
+    const unsigned char* row0 = img + static_cast<long>(a.first) * width * 3;
+    const unsigned char* row1 = img + static_cast<long>(a.second) * width * 3;
+    uint32_t* o = out + i * rowStride;
+    for (int j = 0; j < nx; ++j) {
+      const CellAxis& b = ax[static_cast<size_t>(j)];
+      unsigned char p[3];
+      blendRGB(cellWeights(b, a), row0 + b.first * 3, row0 + b.second * 3, row1 + b.first * 3, row1 + b.second * 3, p);
+      o[j] = 0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+    }
   }
-  return result;
+}
+
+void cal_getInterpoUIGrid(const uint32_t* img, int width, int height, const float* xs, int nx, const float* ys, int ny,
+                          uint32_t* out, long rowStride) {
+  VL_REQUIRE(img && out && width >= 1 && height >= 1, "img %p out %p size %dx%d", (const void*)img, (void*)out, width,
+             height);
+  const std::vector<CellAxis> ax = gridAxes(xs, nx, width), ay = gridAxes(ys, ny, height);
+  for (int i = 0; i < ny; ++i) {
+    const CellAxis& a = ay[static_cast<size_t>(i)];
+    const uint32_t* row0 = img + static_cast<long>(a.first) * width;
+    const uint32_t* row1 = img + static_cast<long>(a.second) * width;
+    uint32_t* o = out + i * rowStride;
+    for (int j = 0; j < nx; ++j) {
+      const CellAxis& b = ax[static_cast<size_t>(j)];
+      o[j] = blendWords(cellWeights(b, a), row0[b.first], row0[b.second], row1[b.first], row1[b.second]);
+    }
+  }
 }
 
 float cal_interpo(const unsigned char* img, float x, float y, int width, int height) {
@@ -86,6 +147,63 @@ float cal_interpo(const unsigned char* img, float x, float y, int width, int hei
   const long r0 = static_cast<long>(iy) * width, r1 = static_cast<long>(iy1) * width;
   return (1.0f - fy) * ((1.0f - fx) * img[r0 + ix] + fx * img[r0 + ix1]) +
          fy * ((1.0f - fx) * img[r1 + ix] + fx * img[r1 + ix1]);
+}
+
+void cal_interpoPoints(const unsigned char* img, int width, int height, const float* points, int n, float scale,
+                       float* out) {
+  VL_REQUIRE(img && width >= 1 && height >= 1 && n >= 0, "img %p size %dx%d n %d", (const void*)img, width, height, n);
+  int i = 0;
+#ifdef __SSE2__
+  // Indexes limited before the truncation toward zero give the clamped
+  // truncation (NaN reads 0, as in cal_interpo); row * width + column stays
+  // below 2^24, so it is exact in floats.
+  if (width >= 2 && width <= 32767 && static_cast<long>(width) * height <= (1L << 24)) {
+    const __m128 vs = _mm_set1_ps(scale), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 lastX = _mm_set1_ps(static_cast<float>(width - 1)), lastY = _mm_set1_ps(static_cast<float>(height - 1));
+    const __m128 fw = _mm_set1_ps(static_cast<float>(width));
+    const __m128i lastYi = _mm_set1_epi32(height - 1), lastXi2 = _mm_set1_epi32(width - 2);
+    const __m128i byte = _mm_set1_epi32(255);
+    auto fraction = [&](__m128 f) {
+      const __m128 below = _mm_cmplt_ps(f, zero), above = _mm_cmpgt_ps(f, one);
+      return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), f), _mm_and_ps(above, one));
+    };
+    for (; i + 4 <= n; i += 4) {
+      const __m128 p0 = _mm_loadu_ps(points + 2 * i), p1 = _mm_loadu_ps(points + 2 * i + 4);
+      const __m128 x = _mm_mul_ps(vs, _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128 y = _mm_mul_ps(vs, _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m128i ix = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x, zero), lastX));
+      const __m128i iy = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(y, zero), lastY));
+      const __m128i iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, lastYi));
+      const __m128 fx = fraction(_mm_sub_ps(x, _mm_cvtepi32_ps(ix))), fy = fraction(_mm_sub_ps(y, _mm_cvtepi32_ps(iy)));
+      // Both pixels of a cell row in one 16-bit read at column
+      // min(ix, width - 2): the low byte is column ix, the high byte
+      // ix + 1, or on the last column that column for both.
+      const __m128i column = _mm_min_epi16(ix, lastXi2);
+      const __m128i inside = _mm_cmpeq_epi32(ix, column);
+      const __m128 c = _mm_cvtepi32_ps(column);
+      alignas(16) int at[2][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(iy), fw), c)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(iy1), fw), c)));
+      auto pair = [&](int index) {
+        uint16_t v;
+        std::memcpy(&v, img + index, sizeof v);
+        return static_cast<int>(v);
+      };
+      __m128 v[4];
+      for (int r = 0; r < 2; ++r) {
+        const __m128i w = _mm_setr_epi32(pair(at[r][0]), pair(at[r][1]), pair(at[r][2]), pair(at[r][3]));
+        const __m128i right = _mm_srli_epi32(w, 8);
+        v[2 * r] = _mm_cvtepi32_ps(_mm_or_si128(_mm_and_si128(inside, _mm_and_si128(w, byte)), _mm_andnot_si128(inside, right)));
+        v[2 * r + 1] = _mm_cvtepi32_ps(right);
+      }
+      const __m128 gx = _mm_sub_ps(one, fx), gy = _mm_sub_ps(one, fy);
+      const __m128 top = _mm_add_ps(_mm_mul_ps(gx, v[0]), _mm_mul_ps(fx, v[1]));
+      const __m128 bottom = _mm_add_ps(_mm_mul_ps(gx, v[2]), _mm_mul_ps(fx, v[3]));
+      _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(gy, top), _mm_mul_ps(fy, bottom)));
+    }
+  }
+#endif
+  for (; i < n; ++i) out[i] = cal_interpo(img, scale * points[2 * i], scale * points[2 * i + 1], width, height);
 }
 
 int ccal_interpo4(const unsigned char* img, unsigned x, unsigned y, int width, int height) {

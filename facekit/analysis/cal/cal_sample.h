@@ -16,9 +16,29 @@ void cal_getInterpoRGB(const unsigned char* img, float x, float y, int width, in
 // ensures:  returns a word whose four bytes are each sampled as above.
 uint32_t cal_getInterpoUI(const uint32_t* img, float x, float y, int width, int height);
 
+// Whole grids of the two samplers above at the points (xs[j], ys[i]): each
+// axis's cell is worked out once, every sample is the one the single-point
+// sampler gives.
+// requires: img as above; xs nx and ys ny coordinates; out room for row i at
+//           out + i * rowStride (words, rowStride may be negative), nx words
+//           a row.
+// ensures:  out[i * rowStride + j] = 0xFF000000 | blue << 16 | green << 8 |
+//           red of cal_getInterpoRGB(img, xs[j], ys[i]) for the RGB grid,
+//           cal_getInterpoUI(img, xs[j], ys[i]) for the word grid.
+void cal_getInterpoRGBGrid(const unsigned char* img, int width, int height, const float* xs, int nx, const float* ys,
+                           int ny, uint32_t* out, long rowStride);
+void cal_getInterpoUIGrid(const uint32_t* img, int width, int height, const float* xs, int nx, const float* ys, int ny,
+                          uint32_t* out, long rowStride);
+
 // requires: img holds width * height bytes, width >= 1, height >= 1.
 // ensures:  returns the float bilinear sample, neighbours clamped to the image.
 float cal_interpo(const unsigned char* img, float x, float y, int width, int height);
+
+// requires: img as cal_interpo; points n (x, y) pairs; out room for n floats.
+// ensures:  out[i] = cal_interpo(img, scale * x_i, scale * y_i, width,
+//           height), the same float (four points a step where SSE2 runs).
+void cal_interpoPoints(const unsigned char* img, int width, int height, const float* points, int n, float scale,
+                       float* out);
 
 // requires: img holds width * height bytes, width >= 1, height >= 1; x, y in
 //           sixteenths of a pixel.

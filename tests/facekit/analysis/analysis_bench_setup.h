@@ -1,13 +1,11 @@
-// What the whole-analysis benchmarks run on: a resource directory with the
-// kit's cascades and stand-in networks (zero weights: the cost of a forward
-// pass does not depend on the weight values), and the committed test photo
-// scaled to 640 columns and cut to its top 480 rows (640 x 480).
+// What the whole-analysis benchmarks run on: the kit's committed resources
+// and the committed test photo scaled to 640 columns and cut to its top 480
+// rows (640 x 480).
 #pragma once
 
 #include <lodepng.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,25 +19,9 @@ inline std::string sourceDir() {
   return dir ? dir : ".";
 }
 
-// A new directory under /tmp with every resource of the analysis; empty on
-// failure. The caller removes it.
-inline std::string makeKitDir() {
-  char pattern[] = "/tmp/qd-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return "";
-  const std::string dir = pattern;
-  if (!analysis_fixtures::writeAnalysisResources(dir)) return "";
-  for (const char* name : {"pbface020machineparam", "pbface0machineparam", "pbface20machineparam", "pbeyemachineparam"}) {
-    std::ifstream in(sourceDir() + "/assets/kit/" + name, std::ios::binary);
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    out << in.rdbuf();
-    if (!in || !out) return "";
-  }
-  return dir;
-}
-
-inline void removeDir(const std::string& dir) {
-  if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-}
+// The kit's committed resource directory (cascades, trained networks and
+// tables), which the analysis reads as the product does.
+inline std::string kitDir() { return sourceDir() + "/assets/kit"; }
 
 // The test photo at 640 x 480 (RGB24, rows from the top); empty on failure.
 inline analysis_fixtures::FacePhoto photo640x480() {

@@ -11,8 +11,7 @@
 
 #include "facekit/analysis/graph.h"
 #include "facekit/analysis/neural_network3.h"
-#include "facekit/analysis/synth_param_main.h"
-#include "tests/facekit/analysis/analysis_bench_setup.h"
+#include "tests/facekit/analysis/analysis_bench_run.h"
 
 namespace {
 
@@ -67,32 +66,7 @@ void BM_FeedForward4096(benchmark::State& state) {
 }
 BENCHMARK(BM_FeedForward4096)->Unit(benchmark::kMicrosecond);
 
-void BM_WholeAnalysis640x480(benchmark::State& state) {
-  const std::string dir = analysis_bench::makeKitDir();
-  const auto photo = analysis_bench::photo640x480();
-  if (dir.empty() || photo.rgb.empty() || velmora::synthParamInit(dir.c_str()) != 0) {
-    state.SkipWithError("no resources or photo");
-    analysis_bench::removeDir(dir);
-    return;
-  }
-  double shares[velmora::kStageCount] = {};
-  for (auto _ : state) {
-    velmora::synthParam* record = nullptr;
-    const int r = velmora::synthParamMain(photo.width, photo.height, photo.rgb.data(), nullptr, &record);
-    if (r != 0) {
-      state.SkipWithError("the analysis found no face");
-      break;
-    }
-    velmora::releaseSynthParamRecord(record);
-    for (int k = 0; k < velmora::kStageCount; ++k) shares[k] += velmora::synthParamLastStageTimes()[k];
-  }
-  double total = 0;
-  for (double t : shares) total += t;
-  for (int k = 0; k < velmora::kStageCount && total > 0; ++k)
-    state.counters[std::string("share ") + velmora::synthParamStageName(k)] = shares[k] / total;
-  velmora::releaseSynthParam();
-  analysis_bench::removeDir(dir);
-}
+void BM_WholeAnalysis640x480(benchmark::State& state) { analysis_bench::runWholeAnalysis(state); }
 BENCHMARK(BM_WholeAnalysis640x480)->Unit(benchmark::kMillisecond);
 
 }  // namespace
