@@ -60,13 +60,10 @@ void fromLab(const Lab& x, float gain, uint8_t* r, uint8_t* g, uint8_t* b) {
   *b = toByte(0.0497f * L - 0.2439f * M + 1.2045f * S);
 }
 
+using Transfer = CTTransfer_t;
+
 // The transfer source -> target, with each target axis signed to agree with
 // the source axis of the same rank.
-struct Transfer {
-  float sourceMean[3], targetMean[3];
-  float sourceAxes[9], targetAxes[9];
-};
-
 Transfer makeTransfer(const CTInfo_t* target, const CTInfo_t* source) {
   Transfer t;
   std::memcpy(t.sourceMean, source->mean, sizeof t.sourceMean);
@@ -265,10 +262,18 @@ int CTCLGetInfo(CTCLInfo_t* out, int n, const uint8_t* rgb) {
   return ok;
 }
 
+CTTransfer_t CTPrepareTransfer(const CTInfo_t* target, const CTInfo_t* source) {
+  return makeTransfer(target, source);
+}
+
+void CTApplyPixAlphaPrepared(uint8_t* r, uint8_t* g, uint8_t* b, float gain,
+                             const CTTransfer_t& transfer) {
+  fromLab(applyTransfer(transfer, toLab(*r, *g, *b, 0)), gain, r, g, b);
+}
+
 void CTApplyPixAlpha(uint8_t* r, uint8_t* g, uint8_t* b, float gain, const CTInfo_t* target,
                      const CTInfo_t* source) {
-  const Lab x = applyTransfer(makeTransfer(target, source), toLab(*r, *g, *b, 0));
-  fromLab(x, gain, r, g, b);
+  CTApplyPixAlphaPrepared(r, g, b, gain, makeTransfer(target, source));
 }
 
 void CTCLApplyPixAlphaLipEnhance(uint8_t* r, uint8_t* g, uint8_t* b, float gain,
