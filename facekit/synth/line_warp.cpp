@@ -2,6 +2,7 @@
 // line takes that line's displacement alone. Positions normalised 0..1, y up.
 #include "facekit/synth/line_warp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "facekit/limits.h"
 #include "facekit/synth/parallel_rows.h"
 #include "facekit/synth/vlm_image.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmora {
 namespace {
@@ -81,6 +86,61 @@ void morphPoint(const WarpLine* lines, int n, float* x, float* y) {
   }
 }
 
+#if defined(__SSE2__)
+// morphPoint for four points side by side: the same operations in the same
+// order on each lane, so each lane's result is the one morphPoint gives. A
+// lane that meets a line at distance 0 keeps that line's position, as
+// morphPoint returns there.
+void morphFour(const WarpLine* lines, int n, float* xs, float* ys) {
+  const __m128 X = _mm_loadu_ps(xs), Y = _mm_loadu_ps(ys);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 weightConstant = _mm_set1_ps(kWeightConstant);
+  __m128 sumX = zero, sumY = zero, sumW = zero;
+  __m128 onLine = zero, lineX = zero, lineY = zero;  // lanes that met a line at distance 0
+  for (int i = 0; i < n; ++i) {
+    const WarpLine& l = lines[i];
+    const __m128 dx = _mm_set1_ps(l.dx), dy = _mm_set1_ps(l.dy);
+    const __m128 inv = _mm_set1_ps(l.invLength2), length = _mm_set1_ps(l.length);
+    const __m128 rx = _mm_sub_ps(X, _mm_set1_ps(l.ax)), ry = _mm_sub_ps(Y, _mm_set1_ps(l.ay));
+    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(rx, dx), _mm_mul_ps(ry, dy)), inv);
+    const __m128 v = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(rx, dy), _mm_mul_ps(ry, dx)), inv);
+    const __m128 bx = _mm_sub_ps(X, _mm_set1_ps(l.bx)), by = _mm_sub_ps(Y, _mm_set1_ps(l.by));
+    const __m128 toA = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(ry, ry)));
+    const __m128 toB = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)));
+    const __m128 across = _mm_mul_ps(_mm_and_ps(v, absMask), length);
+    const __m128 before = _mm_cmplt_ps(u, zero);
+    const __m128 after = _mm_andnot_ps(before, _mm_cmpgt_ps(u, one));
+    const __m128 distance =
+        _mm_or_ps(_mm_and_ps(before, toA),
+                  _mm_or_ps(_mm_and_ps(after, toB),
+                            _mm_andnot_ps(_mm_or_ps(before, after), across)));
+    const __m128 ex = _mm_set1_ps(l.ex), ey = _mm_set1_ps(l.ey);
+    const __m128 sx = _mm_add_ps(_mm_add_ps(_mm_set1_ps(l.q0x), _mm_mul_ps(u, ex)), _mm_mul_ps(v, ey));
+    const __m128 sy = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(l.q0y), _mm_mul_ps(u, ey)), _mm_mul_ps(v, ex));
+    const __m128 hits = _mm_andnot_ps(onLine, _mm_cmple_ps(distance, zero));
+    lineX = _mm_or_ps(lineX, _mm_and_ps(hits, sx));
+    lineY = _mm_or_ps(lineY, _mm_and_ps(hits, sy));
+    onLine = _mm_or_ps(onLine, hits);
+    const __m128 w0 = _mm_div_ps(length, _mm_add_ps(distance, weightConstant));
+    const __m128 w = _mm_mul_ps(w0, w0);
+    sumX = _mm_add_ps(sumX, _mm_mul_ps(w, _mm_sub_ps(sx, X)));
+    sumY = _mm_add_ps(sumY, _mm_mul_ps(w, _mm_sub_ps(sy, Y)));
+    sumW = _mm_add_ps(sumW, w);
+  }
+  const __m128 weighted = _mm_cmpgt_ps(sumW, zero);
+  const __m128 mx = _mm_add_ps(X, _mm_div_ps(sumX, sumW)), my = _mm_add_ps(Y, _mm_div_ps(sumY, sumW));
+  const __m128 outX = _mm_or_ps(_mm_and_ps(weighted, mx), _mm_andnot_ps(weighted, X));
+  const __m128 outY = _mm_or_ps(_mm_and_ps(weighted, my), _mm_andnot_ps(weighted, Y));
+  _mm_storeu_ps(xs, _mm_or_ps(_mm_and_ps(onLine, lineX), _mm_andnot_ps(onLine, outX)));
+  _mm_storeu_ps(ys, _mm_or_ps(_mm_and_ps(onLine, lineY), _mm_andnot_ps(onLine, outY)));
+}
+#else
+void morphFour(const WarpLine* lines, int n, float* xs, float* ys) {
+  for (int k = 0; k < 4; ++k) morphPoint(lines, n, &xs[k], &ys[k]);
+}
+#endif
+
 // Adds the target -> source lines of the edges and, with EYEFIT, of the two
 // closed eye outlines (groups 4 and 5). 0 when a line is refused.
 int addWarpLines(MLSD* set, const vlmfeature_st* source, const vlmfeature_st* target,
@@ -125,6 +185,36 @@ FaceCircle faceCircle(const vlmfeature_st* source, const vlmfeature_st* target) 
     r = std::fmax(r, len2df(target->points[0][k][0] - cx, target->points[0][k][1] - cy));
   }
   return {true, cx, cy, r};
+}
+
+// Cells j..j + 3 of row i (fewer at the row's end): each sends its
+// position through the lines, damped by its face weight; a cell of weight
+// 0 or below keeps its own position.
+constexpr int kCellGroup = 4;
+
+void mapCellGroup(const WarpLine* lines, int n, const FaceCircle& circle, bool noGap, int width,
+                  int height, int i, int j, float* cell) {
+  const int count = std::min(kCellGroup, width - j);
+  float x[kCellGroup], y[kCellGroup], weight[kCellGroup];
+  bool any = false;
+  for (int k = 0; k < kCellGroup; ++k) {
+    x[k] = float(std::min(j + k, width - 1)) / float(width), y[k] = float(i) / float(height);
+    weight[k] = noGap ? 1.0f
+                      : 1.0f - RadialFaceWeight(circle.cx, circle.cy, circle.r,
+                                                kFaceGapFactor * circle.r, x[k], y[k]);
+    any = any || (k < count && weight[k] > 0.0f);
+  }
+  float mx[kCellGroup], my[kCellGroup];
+  std::memcpy(mx, x, sizeof mx);
+  std::memcpy(my, y, sizeof my);
+  if (any) morphFour(lines, n, mx, my);
+  for (int k = 0; k < count; ++k) {
+    cell[2 * k] = x[k];
+    cell[2 * k + 1] = y[k];
+    if (weight[k] <= 0.0f) continue;
+    cell[2 * k] = weight[k] * mx[k] + (1.0f - weight[k]) * x[k];
+    cell[2 * k + 1] = weight[k] * my[k] + (1.0f - weight[k]) * y[k];
+  }
 }
 
 }  // namespace
@@ -187,23 +277,10 @@ int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* 
     const FaceCircle circle = faceCircle(source, target);
     const bool noGap = flags[kFlagNoFaceGap] || !circle.present;
     parallelRows(height, kRowsPerBand, [&](int begin, int end) {
-      for (int i = begin; i < end; ++i) {
-        for (int j = 0; j < width; ++j) {
-          const float x = float(j) / float(width), y = float(i) / float(height);
-          const float weight =
-              noGap ? 1.0f
-                    : 1.0f - RadialFaceWeight(circle.cx, circle.cy, circle.r,
-                                              kFaceGapFactor * circle.r, x, y);
-          float* cell = cells + 2 * (int64_t(i) * width + j);
-          cell[0] = x;
-          cell[1] = y;
-          if (weight <= 0.0f) continue;
-          float mx = x, my = y;
-          morphPoint(lines, n, &mx, &my);
-          cell[0] = weight * mx + (1.0f - weight) * x;
-          cell[1] = weight * my + (1.0f - weight) * y;
-        }
-      }
+      for (int i = begin; i < end; ++i)
+        for (int j = 0; j < width; j += kCellGroup)
+          mapCellGroup(lines, n, circle, noGap, width, height, i, j,
+                       cells + 2 * (int64_t(i) * width + j));
     });
     map->width = width;
     map->height = height;
