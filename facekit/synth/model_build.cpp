@@ -144,10 +144,10 @@ int genModelToBin(synthParam* sp, genModelParam* gm, const uint32_t* texA, const
 }
 
 int synthOnlyMain(int mode, const unsigned char* rgb, int w, int h, synthParam* sp,
-                  genModelParam* gm, faceBinMem** out, const unsigned char*) {
+                  genModelParam* gm, faceBinMem** out, const unsigned char*, uint64_t photoId) {
   uint32_t* texA = nullptr;
   uint32_t* texB = nullptr;
-  if (!resampleFaceTexture(sp, gm, rgb, w, h, &texA, &texB)) return 0;
+  if (!resampleFaceTexture(sp, gm, rgb, w, h, &texA, &texB, photoId)) return 0;
   ModelBuild* build = static_cast<ModelBuild*>(std::malloc(sizeof(ModelBuild)));
   int ok = build != nullptr;
   if (ok) {

@@ -148,8 +148,9 @@ int vlMkOvrSynthToObject(int w, int h, const unsigned char* rgb, const char* tem
     }
   }
   synthParam* record = nullptr;
-  if (analysePhoto(w, h, rgb, nullptr, &record) != 0) return 0;
-  const int ok = synthOnlyMain(4, rgb, w, h, record, &p, out, nullptr);
+  uint64_t photoId = 0;
+  if (analysePhoto(w, h, rgb, nullptr, &record, &photoId) != 0) return 0;
+  const int ok = synthOnlyMain(4, rgb, w, h, record, &p, out, nullptr, photoId);
   releaseAnalysisRecord(record);
   return ok;
 }

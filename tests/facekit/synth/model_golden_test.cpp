@@ -134,18 +134,25 @@ class ModelGolden : public ::testing::Test {
  protected:
   void TearDown() override { setAnalysisEntry(nullptr); }
 
+  // A case of another photo or direction than the last one's installs its
+  // analysis afresh (which drops what was kept); the others build from what
+  // earlier builds of the photo kept.
   uint64_t build(const GoldenCase& k) {
-    std::vector<unsigned char> rgb;
-    unsigned w = 0, h = 0;
-    if (k.landscape) {
-      rgb = landscapePhoto(), w = 1280, h = 960;
-      FakeAnalysis::install(synth_test::faceRecord(k.direction));
-    } else {
-      const std::string photo = sourceDir() + "/tests/fixtures/faces/astronaut.png";
-      EXPECT_EQ(lodepng::decode(rgb, w, h, photo, LCT_RGB, 8), 0u);
-      synthParam r = photoRecord();
-      r.imageDirection = k.direction;
-      FakeAnalysis::install(r);
+    if (!installed || installed->landscape != k.landscape || installed->direction != k.direction) {
+      unsigned w = 0, h = 0;
+      rgb.clear();
+      if (k.landscape) {
+        rgb = landscapePhoto(), w = 1280, h = 960;
+        FakeAnalysis::install(synth_test::faceRecord(k.direction));
+      } else {
+        const std::string photo = sourceDir() + "/tests/fixtures/faces/astronaut.png";
+        EXPECT_EQ(lodepng::decode(rgb, w, h, photo, LCT_RGB, 8), 0u);
+        synthParam r = photoRecord();
+        r.imageDirection = k.direction;
+        FakeAnalysis::install(r);
+      }
+      photoW = int(w), photoH = int(h);
+      installed = &k;
     }
     VlSynth synth;
     EXPECT_EQ(synth.Init(res.resources.c_str(), false), 0);
@@ -156,7 +163,7 @@ class ModelGolden : public ::testing::Test {
     EXPECT_EQ(synth.SetParami(VlSynth::kEyeMode, k.eyeMode), 0);
     EXPECT_EQ(synth.SetParami(VlSynth::kOutsideFill, k.outsideFill), 0);
     srand48(17);  // the grain of eye mode 0
-    VlSynth::Img photo{int(w), int(h), rgb.data(), nullptr};
+    VlSynth::Img photo{photoW, photoH, rgb.data(), nullptr};
     void* out = nullptr;
     if (synth.MkOvrSynth(photo, templateOf(k.templateName).c_str(), &out) != 0) return 0;
     const uint64_t sum = checksumOf(*static_cast<faceBinBase*>(out));
@@ -165,6 +172,9 @@ class ModelGolden : public ::testing::Test {
   }
 
   synth_test::SynthResources res;
+  const GoldenCase* installed = nullptr;
+  std::vector<unsigned char> rgb;
+  int photoW = 0, photoH = 0;
 };
 
 TEST_F(ModelGolden, ModelsOfCommittedTemplatesKeepTheirBytes) {
@@ -175,6 +185,7 @@ TEST_F(ModelGolden, ModelsOfCommittedTemplatesKeepTheirBytes) {
       {"shop_shinjitsu", 512, 512, 0, 1, 0, 0, false, 0xe17373f9b113f5ceull},
       {"reze_tohu", 1024, 256, 1, 1, 0, 0, false, 0xb36f1612db517db7ull},
       {"reze_tohu", 256, 512, 0, 0, 0, 0, false, 0x7f1058d2a621a36aull},
+      {"main", 512, 512, 0, 1, 0, 0, false, 0x117f09299b159a6full},  // again, from what is kept
       {"seisan04_dragon", 256, 512, 0, 1, 2, 1, true, 0x7eba8a4ceb200689ull},
       {"main", 512, 512, 0, 1, 1, 0, true, 0x824dc4f877c8c997ull},
   };
