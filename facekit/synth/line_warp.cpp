@@ -301,14 +301,23 @@ void VLMDefMapFree(vlmdefmap_st* map) {
 int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map) {
   if (!map->cells) return 1;
   if (map->width != image->width || map->height != image->height) return 0;
-  vlmimg_st copy;
-  if (!VLMImgInit(&copy, image->width, image->height, image->data)) return 0;
-  const float w = float(image->width), h = float(image->height);
-  parallelRows(image->height, kRowsPerBand, [&](int begin, int end) {
-    for (int64_t k = int64_t(begin) * image->width; k < int64_t(end) * image->width; ++k)
-      image->data[k] = VLMSampleBilinear(&copy, map->cells[2 * k] * w, map->cells[2 * k + 1] * h);
+  vlmimg_st out;
+  if (!VLMImgInit(&out, image->width, image->height, nullptr)) return 0;
+  const int width = image->width, height = image->height;
+  const float w = float(width), h = float(height);
+  parallelRows(height, kRowsPerBand, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i)
+      for (int j = 0; j < width; ++j) {
+        const int64_t k = int64_t(i) * width + j;
+        const float sx = map->cells[2 * k] * w, sy = map->cells[2 * k + 1] * h;
+        // A cell that samples its own texel, away from the last row and
+        // column, gets that texel: the sampler's weights are 0 there.
+        const bool own = sx == float(j) && sy == float(i) && j < width - 1 && i < height - 1;
+        out.data[k] = own ? image->data[k] : VLMSampleBilinear(image, sx, sy);
+      }
   });
-  VLMImgFree(&copy);
+  VLMImgFree(image);
+  *image = out;
   return 1;
 }
 
