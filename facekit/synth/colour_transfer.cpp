@@ -10,6 +10,7 @@
 #include "facekit/synth/kmeans.h"
 #include "facekit/synth/numeric.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 #include "facekit/contract.h"
 
 namespace velmora {
@@ -26,6 +27,9 @@ constexpr int kKMeansIterations = 20;
 struct Lab {
   float l, a, b;
 };
+
+// Bytes of one axis of count samples (at least one float).
+size_t sampleBytes(int count) { return sizeof(float) * size_t(count > 0 ? count : 1); }
 
 // Byte to the 0.1 .. 0.9 range; offset is 0 for the transfer, 1 for samples.
 float mapChannel(unsigned v, int offset) { return 0.1f + float(int(v) + offset) / 255.0f * 0.8f; }
@@ -167,9 +171,9 @@ int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
   *out = CTSamples_t{0, nullptr, nullptr, nullptr};
   const int64_t total = int64_t(n) + 3 * int64_t(anchors);
   if (total > 0x7FFFFFFF) return 0;
-  const size_t bytes = sizeof(float) * size_t(total > 0 ? total : 1);
-  CTSamples_t s{int(total), static_cast<float*>(std::malloc(bytes)),
-                static_cast<float*>(std::malloc(bytes)), static_cast<float*>(std::malloc(bytes))};
+  const size_t bytes = sampleBytes(int(total));
+  CTSamples_t s{int(total), static_cast<float*>(scratchTake(bytes)),
+                static_cast<float*>(scratchTake(bytes)), static_cast<float*>(scratchTake(bytes))};
   if (!s.l || !s.alpha || !s.beta) {
     CTFreeSamples(&s);
     return 0;
@@ -191,9 +195,10 @@ int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
 }
 
 void CTFreeSamples(CTSamples_t* samples) {
-  std::free(samples->l);
-  std::free(samples->alpha);
-  std::free(samples->beta);
+  const size_t bytes = sampleBytes(samples->count);
+  scratchGive(samples->l, bytes);
+  scratchGive(samples->alpha, bytes);
+  scratchGive(samples->beta, bytes);
   *samples = CTSamples_t{0, nullptr, nullptr, nullptr};
 }
 

@@ -12,6 +12,7 @@
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/synth/model_build.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 
 namespace velmora {
 namespace {
@@ -130,13 +131,13 @@ void sampleSquare(const Photo& photo, const FaceSquare& q, int direction,
   });
 }
 
-uint32_t* newTexels(int side) {
-  return static_cast<uint32_t*>(std::malloc(size_t(side) * size_t(side) * sizeof(uint32_t)));
-}
+size_t texelBytes(int side) { return size_t(side) * size_t(side) * sizeof(uint32_t); }
+
+uint32_t* newTexels(int side) { return static_cast<uint32_t*>(scratchTake(texelBytes(side))); }
 
 uint32_t* copyOfTexels(const uint32_t* texels, int side) {
   uint32_t* copy = newTexels(side);
-  if (copy) std::memcpy(copy, texels, size_t(side) * size_t(side) * sizeof(uint32_t));
+  if (copy) std::memcpy(copy, texels, texelBytes(side));
   return copy;
 }
 
@@ -196,10 +197,11 @@ int sampleTextures(const unsigned char* rgb, int w, int h, const FaceSquare& q, 
                    const genModelParam& gm, uint32_t** texA, uint32_t** texB) {
   const int b = gm.makeOverSize, n = gm.modelSize;
   unsigned char* work = nullptr;
+  const size_t workBytes = size_t(w) * size_t(h) * 3;
   Photo photo{rgb, w, h};
   while (float(std::min(photo.w, photo.h)) / float(b) > 2.0f) {
     if (!work) {
-      work = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(h) * 3));
+      work = static_cast<unsigned char*>(scratchTake(workBytes));
       if (!work) return 0;
     }
     cal_halfImage3(photo.rgb, work, photo.w, photo.h);
@@ -208,14 +210,14 @@ int sampleTextures(const unsigned char* rgb, int w, int h, const FaceSquare& q, 
   uint32_t* a = newTexels(n);
   uint32_t* bTex = b != n ? newTexels(b) : nullptr;
   if (!a || (b != n && !bTex)) {
-    std::free(a);
-    std::free(bTex);
-    std::free(work);
+    scratchGive(a, texelBytes(n));
+    scratchGive(bTex, texelBytes(b));
+    scratchGive(work, workBytes);
     return 0;
   }
   if (bTex) sampleSquare(photo, q, direction, gm, b, bTex);
   sampleSquare(photo, q, direction, gm, n, a);
-  std::free(work);
+  scratchGive(work, workBytes);
   *texA = a;
   *texB = bTex;
   return 1;
@@ -245,8 +247,8 @@ int resampleFaceTexture(synthParam* sp, genModelParam* gm, const unsigned char* 
     uint32_t* a = copyOfTexels(g_keptTextures.texA, n);
     uint32_t* bTex = g_keptTextures.texB ? copyOfTexels(g_keptTextures.texB, b) : nullptr;
     if (!a || (g_keptTextures.texB && !bTex)) {
-      std::free(a);
-      std::free(bTex);
+      scratchGive(a, texelBytes(n));
+      scratchGive(bTex, texelBytes(b));
       return 0;
     }
     *texA = a;

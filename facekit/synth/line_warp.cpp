@@ -10,6 +10,7 @@
 #include "facekit/contract.h"
 #include "facekit/limits.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 #include "facekit/synth/vlm_image.h"
 
 #if defined(__SSE2__)
@@ -266,7 +267,8 @@ int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* 
     return 0;
   MLSD* set = static_cast<MLSD*>(std::malloc(sizeof(MLSD)));
   WarpLine* lines = static_cast<WarpLine*>(std::malloc(sizeof(WarpLine) * kMaxWarpLines));
-  float* cells = static_cast<float*>(std::malloc(sizeof(float) * 2 * size_t(width) * size_t(height)));
+  const size_t cellBytes = sizeof(float) * 2 * size_t(width) * size_t(height);
+  float* cells = static_cast<float*>(scratchTake(cellBytes));
   int ok = set && lines && cells;
   if (ok) {
     MLSDinit(set);
@@ -289,12 +291,12 @@ int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* 
   }
   std::free(set);
   std::free(lines);
-  std::free(cells);
+  scratchGive(cells, cellBytes);
   return ok;
 }
 
 void VLMDefMapFree(vlmdefmap_st* map) {
-  std::free(map->cells);
+  scratchGive(map->cells, sizeof(float) * 2 * size_t(map->width) * size_t(map->height));
   map->cells = nullptr;
 }
 

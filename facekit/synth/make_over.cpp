@@ -11,6 +11,7 @@
 #include "facekit/synth/histogram_transfer.h"
 #include "facekit/synth/line_warp.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 #include "facekit/contract.h"
 #include "facekit/synth/vlm_feature.h"
 #include "facekit/synth/vlm_image.h"
@@ -45,13 +46,15 @@ constexpr int kRowsPerBand = 32;
 struct SampleList {
   uint8_t* rgb = nullptr;
   int count = 0;
-  ~SampleList() { std::free(rgb); }
+  size_t room = 0;
+  ~SampleList() { scratchGive(rgb, room); }
 };
 
 bool gatherSamples(const vlmimg_st* image, const vlmimg_st* mask, int maskByte, SampleList* out) {
   if (!sameSize(mask, image)) return false;
   const int64_t n = int64_t(image->width) * image->height;
-  out->rgb = static_cast<uint8_t*>(std::malloc(size_t(n) * 3));
+  out->room = size_t(n) * 3;
+  out->rgb = static_cast<uint8_t*>(scratchTake(out->room));
   if (!out->rgb) return false;
   for (int64_t k = 0; k < n; ++k) {
     if (texelByte(mask->data[k], maskByte) <= kSampleMaskThreshold) continue;

@@ -33,17 +33,20 @@ struct ModelSlot {
 };
 
 // What one build carries from step to step: the template's three planes
-// after the make-over (n x n bytes, owned), the slots and the chin box.
+// after the make-over (planeSide x planeSide bytes, owned), the slots and
+// the chin box. Buffers are the kit's scratch blocks (scratch.h) or
+// malloc'd.
 struct ModelBuild {
   uint8_t* preFacePK;
   uint8_t* preFaceZ;
   uint8_t* preTorsoFactor;
+  int planeSide;
   ModelSlot slots[kModelSlots];
   ChinBox chin;
 };
 
 void initModelBuild(ModelBuild* build);
-// ensures: every plane and slot buffer freed.
+// ensures: every plane and slot buffer handed back to the scratch (or freed).
 void releaseModelBuild(ModelBuild* build);
 
 // requires: rgb holds w x h x 3 bytes, rows from the top; sp's part counts
@@ -94,6 +97,7 @@ struct FaceAlphaMasks {
   uint8_t* faceAlpha;   // A
   uint8_t* innerAlpha;  // D
   uint8_t* chinAlpha;   // E
+  int side;             // n, 0 when the planes' side is not known
 };
 
 // requires: parts holds parts 0 to 3 (counts within 0..32); faceMask n x n.

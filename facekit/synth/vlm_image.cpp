@@ -7,6 +7,7 @@
 
 #include "facekit/contract.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 
 namespace velmora {
 namespace {
@@ -26,7 +27,7 @@ int VLMImgInit(vlmimg_st* image, int width, int height, const uint32_t* source) 
   image->data = nullptr;
   if (!sizeAccepted(width, height)) return 0;
   const size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
-  uint32_t* data = static_cast<uint32_t*>(std::malloc(bytes));
+  uint32_t* data = static_cast<uint32_t*>(scratchTake(bytes));
   if (!data) return 0;
   if (source) std::memcpy(data, source, bytes);
   image->width = width;
@@ -37,7 +38,7 @@ int VLMImgInit(vlmimg_st* image, int width, int height, const uint32_t* source) 
 
 void VLMImgFree(vlmimg_st* image) {
   if (!image->data) return;
-  std::free(image->data);
+  scratchGive(image->data, size_t(image->width) * size_t(image->height) * sizeof(uint32_t));
   image->data = nullptr;
 }
 
