@@ -58,15 +58,27 @@ int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* sou
   VL_REQUIRE(source->data, "crop of an image without pixels");
   if (!VLMImgInit(image, width, height, nullptr)) return 0;
   const float left = ltrb[0], top = ltrb[1], right = ltrb[2], bottom = ltrb[3];
+  // A column samples the same source position in every row: its axis is
+  // worked out once.
+  sampler_detail::SampleAxis* columns = static_cast<sampler_detail::SampleAxis*>(
+      std::malloc(sizeof(sampler_detail::SampleAxis) * size_t(width)));
+  if (!columns) {
+    VLMImgFree(image);
+    return 0;
+  }
+  for (int j = 0; j < width; ++j) {
+    const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
+    columns[j] = sampler_detail::sampleAxis(sx, source->width);
+  }
   parallelRows(height, kRowsPerBand, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       const float sy = (bottom + (top - bottom) * float(i) / float(height)) * float(source->height);
-      for (int j = 0; j < width; ++j) {
-        const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
-        image->data[int64_t(i) * width + j] = VLMSampleBilinear(source, sx, sy);
-      }
+      const sampler_detail::SampleAxis row = sampler_detail::sampleAxis(sy, source->height);
+      uint32_t* out = image->data + int64_t(i) * width;
+      for (int j = 0; j < width; ++j) out[j] = VLMSampleAxes(source, columns[j], row);
     }
   });
+  std::free(columns);
   return 1;
 }
 
