@@ -11,6 +11,7 @@
 #include "facekit/analysis/cal/cal_draw.h"
 #include "facekit/analysis/cal/cal_filter.h"
 #include "facekit/synth/model_build.h"
+#include "facekit/synth/parallel_rows.h"
 #include "facekit/synth/scratch.h"
 
 namespace velmora {
@@ -179,8 +180,17 @@ int buildFaceAlphaMasks(const synthParamPart* parts, int n, int eyeMode, const u
   bool ok = m.faceAlpha && m.innerAlpha && m.chinAlpha && eyes && mouth;
   if (ok) {
     std::memcpy(m.faceAlpha, faceMask, size_t(n) * size_t(n));
-    drawEyeMask(parts, eyes, n);
-    ok = drawMouthMask(parts, mouth, n) && drawChinMask(parts, m.chinAlpha, n);
+    // The eye, mouth and chin masks are drawn each on its own plane: three
+    // tasks at once.
+    bool drawn[3] = {true, false, false};
+    parallelRows(3, 1, [&](int begin, int end) {
+      for (int task = begin; task < end; ++task) {
+        if (task == 0) drawEyeMask(parts, eyes, n);
+        if (task == 1) drawn[1] = drawMouthMask(parts, mouth, n);
+        if (task == 2) drawn[2] = drawChinMask(parts, m.chinAlpha, n);
+      }
+    });
+    ok = drawn[1] && drawn[2];
   }
   if (ok) {
     combine(m.faceAlpha, m.innerAlpha, mouth, eyes, int64_t(n) * n, eyeMode);
