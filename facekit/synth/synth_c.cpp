@@ -13,6 +13,8 @@
 #include "facekit/synth/depth_resources.h"
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/model_build.h"
+#include "facekit/synth/scratch.h"
+#include "facekit/synth/template_cache.h"
 
 namespace velmora {
 namespace {
@@ -133,6 +135,13 @@ int vlDetectFP(int w, int h, const unsigned char* rgb, const unsigned char* mask
   }
   releaseAnalysisRecord(record);
   return ok;
+}
+
+void vlSynthReleaseKept() {
+  releaseAnalysisCache();
+  releaseFaceTextureCache();
+  releaseTemplateCache();
+  releaseScratch();
 }
 
 int vlMkOvrSynthToObject(int w, int h, const unsigned char* rgb, const char* templatePath,
