@@ -43,6 +43,31 @@ Lab toLab(unsigned r, unsigned g, unsigned b, int offset) {
           float((L - M) * 0.70710677)};
 }
 
+// toLab of sample colours (offset 1) remembered by colour, for the samples
+// of one band: skin samples, a drawn template's above all, repeat a few
+// colours many times.
+class SampleLabMemo {
+ public:
+  SampleLabMemo() { std::memset(key_, 0, sizeof key_); }
+
+  Lab get(unsigned r, unsigned g, unsigned b) {
+    const uint32_t colour = r | g << 8 | b << 16;
+    const uint32_t slot = (colour * 2654435761u) >> (32 - kBits);
+    const uint32_t key = colour | kUsed;
+    if (key_[slot] != key) {
+      key_[slot] = key;
+      lab_[slot] = toLab(r, g, b, 1);
+    }
+    return lab_[slot];
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  static constexpr uint32_t kUsed = 1u << 24;
+  uint32_t key_[1 << kBits];
+  Lab lab_[1 << kBits];
+};
+
 uint8_t toByte(float v) {
   const float u = (v - 0.1f) / 0.8f;
   if (u < 0.0f) return 0;
@@ -181,8 +206,9 @@ int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
   // In bands of samples; each sample is converted on its own.
   const int bands = (n + kSamplesPerBand - 1) / kSamplesPerBand;
   parallelRows(bands, 1, [&](int begin, int end) {
+    SampleLabMemo memo;
     for (int i = begin * kSamplesPerBand; i < std::min(n, end * kSamplesPerBand); ++i) {
-      const Lab p = toLab(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 1);
+      const Lab p = memo.get(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
       s.l[i] = p.l, s.alpha[i] = p.a, s.beta[i] = p.b;
     }
   });
