@@ -1,15 +1,15 @@
 // Kept decoded templates (template_cache.h): a short list of entries by
-// path with the file identity each was read with. Images are read through a
+// path with the bytes of the file each was read from. Images are read through a
 // container reader each, on threads of their own.
 #include "facekit/synth/template_cache.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "facekit/synth/container_io.h"
 #include "facekit/synth/parallel_rows.h"
 #include "facekit/synth/template_container.h"
 #include "facekit/synth/vlm_image.h"
@@ -17,29 +17,29 @@
 namespace velmora {
 namespace {
 
-// What says a file is still the one that was read.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  int64_t modifiedSeconds, modifiedNanoseconds;
-  bool operator==(const FileIdentity& o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modifiedSeconds == o.modifiedSeconds && modifiedNanoseconds == o.modifiedNanoseconds;
-  }
-};
+// Files up to this size are kept with their bytes; larger ones are read
+// for their build and not kept.
+constexpr long kMaxKeptFileBytes = long(4) << 20;
 
-bool identityOf(const char* path, FileIdentity* out) {
-  struct stat st;
-  if (!path || stat(path, &st) != 0) return false;
-  *out = FileIdentity{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec),
-                      int64_t(st.st_mtim.tv_nsec)};
-  return true;
+// The whole file, when it opens and is at most kMaxKeptFileBytes long.
+bool fileBytes(const char* path, std::vector<unsigned char>* out) {
+  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return false;
+  const int64_t size = openFileSize(f);
+  bool ok = size >= 0 && size <= kMaxKeptFileBytes;
+  if (ok) {
+    out->resize(size_t(size));
+    ok = std::fread(out->data(), 1, out->size(), f) == out->size();
+  }
+  std::fclose(f);
+  return ok;
 }
 
+// A kept template with the bytes of the file it was read from: it is used
+// while the file holds the same bytes.
 struct Entry {
   std::string path;
-  FileIdentity identity;
+  std::vector<unsigned char> file;
   size_t bytes;
   std::shared_ptr<const DecodedTemplate> decoded;
 };
@@ -108,23 +108,23 @@ DecodedTemplate::~DecodedTemplate() {
 }
 
 std::shared_ptr<const DecodedTemplate> decodedTemplate(const char* path) {
-  FileIdentity before{};
-  const bool known = identityOf(path, &before);
+  std::vector<unsigned char> before;
+  const bool known = fileBytes(path, &before);
   for (size_t k = 0; k < g_entries.size(); ++k) {
     if (g_entries[k].path != (path ? path : "")) continue;
-    if (known && g_entries[k].identity == before) return g_entries[k].decoded;
+    if (known && g_entries[k].file == before) return g_entries[k].decoded;
     drop(k);
     break;
   }
   auto t = std::make_shared<DecodedTemplate>();
   if (VLMReadMFT(&t->mft, path) != 0 || !readImages(path, t.get())) return nullptr;
   // Kept only when the file did not change while it was read, and it fits.
-  FileIdentity after{};
+  std::vector<unsigned char> after;
   const size_t bytes = imageBytes(t->planes) + imageBytes(t->picture) + imageBytes(t->blend) +
                        imageBytes(t->sampling);
-  if (known && identityOf(path, &after) && after == before &&
+  if (known && fileBytes(path, &after) && after == before &&
       g_bytes + bytes <= kTemplateCacheBytes) {
-    g_entries.push_back(Entry{path, before, bytes, t});
+    g_entries.push_back(Entry{path, std::move(before), bytes, t});
     g_bytes += bytes;
   }
   return t;

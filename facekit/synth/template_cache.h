@@ -2,11 +2,12 @@
 // text as read (mft_text.h) and images 0 to 3 of the container widened to
 // texels (red, green, blue, alpha 255; rows bottom-up, as vlm_types.h).
 //
-// An entry is used only while the file still has the identity it was read
-// with (device, inode, size and modification time); otherwise, or when the
-// file is gone, it is dropped and the file read again. Entries are kept
-// while they fit kTemplateCacheBytes; a template that does not fit is read
-// for its build and not kept. Not re-entrant: one synthesis at a time.
+// An entry is used only while the file still holds the bytes it was read
+// from (the file is read and compared at every use: a few tens of
+// kilobytes); otherwise, or when the file is gone, it is dropped and the
+// file decoded again. Entries are kept while they fit kTemplateCacheBytes;
+// a template that does not fit, or a file above 4 MiB, is decoded for its
+// build and not kept. Not re-entrant: one synthesis at a time.
 #pragma once
 
 #include <cstddef>
