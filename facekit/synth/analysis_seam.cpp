@@ -16,6 +16,7 @@ const AnalysisEntry kKitAnalysis{synthParamInit, releaseSynthParam, setDetectDir
                                  synthParamMain};
 
 struct KeptAnalysis {
+  uint64_t id = 0;
   int w = 0, h = 0, direction = -1;
   std::string dir;
   unsigned char* photo = nullptr;
@@ -26,6 +27,7 @@ AnalysisEntry g_entry = kKitAnalysis;
 int g_direction = -1;
 std::string g_dir;
 KeptAnalysis g_kept;
+uint64_t g_lastPhotoId = 0;
 
 synthParam* copyRecord(const synthParam* from) {
   synthParam* copy = static_cast<synthParam*>(std::malloc(sizeof(synthParam)));
@@ -59,7 +61,7 @@ bool keep(int w, int h, const unsigned char* rgb, synthParam* record) {
   unsigned char* photo = static_cast<unsigned char*>(std::malloc(bytes));
   if (!photo) return false;
   std::memcpy(photo, rgb, bytes);
-  g_kept = KeptAnalysis{w, h, g_direction, g_dir, photo, record};
+  g_kept = KeptAnalysis{++g_lastPhotoId, w, h, g_direction, g_dir, photo, record};
   return true;
 }
 
@@ -86,11 +88,13 @@ int analysisSetDirection(int direction) {
 }
 
 int analysePhoto(int w, int h, const unsigned char* rgb, const unsigned char* mask,
-                 synthParam** out) {
+                 synthParam** out, uint64_t* photoId) {
+  if (photoId) *photoId = 0;
   if (!mask && keptMatches(w, h, rgb)) {
     synthParam* copy = copyRecord(g_kept.record);
     if (!copy) return -5;
     *out = copy;
+    if (photoId) *photoId = g_kept.id;
     return 0;
   }
   synthParam* record = nullptr;
@@ -105,7 +109,11 @@ int analysePhoto(int w, int h, const unsigned char* rgb, const unsigned char* ma
     releaseAnalysisRecord(record);
     return -5;
   }
-  if (!keep(w, h, rgb, record)) releaseAnalysisRecord(record);
+  if (keep(w, h, rgb, record)) {
+    if (photoId) *photoId = g_kept.id;
+  } else {
+    releaseAnalysisRecord(record);
+  }
   *out = copy;
   return 0;
 }

@@ -10,6 +10,8 @@
 // different photo replaces it or releaseAnalysisCache runs.
 #pragma once
 
+#include <cstdint>
+
 namespace velmora {
 
 struct synthParam;
@@ -40,11 +42,16 @@ int analysisSetDirection(int direction);
 //           releaseAnalysisRecord), from the analysis or a deep copy of the
 //           kept one; without a mask the result is kept for the next call;
 //           else the analysis' non-zero code or -5 (memory), *out untouched.
+//           *photoId (when given) := the number of the kept photo when it is
+//           this one, else 0: a number new for every photo kept and never
+//           reused in the process, under which what depends only on the
+//           photo may be kept too.
 int analysePhoto(int w, int h, const unsigned char* rgb, const unsigned char* mask,
-                 synthParam** out);
+                 synthParam** out, uint64_t* photoId = nullptr);
 void releaseAnalysisRecord(synthParam* record);
 
 // ensures: the kept record and photo freed.
 void releaseAnalysisCache();
+
 
 }  // namespace velmora

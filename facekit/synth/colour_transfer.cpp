@@ -10,6 +10,7 @@
 #include "facekit/synth/kmeans.h"
 #include "facekit/synth/numeric.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 #include "facekit/contract.h"
 
 namespace velmora {
@@ -27,6 +28,9 @@ struct Lab {
   float l, a, b;
 };
 
+// Bytes of one axis of count samples (at least one float).
+size_t sampleBytes(int count) { return sizeof(float) * size_t(count > 0 ? count : 1); }
+
 // Byte to the 0.1 .. 0.9 range; offset is 0 for the transfer, 1 for samples.
 float mapChannel(unsigned v, int offset) { return 0.1f + float(int(v) + offset) / 255.0f * 0.8f; }
 
@@ -38,6 +42,31 @@ Lab toLab(unsigned r, unsigned g, unsigned b, int offset) {
   return {float((L + M + S) * 0.57735026), float((L + M) * 0.40824828 - S * 0.81649655),
           float((L - M) * 0.70710677)};
 }
+
+// toLab of sample colours (offset 1) remembered by colour, for the samples
+// of one band: skin samples, a drawn template's above all, repeat a few
+// colours many times.
+class SampleLabMemo {
+ public:
+  SampleLabMemo() { std::memset(key_, 0, sizeof key_); }
+
+  Lab get(unsigned r, unsigned g, unsigned b) {
+    const uint32_t colour = r | g << 8 | b << 16;
+    const uint32_t slot = (colour * 2654435761u) >> (32 - kBits);
+    const uint32_t key = colour | kUsed;
+    if (key_[slot] != key) {
+      key_[slot] = key;
+      lab_[slot] = toLab(r, g, b, 1);
+    }
+    return lab_[slot];
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  static constexpr uint32_t kUsed = 1u << 24;
+  uint32_t key_[1 << kBits];
+  Lab lab_[1 << kBits];
+};
 
 uint8_t toByte(float v) {
   const float u = (v - 0.1f) / 0.8f;
@@ -60,13 +89,10 @@ void fromLab(const Lab& x, float gain, uint8_t* r, uint8_t* g, uint8_t* b) {
   *b = toByte(0.0497f * L - 0.2439f * M + 1.2045f * S);
 }
 
+using Transfer = CTTransfer_t;
+
 // The transfer source -> target, with each target axis signed to agree with
 // the source axis of the same rank.
-struct Transfer {
-  float sourceMean[3], targetMean[3];
-  float sourceAxes[9], targetAxes[9];
-};
-
 Transfer makeTransfer(const CTInfo_t* target, const CTInfo_t* source) {
   Transfer t;
   std::memcpy(t.sourceMean, source->mean, sizeof t.sourceMean);
@@ -170,9 +196,9 @@ int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
   *out = CTSamples_t{0, nullptr, nullptr, nullptr};
   const int64_t total = int64_t(n) + 3 * int64_t(anchors);
   if (total > 0x7FFFFFFF) return 0;
-  const size_t bytes = sizeof(float) * size_t(total > 0 ? total : 1);
-  CTSamples_t s{int(total), static_cast<float*>(std::malloc(bytes)),
-                static_cast<float*>(std::malloc(bytes)), static_cast<float*>(std::malloc(bytes))};
+  const size_t bytes = sampleBytes(int(total));
+  CTSamples_t s{int(total), static_cast<float*>(scratchTake(bytes)),
+                static_cast<float*>(scratchTake(bytes)), static_cast<float*>(scratchTake(bytes))};
   if (!s.l || !s.alpha || !s.beta) {
     CTFreeSamples(&s);
     return 0;
@@ -180,8 +206,9 @@ int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
   // In bands of samples; each sample is converted on its own.
   const int bands = (n + kSamplesPerBand - 1) / kSamplesPerBand;
   parallelRows(bands, 1, [&](int begin, int end) {
+    SampleLabMemo memo;
     for (int i = begin * kSamplesPerBand; i < std::min(n, end * kSamplesPerBand); ++i) {
-      const Lab p = toLab(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 1);
+      const Lab p = memo.get(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
       s.l[i] = p.l, s.alpha[i] = p.a, s.beta[i] = p.b;
     }
   });
@@ -194,9 +221,10 @@ int CTMakeSamples(int n, const uint8_t* rgb, CTSamples_t* out, int anchors) {
 }
 
 void CTFreeSamples(CTSamples_t* samples) {
-  std::free(samples->l);
-  std::free(samples->alpha);
-  std::free(samples->beta);
+  const size_t bytes = sampleBytes(samples->count);
+  scratchGive(samples->l, bytes);
+  scratchGive(samples->alpha, bytes);
+  scratchGive(samples->beta, bytes);
   *samples = CTSamples_t{0, nullptr, nullptr, nullptr};
 }
 
@@ -265,10 +293,18 @@ int CTCLGetInfo(CTCLInfo_t* out, int n, const uint8_t* rgb) {
   return ok;
 }
 
+CTTransfer_t CTPrepareTransfer(const CTInfo_t* target, const CTInfo_t* source) {
+  return makeTransfer(target, source);
+}
+
+void CTApplyPixAlphaPrepared(uint8_t* r, uint8_t* g, uint8_t* b, float gain,
+                             const CTTransfer_t& transfer) {
+  fromLab(applyTransfer(transfer, toLab(*r, *g, *b, 0)), gain, r, g, b);
+}
+
 void CTApplyPixAlpha(uint8_t* r, uint8_t* g, uint8_t* b, float gain, const CTInfo_t* target,
                      const CTInfo_t* source) {
-  const Lab x = applyTransfer(makeTransfer(target, source), toLab(*r, *g, *b, 0));
-  fromLab(x, gain, r, g, b);
+  CTApplyPixAlphaPrepared(r, g, b, gain, makeTransfer(target, source));
 }
 
 void CTCLApplyPixAlphaLipEnhance(uint8_t* r, uint8_t* g, uint8_t* b, float gain,

@@ -69,10 +69,22 @@ int CTGetInfo(CTInfo_t* out, int n, const uint8_t* rgb);
 //           statistics fail.
 int CTCLGetInfo(CTCLInfo_t* out, int n, const uint8_t* rgb);
 
+// A transfer source -> target made once for many pixels: both means and
+// axes, each target axis signed to agree with the source axis of its rank.
+struct CTTransfer_t {
+  float sourceMean[3], targetMean[3];
+  float sourceAxes[9], targetAxes[9];
+};
+CTTransfer_t CTPrepareTransfer(const CTInfo_t* target, const CTInfo_t* source);
+
 // ensures: the pixel moved from the source statistics to the target's in
 //          place; gain scales the output's alpha and beta.
 void CTApplyPixAlpha(uint8_t* r, uint8_t* g, uint8_t* b, float gain, const CTInfo_t* target,
                      const CTInfo_t* source);
+
+// ensures: CTApplyPixAlpha with the statistics the transfer was prepared from.
+void CTApplyPixAlphaPrepared(uint8_t* r, uint8_t* g, uint8_t* b, float gain,
+                             const CTTransfer_t& transfer);
 
 // As CTApplyPixAlpha, pixels near the source's redder cluster keeping their
 // chroma and following only the lightness shift. targetClusters is not read.

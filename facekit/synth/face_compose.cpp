@@ -11,6 +11,7 @@
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/model_build.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 
 namespace velmora {
 namespace {
@@ -32,9 +33,9 @@ constexpr int kStoreOrder[18][2] = {{0, 0},   {1, 2},   {2, 9},   {3, 5},   {4, 
 
 uint32_t withAlpha(uint32_t texel, unsigned a) { return (texel & 0xFFFFFF00u) | (a & 255u); }
 
-uint32_t* newTexels(int side) {
-  return static_cast<uint32_t*>(std::malloc(size_t(side) * size_t(side) * sizeof(uint32_t)));
-}
+size_t texelBytes(int side) { return size_t(side) * size_t(side) * sizeof(uint32_t); }
+
+uint32_t* newTexels(int side) { return static_cast<uint32_t*>(scratchTake(texelBytes(side))); }
 
 // colours (side x side) with alpha from plane (n x n): taken as it is when
 // the sides agree, else sampled in sixteenths of a plane pixel.
@@ -66,7 +67,7 @@ double rowWeight(float eyeDistance, float mouthY, int y, int side) {
 bool smoothBorder(uint32_t* tex, int side, float eyeDistance, float mouthY) {
   uint32_t* copy = newTexels(side);
   if (!copy) return false;
-  std::memcpy(copy, tex, size_t(side) * size_t(side) * sizeof(uint32_t));
+  std::memcpy(copy, tex, texelBytes(side));
   parallelRows(side, kRowsPerBand, [&](int begin, int end) {
   for (int y = begin; y < end; ++y) {
     const double wy = rowWeight(eyeDistance, mouthY, y, side);
@@ -89,7 +90,7 @@ bool smoothBorder(uint32_t* tex, int side, float eyeDistance, float mouthY) {
     }
   }
   });
-  std::free(copy);
+  scratchGive(copy, texelBytes(side));
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include "facekit/analysis/cal/cal_draw.h"
 #include "facekit/analysis/cal/cal_filter.h"
 #include "facekit/synth/model_build.h"
+#include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 
 namespace velmora {
 namespace {
@@ -28,7 +30,14 @@ int partCount(const synthParamPart& p) {
   return std::clamp(p.count, 0, synthParamPart::kMaxPoints);
 }
 
-uint8_t* newPlane(int n) { return static_cast<uint8_t*>(std::calloc(size_t(n) * size_t(n), 1)); }
+size_t planeBytes(int n) { return size_t(n) * size_t(n); }
+
+// A zero plane: the masks are drawn onto it.
+uint8_t* newPlane(int n) {
+  uint8_t* plane = static_cast<uint8_t*>(scratchTake(planeBytes(n)));
+  if (plane) std::memset(plane, 0, planeBytes(n));
+  return plane;
+}
 
 // A point on the circle about m with radius vector v, a degrees clockwise.
 void clockwise(const float m[2], const float v[2], double degrees, float out[2]) {
@@ -99,7 +108,7 @@ bool drawArcMask(const synthParamPart* parts, const MouthArc& arc, float raise, 
   if (!cut) return false;
   fillShrunkOutline(parts[kSlotHeadOutline], shrink, cut, n);
   cutInsideBox(pts, count, cut, mask, n);
-  std::free(cut);
+  scratchGive(cut, planeBytes(n));
   cal_lpf(blur, mask, n, n);
   return true;
 }
@@ -165,14 +174,23 @@ void combine(uint8_t* A, uint8_t* D, const uint8_t* mouth, const uint8_t* eyes, 
 
 int buildFaceAlphaMasks(const synthParamPart* parts, int n, int eyeMode, const uint8_t* faceMask,
                         FaceAlphaMasks* masks, ChinBox* chin) {
-  FaceAlphaMasks m{newPlane(n), newPlane(n), newPlane(n)};
+  FaceAlphaMasks m{newPlane(n), newPlane(n), newPlane(n), n};
   uint8_t* eyes = newPlane(n);
   uint8_t* mouth = newPlane(n);
   bool ok = m.faceAlpha && m.innerAlpha && m.chinAlpha && eyes && mouth;
   if (ok) {
     std::memcpy(m.faceAlpha, faceMask, size_t(n) * size_t(n));
-    drawEyeMask(parts, eyes, n);
-    ok = drawMouthMask(parts, mouth, n) && drawChinMask(parts, m.chinAlpha, n);
+    // The eye, mouth and chin masks are drawn each on its own plane: three
+    // tasks at once.
+    bool drawn[3] = {true, false, false};
+    parallelRows(3, 1, [&](int begin, int end) {
+      for (int task = begin; task < end; ++task) {
+        if (task == 0) drawEyeMask(parts, eyes, n);
+        if (task == 1) drawn[1] = drawMouthMask(parts, mouth, n);
+        if (task == 2) drawn[2] = drawChinMask(parts, m.chinAlpha, n);
+      }
+    });
+    ok = drawn[1] && drawn[2];
   }
   if (ok) {
     combine(m.faceAlpha, m.innerAlpha, mouth, eyes, int64_t(n) * n, eyeMode);
@@ -181,16 +199,17 @@ int buildFaceAlphaMasks(const synthParamPart* parts, int n, int eyeMode, const u
   } else {
     releaseFaceAlphaMasks(&m);
   }
-  std::free(eyes);
-  std::free(mouth);
+  scratchGive(eyes, planeBytes(n));
+  scratchGive(mouth, planeBytes(n));
   return ok;
 }
 
 void releaseFaceAlphaMasks(FaceAlphaMasks* masks) {
-  std::free(masks->faceAlpha);
-  std::free(masks->innerAlpha);
-  std::free(masks->chinAlpha);
-  *masks = FaceAlphaMasks{nullptr, nullptr, nullptr};
+  const size_t bytes = planeBytes(masks->side);
+  scratchGive(masks->faceAlpha, bytes);
+  scratchGive(masks->innerAlpha, bytes);
+  scratchGive(masks->chinAlpha, bytes);
+  *masks = FaceAlphaMasks{nullptr, nullptr, nullptr, 0};
 }
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/synth/model_build.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 
 namespace velmora {
 namespace {
@@ -130,14 +131,108 @@ void sampleSquare(const Photo& photo, const FaceSquare& q, int direction,
   });
 }
 
-uint32_t* newTexels(int side) {
-  return static_cast<uint32_t*>(std::malloc(size_t(side) * size_t(side) * sizeof(uint32_t)));
+size_t texelBytes(int side) { return size_t(side) * size_t(side) * sizeof(uint32_t); }
+
+uint32_t* newTexels(int side) { return static_cast<uint32_t*>(scratchTake(texelBytes(side))); }
+
+uint32_t* copyOfTexels(const uint32_t* texels, int side) {
+  uint32_t* copy = newTexels(side);
+  if (copy) std::memcpy(copy, texels, texelBytes(side));
+  return copy;
+}
+
+// Everything the sampled textures depend on besides the photo's content,
+// which the photo's number stands for. Zero-filled before use, so compared
+// as bytes.
+struct TextureKey {
+  uint64_t photoId;
+  int32_t w, h, direction, makeOverSize, modelSize, outsideFill;
+  float cx, cy2, s, fill[4];
+};
+
+// The textures of the last photo with a number, as sampled.
+struct KeptTextures {
+  TextureKey key;
+  uint32_t* texA = nullptr;
+  uint32_t* texB = nullptr;
+};
+KeptTextures g_keptTextures;
+
+TextureKey textureKey(uint64_t photoId, int w, int h, const FaceSquare& q, int direction,
+                      const genModelParam& gm) {
+  TextureKey k;
+  std::memset(&k, 0, sizeof k);
+  k.photoId = photoId;
+  k.w = w, k.h = h, k.direction = direction;
+  k.makeOverSize = gm.makeOverSize, k.modelSize = gm.modelSize, k.outsideFill = gm.outsideFill;
+  k.cx = q.cx, k.cy2 = q.cy2, k.s = q.s;
+  std::memcpy(k.fill, gm.fillColour, sizeof k.fill);
+  return k;
+}
+
+bool keptFor(const TextureKey& key) {
+  return key.photoId != 0 && g_keptTextures.texA &&
+         std::memcmp(&g_keptTextures.key, &key, sizeof key) == 0;
+}
+
+// Keeps copies of the textures under key in place of the kept ones; nothing
+// kept when memory is short. Textures of a photo without a number leave the
+// kept ones alone.
+void keepTextures(const TextureKey& key, const uint32_t* a, const uint32_t* b) {
+  if (key.photoId == 0) return;
+  releaseFaceTextureCache();
+  uint32_t* keptA = copyOfTexels(a, key.modelSize);
+  uint32_t* keptB = b ? copyOfTexels(b, key.makeOverSize) : nullptr;
+  if (!keptA || (b && !keptB)) {
+    std::free(keptA);
+    std::free(keptB);
+    return;
+  }
+  g_keptTextures = KeptTextures{key, keptA, keptB};
+}
+
+// Step 3 and 5: the photo halved while more than twice the make-over size,
+// then texA (n x n) and, when b != n, texB (b x b) sampled from it.
+int sampleTextures(const unsigned char* rgb, int w, int h, const FaceSquare& q, int direction,
+                   const genModelParam& gm, uint32_t** texA, uint32_t** texB) {
+  const int b = gm.makeOverSize, n = gm.modelSize;
+  unsigned char* work = nullptr;
+  const size_t workBytes = size_t(w) * size_t(h) * 3;
+  Photo photo{rgb, w, h};
+  while (float(std::min(photo.w, photo.h)) / float(b) > 2.0f) {
+    if (!work) {
+      work = static_cast<unsigned char*>(scratchTake(workBytes));
+      if (!work) return 0;
+    }
+    cal_halfImage3(photo.rgb, work, photo.w, photo.h);
+    photo = Photo{work, photo.w / 2, photo.h / 2};
+  }
+  uint32_t* a = newTexels(n);
+  uint32_t* bTex = b != n ? newTexels(b) : nullptr;
+  if (!a || (b != n && !bTex)) {
+    scratchGive(a, texelBytes(n));
+    scratchGive(bTex, texelBytes(b));
+    scratchGive(work, workBytes);
+    return 0;
+  }
+  if (bTex) sampleSquare(photo, q, direction, gm, b, bTex);
+  sampleSquare(photo, q, direction, gm, n, a);
+  scratchGive(work, workBytes);
+  *texA = a;
+  *texB = bTex;
+  return 1;
 }
 
 }  // namespace
 
+void releaseFaceTextureCache() {
+  std::free(g_keptTextures.texA);
+  std::free(g_keptTextures.texB);
+  g_keptTextures = KeptTextures{};
+}
+
 int resampleFaceTexture(synthParam* sp, genModelParam* gm, const unsigned char* rgb, int w,
-                        int h, uint32_t** texA, uint32_t** texB) {
+                        int h, uint32_t** texA, uint32_t** texB, uint64_t photoId) {
   const int b = gm->makeOverSize, n = gm->modelSize;
   const float r7 = gm->frameHeightRatio, r8 = gm->frameVerticalOffset;
   FaceSquare q{0.5f, 0.5f, 1.0f};
@@ -147,30 +242,21 @@ int resampleFaceTexture(synthParam* sp, genModelParam* gm, const unsigned char* 
   }
   gm->eyeDistance = eyeDistance(*sp);
 
-  // Step 3: halve while the photo is more than twice the texture's side.
-  unsigned char* work = nullptr;
-  Photo photo{rgb, w, h};
-  while (float(std::min(photo.w, photo.h)) / float(b) > 2.0f) {
-    if (!work) {
-      work = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(h) * 3));
-      if (!work) return 0;
+  const TextureKey key = textureKey(photoId, w, h, q, sp->imageDirection, *gm);
+  if (keptFor(key)) {
+    uint32_t* a = copyOfTexels(g_keptTextures.texA, n);
+    uint32_t* bTex = g_keptTextures.texB ? copyOfTexels(g_keptTextures.texB, b) : nullptr;
+    if (!a || (g_keptTextures.texB && !bTex)) {
+      scratchGive(a, texelBytes(n));
+      scratchGive(bTex, texelBytes(b));
+      return 0;
     }
-    cal_halfImage3(photo.rgb, work, photo.w, photo.h);
-    photo = Photo{work, photo.w / 2, photo.h / 2};
+    *texA = a;
+    *texB = bTex;
+    return 1;
   }
-  uint32_t* a = newTexels(n);
-  uint32_t* bTex = b != n ? newTexels(b) : nullptr;
-  if (!a || (b != n && !bTex)) {
-    std::free(a);
-    std::free(bTex);
-    std::free(work);
-    return 0;
-  }
-  if (bTex) sampleSquare(photo, q, sp->imageDirection, *gm, b, bTex);
-  sampleSquare(photo, q, sp->imageDirection, *gm, n, a);
-  std::free(work);
-  *texA = a;
-  *texB = bTex;
+  if (!sampleTextures(rgb, w, h, q, sp->imageDirection, *gm, texA, texB)) return 0;
+  keepTextures(key, *texA, *texB);
   return 1;
 }
 

@@ -62,9 +62,11 @@ int VLMDefMapGen(vlmdefmap_st* map, int width, int height, const vlmfeature_st* 
 void VLMDefMapFree(vlmdefmap_st* map);
 
 // ensures:  1 and pixel (j, i) := the bilinear sample of the original image
-//           at (cell.x width, cell.y height); a map without cells (NODEFORM)
-//           leaves the image as it is. 0 (image unchanged) when the map's
-//           size differs from the image's or the copy cannot be allocated.
+//           at (cell.x width, cell.y height), in a new pixel buffer that
+//           replaces (and frees) the image's; a map without cells
+//           (NODEFORM) leaves the image as it is. 0 (image unchanged) when
+//           the map's size differs from the image's or the new buffer cannot
+//           be allocated.
 int VLMDeformImg(vlmimg_st* image, const vlmdefmap_st* map);
 
 }  // namespace velmora

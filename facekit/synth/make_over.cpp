@@ -11,6 +11,7 @@
 #include "facekit/synth/histogram_transfer.h"
 #include "facekit/synth/line_warp.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 #include "facekit/contract.h"
 #include "facekit/synth/vlm_feature.h"
 #include "facekit/synth/vlm_image.h"
@@ -45,13 +46,15 @@ constexpr int kRowsPerBand = 32;
 struct SampleList {
   uint8_t* rgb = nullptr;
   int count = 0;
-  ~SampleList() { std::free(rgb); }
+  size_t room = 0;
+  ~SampleList() { scratchGive(rgb, room); }
 };
 
 bool gatherSamples(const vlmimg_st* image, const vlmimg_st* mask, int maskByte, SampleList* out) {
   if (!sameSize(mask, image)) return false;
   const int64_t n = int64_t(image->width) * image->height;
-  out->rgb = static_cast<uint8_t*>(std::malloc(size_t(n) * 3));
+  out->room = size_t(n) * 3;
+  out->rgb = static_cast<uint8_t*>(scratchTake(out->room));
   if (!out->rgb) return false;
   for (int64_t k = 0; k < n; ++k) {
     if (texelByte(mask->data[k], maskByte) <= kSampleMaskThreshold) continue;
@@ -121,11 +124,13 @@ struct TransferSet {
   const CTCLInfo_t* sourceLips;
 };
 
-uint32_t transferTexel(uint32_t w, const TransferSet& t) {
+// The transfer of one texel, its word (colour and the alpha that sets the
+// gain) in, the recoloured word out.
+uint32_t transferTexel(uint32_t w, const TransferSet& t, const CTTransfer_t& plain) {
   uint8_t r = uint8_t(w), g = uint8_t(w >> 8), b = uint8_t(w >> 16);
   const float gain = float(texelByte(w, 3)) / 255.0f;
   switch (t.kind) {
-    case PixelTransfer::kPlain: CTApplyPixAlpha(&r, &g, &b, gain, t.target, t.source); break;
+    case PixelTransfer::kPlain: CTApplyPixAlphaPrepared(&r, &g, &b, gain, plain); break;
     case PixelTransfer::kLipTrans:
       CTCLApplyPixAlphaLipTrans(&r, &g, &b, gain, t.target, t.source, t.targetLips, t.sourceLips);
       break;
@@ -137,6 +142,28 @@ uint32_t transferTexel(uint32_t w, const TransferSet& t) {
   return packRGBA(r, g, b, texelByte(w, 3));
 }
 
+// The transfer's results by texel word, for the texels of one band: the
+// transfer is a pure function of the word, and a drawn template repeats a
+// few colours over most of its face, so most texels find their result here.
+class TransferMemo {
+ public:
+  TransferMemo() { std::memset(used_, 0, sizeof used_); }
+
+  uint32_t get(uint32_t w, const TransferSet& t, const CTTransfer_t& plain) {
+    const uint32_t slot = (w * 2654435761u) >> (32 - kBits);
+    if (used_[slot] && key_[slot] == w) return value_[slot];
+    used_[slot] = true;
+    key_[slot] = w;
+    return value_[slot] = transferTexel(w, t, plain);
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  uint32_t key_[1 << kBits];
+  uint32_t value_[1 << kBits];
+  bool used_[1 << kBits];
+};
+
 // Steps 11 to 13: where the mask lets the face show (a != 255) the
 // recoloured image's texel is passed through the transfer; then
 // recoloured := ((255 - a) recoloured + a other) / 255 with alpha 0. Steps 11
@@ -145,11 +172,13 @@ uint32_t transferTexel(uint32_t w, const TransferSet& t) {
 void blendThroughMask(vlmimg_st* recoloured, const vlmimg_st* other, const vlmimg_st* blendMask,
                       const TransferSet& t) {
   const int64_t w = recoloured->width;
+  const CTTransfer_t plain = CTPrepareTransfer(t.target, t.source);
   parallelRows(recoloured->height, kRowsPerBand, [&](int begin, int end) {
+    TransferMemo memo;
     for (int64_t k = begin * w; k < end * w; ++k) {
       const unsigned a = texelByte(blendMask->data[k], 0);
       uint32_t p = recoloured->data[k];
-      if (a != 255u) p = transferTexel(p, t);
+      if (a != 255u) p = memo.get(p, t, plain);
       recoloured->data[k] = blendTexel(p, other->data[k], a);
     }
   });

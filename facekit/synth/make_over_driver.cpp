@@ -1,18 +1,20 @@
 // The make-over driver (make_over_driver.h): template container in, work
-// area out. Template images are decoded rows bottom-up (png_rows.h) and
-// widened to texels with alpha 255; the planes image carries depth in red,
-// torso factor in green and the face mask in blue.
+// area out. Template images come decoded rows bottom-up and widened to
+// texels with alpha 255, read once per template file (template_cache.h);
+// the planes image carries depth in red, torso factor in green and the face
+// mask in blue.
 #include "facekit/synth/make_over_driver.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "facekit/synth/line_warp.h"
 #include "facekit/synth/make_over.h"
 #include "facekit/synth/mft_text.h"
 #include "facekit/synth/parallel_rows.h"
-#include "facekit/synth/template_container.h"
+#include "facekit/synth/template_cache.h"
 #include "facekit/synth/vlm_feature.h"
 #include "facekit/synth/vlm_image.h"
 
@@ -23,14 +25,17 @@ constexpr int kDefaultSide = 512;
 
 int sideOr512(int side) { return side > 0 ? side : kDefaultSide; }
 
-// The template's four images, freed together.
+// The build's own copies of the template images it changes (the picture,
+// blend mask and planes are deformed in place) and the kept sampling mask,
+// which it only reads.
 struct TemplateTexels {
-  vlmimg_st planes{}, picture{}, blend{}, sampling{};
+  std::shared_ptr<const DecodedTemplate> decoded;
+  vlmimg_st planes{}, picture{}, blend{};
+  const vlmimg_st* sampling = nullptr;
   ~TemplateTexels() {
     VLMImgFree(&planes);
     VLMImgFree(&picture);
     VLMImgFree(&blend);
-    VLMImgFree(&sampling);
   }
 };
 
@@ -47,46 +52,17 @@ struct RunState {
   }
 };
 
-bool readTexels(mkovrData& container, int slot, vlmimg_st* out) {
-  unsigned char* rgb = nullptr;
-  unsigned w = 0, h = 0;
-  if (container.getImage(slot, &rgb, &w, &h) != 0) return false;
-  const bool ok = VLMImgInit(out, int(w), int(h), nullptr) != 0;
-  if (ok) {
-    const int64_t n = int64_t(w) * h;
-    for (int64_t k = 0; k < n; ++k) out->data[k] = packRGBA(rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], 255);
-  }
-  std::free(rgb);
-  return ok;
+bool copyImage(const vlmimg_st& from, vlmimg_st* to) {
+  return VLMImgInit(to, from.width, from.height, from.data) != 0;
 }
 
-bool sameSize(const vlmimg_st& a, const vlmimg_st& b) {
-  return a.width == b.width && a.height == b.height;
-}
-
-// Steps 5 and 6: the container's images 1, 3, 2 and 0, all of one size.
-// Each image is read through a reader of its own and decoded on a thread
-// of its own.
-bool readTemplateImages(const char* path, TemplateTexels* t) {
-  const int slots[4] = {kTemplatePicture, kTemplateSampleMask, kTemplateBlendMask, kTemplatePlanes};
-  vlmimg_st* images[4] = {&t->picture, &t->sampling, &t->blend, &t->planes};
-  bool read[4] = {false, false, false, false};
-  parallelRows(4, 1, [&](int begin, int end) {
-    for (int k = begin; k < end; ++k) {
-      mkovrData container;
-      read[k] = container.openFile(path) == 0 && readTexels(container, slots[k], images[k]);
-    }
-  });
-  if (!read[0] || !read[1] || !read[2] || !read[3]) {
-    std::fprintf(stderr, "template %s: one of images 0 to 3 is missing or unreadable\n", path);
-    return false;
-  }
-  if (!sameSize(t->picture, t->sampling) || !sameSize(t->picture, t->blend) ||
-      !sameSize(t->picture, t->planes)) {
-    std::fprintf(stderr, "template %s: images 0 to 3 differ in size\n", path);
-    return false;
-  }
-  return true;
+// Steps 2, 5 and 6: the template (kept, or read now) and the build's copies.
+bool takeTemplate(const char* path, TemplateTexels* t) {
+  t->decoded = decodedTemplate(path);
+  if (!t->decoded) return false;
+  t->sampling = &t->decoded->sampling;
+  return copyImage(t->decoded->planes, &t->planes) &&
+         copyImage(t->decoded->picture, &t->picture) && copyImage(t->decoded->blend, &t->blend);
 }
 
 bool areaCountsHeld(const tmpfiles& area) {
@@ -148,7 +124,7 @@ bool makeOverProper(const MftTemplate& t, TemplateTexels* images, vlmfeature_st*
   std::memset(&out, 0, sizeof out);
   CTInfo_t ctFace = CTIdentityInfo(), ctTemplate = t.skin;
   if (!VLMImgInit(&run->made, images->picture.width, images->picture.height, nullptr) ||
-      !VLMakeOver(&run->made, &out, &run->face, face, &images->picture, templ, &images->sampling,
+      !VLMakeOver(&run->made, &out, &run->face, face, &images->picture, templ, images->sampling,
                   &images->blend, nullptr, &run->map, &ctFace, &ctTemplate, t.ratio, t.flags))
     return false;
   convertIntoRectangle(&out, t.ltrb);
@@ -168,7 +144,7 @@ bool overlayVariant(const MftTemplate& t, TemplateTexels* images, vlmfeature_st*
                     vlmfeature_st* templ, RunState* run, int planeSide[2], tmpfiles* area) {
   CTInfo_t ctFace = CTIdentityInfo(), ctTemplate = t.skin;
   Mat3f placing = identityMat3f();
-  if (!VlOverlay(&run->face, face, &images->picture, &images->sampling, &images->blend, templ,
+  if (!VlOverlay(&run->face, face, &images->picture, images->sampling, &images->blend, templ,
                  &run->map, placing, &ctFace, &ctTemplate, t.ratio, t.flags) ||
       !VLMImgInit(&run->cutPlanes, planeSide[0], planeSide[1], nullptr))
     return false;
@@ -193,11 +169,13 @@ int VlMakeOverPath(int mode, unsigned, const char* templatePath, const char*, tm
     return 0;
   vlmfeature_st face;
   faceFeaturesFromArea(*area, &face);
+  TemplateTexels images;
+  if (!takeTemplate(templatePath, &images)) return 0;
   MftTemplate* t = static_cast<MftTemplate*>(std::malloc(sizeof(MftTemplate)));
   if (!t) return 0;
-  int ok = VLMReadMFT(t, templatePath) == 0;
+  *t = images.decoded->mft;
   vlmfeature_st& templ = t->features;
-  if (ok) ok = VLMFeatEdge(&face, &t->edges) && VLMFeatEdge(&templ, &t->edges);
+  int ok = VLMFeatEdge(&face, &t->edges) && VLMFeatEdge(&templ, &t->edges);
   int textureSide[2] = {sideOr512(area->textureWidth), sideOr512(area->textureHeight)};
   int planeSide[2] = {sideOr512(area->planeWidth), sideOr512(area->planeHeight)};
   RunState run;
@@ -206,8 +184,6 @@ int VlMakeOverPath(int mode, unsigned, const char* templatePath, const char*, tm
     const int64_t n = int64_t(textureSide[0]) * textureSide[1];
     for (int64_t k = 0; k < n; ++k) run.face.data[k] |= 0xFF000000u;
   }
-  TemplateTexels images;
-  if (ok) ok = readTemplateImages(templatePath, &images);
   if (ok) {
     const bool overlay = t->flags[kFlagKeepAngle] || t->ratio < 0.0f;
     ok = overlay ? overlayVariant(*t, &images, &face, &templ, &run, planeSide, area)

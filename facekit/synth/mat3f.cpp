@@ -47,13 +47,6 @@ Mat3f inv(const Mat3f& a) {
   return adj;
 }
 
-void applyMat3f(const Mat3f& a, float x, float y, float* ox, float* oy) {
-  const float nx = a.m[0] * x + a.m[1] * y + a.m[2];
-  const float ny = a.m[3] * x + a.m[4] * y + a.m[5];
-  *ox = nx;
-  *oy = ny;
-}
-
 bool isUsablePlacing(const Mat3f& a) {
   for (float v : a.m)
     if (!std::isfinite(v)) return false;
@@ -61,7 +54,5 @@ bool isUsablePlacing(const Mat3f& a) {
   return std::isfinite(d) && std::fabs(d) > kMinDeterminant;
 }
 
-float len2df(float a, float b) { return std::sqrt(a * a + b * b); }
-float sqr2df(float a, float b) { return a * a + b * b; }
 
 }  // namespace velmora

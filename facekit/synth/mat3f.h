@@ -2,6 +2,8 @@
 // the small 2-D helpers of the make-over.
 #pragma once
 
+#include <cmath>
+
 namespace velmora {
 
 // Nine floats row by row: (x, y) maps to (m[0] x + m[1] y + m[2],
@@ -20,13 +22,19 @@ Mat3f inv(const Mat3f& a);
 float det(const Mat3f& a);
 
 // The point (x, y) mapped by a (the last row is not applied).
-void applyMat3f(const Mat3f& a, float x, float y, float* ox, float* oy);
+// Inline: the per-texel loops call it for every texel.
+inline void applyMat3f(const Mat3f& a, float x, float y, float* ox, float* oy) {
+  const float nx = a.m[0] * x + a.m[1] * y + a.m[2];
+  const float ny = a.m[3] * x + a.m[4] * y + a.m[5];
+  *ox = nx;
+  *oy = ny;
+}
 
 // True when every entry is finite and the determinant is far enough from 0
 // that the inverse is finite and well defined.
 bool isUsablePlacing(const Mat3f& a);
 
-float len2df(float a, float b);
-float sqr2df(float a, float b);
+inline float len2df(float a, float b) { return std::sqrt(a * a + b * b); }
+inline float sqr2df(float a, float b) { return a * a + b * b; }
 
 }  // namespace velmora

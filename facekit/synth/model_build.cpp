@@ -10,6 +10,7 @@
 
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/make_over_driver.h"
+#include "facekit/synth/scratch.h"
 
 namespace velmora {
 namespace {
@@ -44,7 +45,23 @@ bool fillWorkArea(const synthParam& sp, tmpfiles* area) {
   return true;
 }
 
-uint8_t* newPlane(int n) { return static_cast<uint8_t*>(std::malloc(size_t(n) * size_t(n))); }
+size_t planeBytes(int n) { return size_t(n) * size_t(n); }
+size_t texelBytes(int side) { return size_t(side) * size_t(side) * sizeof(uint32_t); }
+
+uint8_t* newPlane(int n) { return static_cast<uint8_t*>(scratchTake(planeBytes(n))); }
+
+// The byte planes among the slots (depth, torso factor, preset eye mask and
+// map); the others hold texels.
+bool isPlaneSlot(int slot) { return slot == 12 || slot == 13 || slot == 14 || slot == 16; }
+
+// The three template planes of a build handed back.
+void givePlanes(ModelBuild* build) {
+  const int n = build->planeSide;
+  scratchGive(build->preFacePK, planeBytes(n));
+  scratchGive(build->preFaceZ, planeBytes(n));
+  scratchGive(build->preTorsoFactor, planeBytes(n));
+  build->preFacePK = build->preFaceZ = build->preTorsoFactor = nullptr;
+}
 
 // Step 7: out := src (b x b) copied to n x n by the nearest texel.
 void nearestCopy(const uint32_t* src, int b, uint32_t* out, int n) {
@@ -61,27 +78,26 @@ void nearestCopy(const uint32_t* src, int b, uint32_t* out, int n) {
 void initModelBuild(ModelBuild* build) { std::memset(build, 0, sizeof *build); }
 
 void releaseModelBuild(ModelBuild* build) {
-  std::free(build->preFacePK);
-  std::free(build->preFaceZ);
-  std::free(build->preTorsoFactor);
-  for (ModelSlot& s : build->slots) std::free(s.pixels);
+  givePlanes(build);
+  for (int k = 0; k < kModelSlots; ++k) {
+    const ModelSlot& s = build->slots[k];
+    scratchGive(s.pixels, size_t(s.width) * size_t(s.height) * (isPlaneSlot(k) ? 1 : 4));
+  }
   initModelBuild(build);
 }
 
 int synthesisInitImgDone(int mode, synthParam* sp, genModelParam* gm, uint32_t* src,
                          uint32_t* out, ModelBuild* build) {
-  std::free(build->preFacePK);
-  std::free(build->preFaceZ);
-  std::free(build->preTorsoFactor);
-  build->preFacePK = build->preFaceZ = build->preTorsoFactor = nullptr;
-  if (mode < 2) return 1;
   const int b = gm->makeOverSize, n = gm->modelSize;
+  givePlanes(build);
+  if (mode < 2) return 1;
   tmpfiles area;
   std::memset(&area, 0, sizeof area);
   if (!fillWorkArea(*sp, &area)) return 0;
   const int64_t texels = int64_t(b) * b;
-  area.inputTexture = static_cast<uint32_t*>(std::malloc(size_t(texels) * sizeof(uint32_t)));
+  area.inputTexture = static_cast<uint32_t*>(scratchTake(texelBytes(b)));
   area.outputTexture = area.inputTexture;
+  build->planeSide = n;
   build->preFacePK = area.facePlane = newPlane(n);
   build->preFaceZ = area.depthPlane = newPlane(n);
   build->preTorsoFactor = area.torsoPlane = newPlane(n);
@@ -98,7 +114,7 @@ int synthesisInitImgDone(int mode, synthParam* sp, genModelParam* gm, uint32_t* 
       std::memcpy(sp->parts[p].points, area.points[p], sizeof(float) * 2 * size_t(sp->parts[p].count));
     if (out != src) nearestCopy(src, b, out, n);
   }
-  std::free(area.inputTexture);
+  scratchGive(area.inputTexture, texelBytes(b));
   return ok;
 }
 
@@ -112,7 +128,7 @@ int genModelToBin(synthParam* sp, genModelParam* gm, const uint32_t* texA, const
   build->slots[kSlotTorso] = ModelSlot{n, n, build->preTorsoFactor};
   build->preFaceZ = build->preTorsoFactor = nullptr;
 
-  FaceAlphaMasks masks{nullptr, nullptr, nullptr};
+  FaceAlphaMasks masks{nullptr, nullptr, nullptr, 0};
   int ok = buildFaceAlphaMasks(sp->parts, n, gm->eyeMode, build->preFacePK, &masks, &build->chin);
   if (ok)
     ok = composeFaceTexture(*gm, texA, texB, masks, sp->parts[kSlotMouthLine].points[2][1], build);
@@ -144,10 +160,10 @@ int genModelToBin(synthParam* sp, genModelParam* gm, const uint32_t* texA, const
 }
 
 int synthOnlyMain(int mode, const unsigned char* rgb, int w, int h, synthParam* sp,
-                  genModelParam* gm, faceBinMem** out, const unsigned char*) {
+                  genModelParam* gm, faceBinMem** out, const unsigned char*, uint64_t photoId) {
   uint32_t* texA = nullptr;
   uint32_t* texB = nullptr;
-  if (!resampleFaceTexture(sp, gm, rgb, w, h, &texA, &texB)) return 0;
+  if (!resampleFaceTexture(sp, gm, rgb, w, h, &texA, &texB, photoId)) return 0;
   ModelBuild* build = static_cast<ModelBuild*>(std::malloc(sizeof(ModelBuild)));
   int ok = build != nullptr;
   if (ok) {
@@ -157,8 +173,8 @@ int synthOnlyMain(int mode, const unsigned char* rgb, int w, int h, synthParam* 
     releaseModelBuild(build);
   }
   std::free(build);
-  std::free(texA);
-  std::free(texB);
+  scratchGive(texA, texelBytes(gm->modelSize));
+  scratchGive(texB, texelBytes(gm->makeOverSize));
   return ok;
 }
 

@@ -33,37 +33,47 @@ struct ModelSlot {
 };
 
 // What one build carries from step to step: the template's three planes
-// after the make-over (n x n bytes, owned), the slots and the chin box.
+// after the make-over (planeSide x planeSide bytes, owned), the slots and
+// the chin box. Buffers are the kit's scratch blocks (scratch.h) or
+// malloc'd.
 struct ModelBuild {
   uint8_t* preFacePK;
   uint8_t* preFaceZ;
   uint8_t* preTorsoFactor;
+  int planeSide;
   ModelSlot slots[kModelSlots];
   ChinBox chin;
 };
 
 void initModelBuild(ModelBuild* build);
-// ensures: every plane and slot buffer freed.
+// ensures: every plane and slot buffer handed back to the scratch (or freed).
 void releaseModelBuild(ModelBuild* build);
 
 // requires: rgb holds w x h x 3 bytes, rows from the top; sp's part counts
-//           within 0..32, its contour count points; gm's sizes accepted.
+//           within 0..32, its contour count points; gm's sizes accepted;
+//           photoId 0 or the number analysePhoto gave this photo.
 // ensures:  1 with *out := a new container (mode 4 and parameter 10 = 4);
 //           1 and *out untouched for parameter 10 other than 4; 0 (*out
 //           untouched) when the make-over, the record or a container
 //           operation fails or memory is short. sp's points are moved into
 //           the made-over texture's frame.
 int synthOnlyMain(int mode, const unsigned char* rgb, int w, int h, synthParam* sp,
-                  genModelParam* gm, faceBinMem** out, const unsigned char* mask);
+                  genModelParam* gm, faceBinMem** out, const unsigned char* mask,
+                  uint64_t photoId = 0);
 
 // Steps of synthOnlyMain, each usable on its own.
 
 // ensures: 1, *texA := n x n texels and, when b != n, *texB := b x b texels
 //          of the face square (else null); sp's points moved into square
 //          units; gm's eye distance set. 0 when memory is short (nothing
-//          returned).
+//          returned). With a photo number (analysePhoto's, not 0) the
+//          textures are kept, and a later call for the same photo, square,
+//          direction, sizes and fill takes copies of them instead of
+//          sampling again.
 int resampleFaceTexture(synthParam* sp, genModelParam* gm, const unsigned char* rgb, int w,
-                        int h, uint32_t** texA, uint32_t** texB);
+                        int h, uint32_t** texA, uint32_t** texB, uint64_t photoId = 0);
+// ensures: the kept textures freed.
+void releaseFaceTextureCache();
 
 // requires: src b x b texels, out n x n texels (out may be src when b == n).
 // ensures:  1 with the template's planes in build, src made over in place,
@@ -87,6 +97,7 @@ struct FaceAlphaMasks {
   uint8_t* faceAlpha;   // A
   uint8_t* innerAlpha;  // D
   uint8_t* chinAlpha;   // E
+  int side;             // n, 0 when the planes' side is not known
 };
 
 // requires: parts holds parts 0 to 3 (counts within 0..32); faceMask n x n.

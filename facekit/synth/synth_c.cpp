@@ -13,6 +13,8 @@
 #include "facekit/synth/depth_resources.h"
 #include "facekit/synth/face_bin.h"
 #include "facekit/synth/model_build.h"
+#include "facekit/synth/scratch.h"
+#include "facekit/synth/template_cache.h"
 
 namespace velmora {
 namespace {
@@ -135,6 +137,13 @@ int vlDetectFP(int w, int h, const unsigned char* rgb, const unsigned char* mask
   return ok;
 }
 
+void vlSynthReleaseKept() {
+  releaseAnalysisCache();
+  releaseFaceTextureCache();
+  releaseTemplateCache();
+  releaseScratch();
+}
+
 int vlMkOvrSynthToObject(int w, int h, const unsigned char* rgb, const char* templatePath,
                          faceBinMem** out) {
   genModelParam& p = g_block;
@@ -148,8 +157,9 @@ int vlMkOvrSynthToObject(int w, int h, const unsigned char* rgb, const char* tem
     }
   }
   synthParam* record = nullptr;
-  if (analysePhoto(w, h, rgb, nullptr, &record) != 0) return 0;
-  const int ok = synthOnlyMain(4, rgb, w, h, record, &p, out, nullptr);
+  uint64_t photoId = 0;
+  if (analysePhoto(w, h, rgb, nullptr, &record, &photoId) != 0) return 0;
+  const int ok = synthOnlyMain(4, rgb, w, h, record, &p, out, nullptr, photoId);
   releaseAnalysisRecord(record);
   return ok;
 }

@@ -84,6 +84,14 @@ int vlSynthParami(int id, int value);
 int vlDetectFP(int w, int h, const unsigned char* rgb, const unsigned char* mask,
                vlFeaturePoint parts[8], vlContour* contour, int* direction);
 
+// What the kit keeps from one synthesis for the next, across facades: the
+// last photo's analysis and face textures, decoded templates and work
+// buffers (tens of megabytes at the default sizes). A caller done with a
+// photo's syntheses may hand it all back.
+// ensures: everything kept freed; the next synthesis analyses and reads
+//          afresh.
+void vlSynthReleaseKept();
+
 // requires: rgb holds w x h x 3 bytes (rows from the top).
 // ensures:  1 with *out := a new container (mode 4); 0 when the template path
 //           does not fit, the analysis or the build fails (*out untouched).

@@ -7,6 +7,7 @@
 
 #include "facekit/contract.h"
 #include "facekit/synth/parallel_rows.h"
+#include "facekit/synth/scratch.h"
 
 namespace velmora {
 namespace {
@@ -26,7 +27,7 @@ int VLMImgInit(vlmimg_st* image, int width, int height, const uint32_t* source) 
   image->data = nullptr;
   if (!sizeAccepted(width, height)) return 0;
   const size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
-  uint32_t* data = static_cast<uint32_t*>(std::malloc(bytes));
+  uint32_t* data = static_cast<uint32_t*>(scratchTake(bytes));
   if (!data) return 0;
   if (source) std::memcpy(data, source, bytes);
   image->width = width;
@@ -37,7 +38,7 @@ int VLMImgInit(vlmimg_st* image, int width, int height, const uint32_t* source) 
 
 void VLMImgFree(vlmimg_st* image) {
   if (!image->data) return;
-  std::free(image->data);
+  scratchGive(image->data, size_t(image->width) * size_t(image->height) * sizeof(uint32_t));
   image->data = nullptr;
 }
 
@@ -57,15 +58,27 @@ int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* sou
   VL_REQUIRE(source->data, "crop of an image without pixels");
   if (!VLMImgInit(image, width, height, nullptr)) return 0;
   const float left = ltrb[0], top = ltrb[1], right = ltrb[2], bottom = ltrb[3];
+  // A column samples the same source position in every row: its axis is
+  // worked out once.
+  sampler_detail::SampleAxis* columns = static_cast<sampler_detail::SampleAxis*>(
+      std::malloc(sizeof(sampler_detail::SampleAxis) * size_t(width)));
+  if (!columns) {
+    VLMImgFree(image);
+    return 0;
+  }
+  for (int j = 0; j < width; ++j) {
+    const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
+    columns[j] = sampler_detail::sampleAxis(sx, source->width);
+  }
   parallelRows(height, kRowsPerBand, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       const float sy = (bottom + (top - bottom) * float(i) / float(height)) * float(source->height);
-      for (int j = 0; j < width; ++j) {
-        const float sx = (left + (right - left) * float(j) / float(width)) * float(source->width);
-        image->data[int64_t(i) * width + j] = VLMSampleBilinear(source, sx, sy);
-      }
+      const sampler_detail::SampleAxis row = sampler_detail::sampleAxis(sy, source->height);
+      uint32_t* out = image->data + int64_t(i) * width;
+      for (int j = 0; j < width; ++j) out[j] = VLMSampleAxes(source, columns[j], row);
     }
   });
+  std::free(columns);
   return 1;
 }
 

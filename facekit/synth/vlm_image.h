@@ -34,7 +34,7 @@ int VLMImgInitRGBA(vlmimg_st* image, int width, int height, const uint8_t* red,
 // requires: source has pixels; ltrb = {left, top, right, bottom} normalised,
 //           y upwards.
 // ensures:  1 and image := width x height bilinear samples of the rectangle;
-//           0 as for VLMImgInit.
+//           0 as for VLMImgInit, or when memory is short.
 int VLMImgInitCrop(vlmimg_st* image, int width, int height, const vlmimg_st* source,
                    const float ltrb[4]);
 

@@ -27,7 +27,7 @@ struct SampleAxis {
 // weight the position has (0.9999).
 constexpr float kLastCellWeight = 0.9999f;
 
-inline SampleAxis sampleAxis(float s, int size) {
+__attribute__((always_inline)) inline SampleAxis sampleAxis(float s, int size) {
   if (size <= 1 || !(s >= 0.0f)) return {0, size > 1 ? 1 : 0, 0.0f};
   if (s >= float(size - 1)) s = float(size) - 1.0001f;
   const int lo = int(s);
@@ -46,17 +46,14 @@ inline __m128 bytesAsFloats(uint32_t word) {
 
 }  // namespace sampler_detail
 
-// requires: image has pixels.
-// ensures:  the bilinear sample at (sx, sy) source pixels: left of column 0
-//           (or not a number) samples column 0 alone; at or right of the last
-//           column it blends the last two at W - 1.0001; rows alike. Each
-//           byte is blended separately and truncated.
-inline uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
+// requires: image has pixels; ax and ay from sampleAxis over its width and
+//           height.
+// ensures:  the bilinear blend of the four texels the axes name, each byte
+//           blended separately and truncated.
+__attribute__((always_inline)) inline uint32_t VLMSampleAxes(const vlmimg_st* image,
+                                                             const sampler_detail::SampleAxis& ax,
+                                                             const sampler_detail::SampleAxis& ay) {
   using namespace sampler_detail;
-  VL_REQUIRE(image->data && image->width > 0 && image->height > 0, "image %dx%d", image->width,
-              image->height);
-  const SampleAxis ax = sampleAxis(sx, image->width);
-  const SampleAxis ay = sampleAxis(sy, image->height);
   const uint32_t* row0 = image->data + int64_t(ay.lo) * image->width;
   const uint32_t* row1 = image->data + int64_t(ay.hi) * image->width;
   const uint32_t p00 = row0[ax.lo], p10 = row0[ax.hi], p01 = row1[ax.lo], p11 = row1[ax.hi];
@@ -79,6 +76,19 @@ inline uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx, float sy) {
   }
   return out;
 #endif
+}
+
+// requires: image has pixels.
+// ensures:  the bilinear sample at (sx, sy) source pixels: left of column 0
+//           (or not a number) samples column 0 alone; at or right of the last
+//           column it blends the last two at W - 1.0001; rows alike. Each
+//           byte is blended separately and truncated.
+__attribute__((always_inline)) inline uint32_t VLMSampleBilinear(const vlmimg_st* image, float sx,
+                                                                 float sy) {
+  VL_REQUIRE(image->data && image->width > 0 && image->height > 0, "image %dx%d", image->width,
+              image->height);
+  return VLMSampleAxes(image, sampler_detail::sampleAxis(sx, image->width),
+                       sampler_detail::sampleAxis(sy, image->height));
 }
 
 }  // namespace velmora

@@ -175,30 +175,38 @@ TEST_F(DeformationMap, CountsAndSizesAreCheckedAtRunTime) {
 }
 
 TEST_F(DeformationMap, CellsMatchThePointMorphOfTheSameLines) {
-  // Random edges: every cell with NOFACEGAP must equal FBmorph of its position.
+  // Random edges, and one along row 10 (y 0.5) whose cells lie on it: with
+  // NOFACEGAP every cell holds exactly FBmorph of its position. 23 columns
+  // leave a part group of cells at each row's end.
   srand48(17);
   auto r = [] { return float(drand48()); };
   vlmfeature_st source = synth_test::faceLikeFeatures(0), target = source;
-  source.edgeCount = target.edgeCount = 40;
+  source.edgeCount = target.edgeCount = 41;
   for (int e = 0; e < 40; ++e) {
     synth_test::setPoint(target.edgeFirst[e], r(), r());
     synth_test::setPoint(target.edgeSecond[e], r(), r());
     synth_test::setPoint(source.edgeFirst[e], target.edgeFirst[e][0] + 0.1f * r(), target.edgeFirst[e][1]);
     synth_test::setPoint(source.edgeSecond[e], target.edgeSecond[e][0], target.edgeSecond[e][1] - 0.1f * r());
   }
+  synth_test::setPoint(target.edgeFirst[40], 0.1f, 0.5f);
+  synth_test::setPoint(target.edgeSecond[40], 0.9f, 0.5f);
+  synth_test::setPoint(source.edgeFirst[40], 0.15f, 0.45f);
+  synth_test::setPoint(source.edgeSecond[40], 0.85f, 0.55f);
   flags[kFlagNoFaceGap] = true;
-  ASSERT_EQ(VLMDefMapGen(&map, 24, 20, &source, &target, flags), 1);
+  ASSERT_EQ(VLMDefMapGen(&map, 23, 20, &source, &target, flags), 1);
   auto set = makeSet();
-  for (int e = 0; e < 40; ++e)
+  for (int e = 0; e < 41; ++e)
     MLSDaddline(set.get(), target.edgeFirst[e][0], target.edgeFirst[e][1], target.edgeSecond[e][0],
                 target.edgeSecond[e][1], source.edgeFirst[e][0], source.edgeFirst[e][1],
                 source.edgeSecond[e][0], source.edgeSecond[e][1]);
   for (int i = 0; i < 20; ++i)
-    for (int j = 0; j < 24; ++j) {
-      const Point p = morph(set.get(), j / 24.0f, i / 20.0f);
-      ASSERT_FLOAT_EQ(cell(j, i)[0], p.x) << j << "," << i;
-      ASSERT_FLOAT_EQ(cell(j, i)[1], p.y) << j << "," << i;
+    for (int j = 0; j < 23; ++j) {
+      const Point p = morph(set.get(), j / 23.0f, i / 20.0f);
+      ASSERT_EQ(cell(j, i)[0], p.x) << j << "," << i;
+      ASSERT_EQ(cell(j, i)[1], p.y) << j << "," << i;
     }
+  // On the line a cell takes that line's position alone.
+  EXPECT_FLOAT_EQ(cell(9, 10)[1], 0.45f + 0.1f * ((9 / 23.0f - 0.1f) / 0.8f));
 }
 
 TEST(Mat3f, InverseAndProduct) {

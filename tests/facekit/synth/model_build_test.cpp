@@ -275,6 +275,37 @@ TEST(FaceSquare, DirectionsAndTheOutsideFill) {
   EXPECT_NEAR(gm.eyeDistance, 0.2f / 1.4285715f, 1e-3);
 }
 
+TEST(FaceSquare, TexturesKeptForAPhotoFollowTheirParameters) {
+  // Textures sampled for photo number 9 are kept; a call with another fill,
+  // direction or size samples afresh, and each gives what a fresh sample
+  // (no photo number) gives.
+  const int side = 64;
+  std::vector<unsigned char> rgb(size_t(side) * side * 3);
+  for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = (unsigned char)(k * 7 % 251);
+  auto sample = [&](uint64_t photoId, int fill, int direction, int size) {
+    genModelParam gm{};
+    gm.frameHeightRatio = 0.35f, gm.frameVerticalOffset = 0.4f;
+    gm.makeOverSize = gm.modelSize = size;
+    gm.outsideFill = fill;
+    gm.fillColour[1] = 1.0f;
+    synthParam sp = synth_test::faceRecord(direction);
+    uint32_t* a = nullptr;
+    uint32_t* b = nullptr;
+    EXPECT_EQ(resampleFaceTexture(&sp, &gm, rgb.data(), side, side, &a, &b, photoId), 1);
+    std::vector<uint32_t> tex(a, a + size * size);
+    std::free(a);
+    return tex;
+  };
+  const struct {
+    int fill, direction, size;
+  } runs[] = {{0, 0, 32}, {0, 0, 32}, {1, 0, 32}, {1, 2, 32}, {1, 2, 16}, {0, 0, 32}};
+  for (const auto& r : runs)
+    EXPECT_EQ(sample(9, r.fill, r.direction, r.size), sample(0, r.fill, r.direction, r.size))
+        << r.fill << " " << r.direction << " " << r.size;
+  EXPECT_NE(sample(9, 1, 0, 32), sample(9, 0, 0, 32));
+  releaseFaceTextureCache();
+}
+
 // A work area over the face-like feature set with a uniform texture.
 struct WorkArea {
   static constexpr int b = 32, n = 16;

@@ -13,6 +13,7 @@
 #include "facekit/synth/analysis_seam.h"
 #include "facekit/synth/depth_resources.h"
 #include "facekit/synth/face_bin.h"
+#include "facekit/synth/scratch.h"
 #include "facekit/synth/synth_c.h"
 #include "tests/facekit/synth/synth_resources.h"
 #include "tests/support/log_capture.h"
@@ -290,7 +291,10 @@ TEST_F(Facade, OnePhotoIsAnalysedOnceAndTheModelsAreTheSameEitherWay) {
   VlSynth::Img photo = photoOf(rgb, 200);
   std::vector<std::vector<std::vector<unsigned char>>> models;
   for (int k = 0; k < 3; ++k) {
-    if (k == 2) releaseAnalysisCache();  // the third build analyses afresh
+    if (k == 2) {  // the third build analyses, samples and reads afresh
+      vlSynthReleaseKept();
+      EXPECT_EQ(scratchKeptBytes(), 0u);
+    }
     VlSynth synth;  // a facade per build, as the game makes them
     ASSERT_EQ(synth.Init(res.resources.c_str(), false), 0);
     ASSERT_EQ(synth.SetParami(VlSynth::kEyeMode, 1), 0);
