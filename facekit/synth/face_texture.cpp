@@ -196,12 +196,13 @@ void keepTextures(const TextureKey& key, const uint32_t* a, const uint32_t* b) {
 int sampleTextures(const unsigned char* rgb, int w, int h, const FaceSquare& q, int direction,
                    const genModelParam& gm, uint32_t** texA, uint32_t** texB) {
   const int b = gm.makeOverSize, n = gm.modelSize;
+  // The halved photo is needed once per photo (the textures are kept), so
+  // its buffer, as large as the photo, is not kept for later builds.
   unsigned char* work = nullptr;
-  const size_t workBytes = size_t(w) * size_t(h) * 3;
   Photo photo{rgb, w, h};
   while (float(std::min(photo.w, photo.h)) / float(b) > 2.0f) {
     if (!work) {
-      work = static_cast<unsigned char*>(scratchTake(workBytes));
+      work = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(h) * 3));
       if (!work) return 0;
     }
     cal_halfImage3(photo.rgb, work, photo.w, photo.h);
@@ -212,12 +213,12 @@ int sampleTextures(const unsigned char* rgb, int w, int h, const FaceSquare& q, 
   if (!a || (b != n && !bTex)) {
     scratchGive(a, texelBytes(n));
     scratchGive(bTex, texelBytes(b));
-    scratchGive(work, workBytes);
+    std::free(work);
     return 0;
   }
   if (bTex) sampleSquare(photo, q, direction, gm, b, bTex);
   sampleSquare(photo, q, direction, gm, n, a);
-  scratchGive(work, workBytes);
+  std::free(work);
   *texA = a;
   *texB = bTex;
   return 1;

@@ -74,11 +74,13 @@ bool sameSize(const vlmimg_st& a, const vlmimg_st& b) {
   return a.width == b.width && a.height == b.height;
 }
 
-// The container's images 1, 3, 2 and 0, all of one size, each read through
-// a reader of its own and decoded on a thread of its own.
+// The container's images 0 to 3, all of one size, each read through a
+// reader of its own and decoded on a thread of its own. The planes image,
+// the largest by far, is taken first, so the small ones share the other
+// threads meanwhile.
 bool readImages(const char* path, DecodedTemplate* t) {
-  const int slots[4] = {kTemplatePicture, kTemplateSampleMask, kTemplateBlendMask, kTemplatePlanes};
-  vlmimg_st* images[4] = {&t->picture, &t->sampling, &t->blend, &t->planes};
+  const int slots[4] = {kTemplatePlanes, kTemplatePicture, kTemplateSampleMask, kTemplateBlendMask};
+  vlmimg_st* images[4] = {&t->planes, &t->picture, &t->sampling, &t->blend};
   bool read[4] = {false, false, false, false};
   parallelRows(4, 1, [&](int begin, int end) {
     for (int k = begin; k < end; ++k) {

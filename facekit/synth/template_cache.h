@@ -18,8 +18,11 @@
 
 namespace velmora {
 
-// Most bytes of kept images (six templates of 512 x 512).
-constexpr size_t kTemplateCacheBytes = size_t(24) << 20;
+// Most bytes of kept images: two templates of 512 x 512. A capture builds
+// each of its templates once, so only a later capture of the same
+// templates (or a tool building one template again and again) finds them;
+// more would hold memory through the whole capture for little.
+constexpr size_t kTemplateCacheBytes = size_t(8) << 20;
 
 struct DecodedTemplate {
   MftTemplate mft;

@@ -1,11 +1,17 @@
 // Model building at the default sizes (make-over and model textures 512, a
 // 512 x 512 template, a 1280 x 960 photo), the analysis injected and done
 // once: one make-over through the driver (container read, make-over, crop
-// into the work area), one model build through the facade, and the 26
-// builds of one capture, a facade each as the game makes them.
+// into the work area), one model build through the facade, 26 builds of
+// one photo on one template, and the 26 builds of a capture on the 26
+// committed templates, a facade each as the game makes them.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "facekit/synth/make_over_driver.h"
@@ -62,19 +68,25 @@ void BM_MakeOverDriver512(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeOverDriver512)->Unit(benchmark::kMillisecond);
 
-// builds model builds of one photo, a facade each; false on a failure.
+// One model build of the photo on each template, a facade each (templates
+// may repeat); false on a failure.
 bool buildModels(const synth_test::SynthResources& res, std::vector<unsigned char>& rgb,
-                 int builds) {
+                 const std::vector<std::string>& templates) {
   VlSynth::Img photo{kPhotoW, kPhotoH, rgb.data(), nullptr};
-  for (int k = 0; k < builds; ++k) {
+  for (const std::string& path : templates) {
     VlSynth synth;
     void* out = nullptr;
     if (synth.Init(res.resources.c_str(), false) != 0 ||
-        synth.MkOvrSynth(photo, res.templatePath.c_str(), &out) != 0)
+        synth.MkOvrSynth(photo, path.c_str(), &out) != 0)
       return false;
     VlSynth::DestroyFaceBin(out);
   }
   return true;
+}
+
+bool buildModels(const synth_test::SynthResources& res, std::vector<unsigned char>& rgb,
+                 int builds) {
+  return buildModels(res, rgb, std::vector<std::string>(size_t(builds), res.templatePath));
 }
 
 void BM_ModelBuild512(benchmark::State& state) {
@@ -98,5 +110,29 @@ void BM_TwentySixModelsOfOnePhoto(benchmark::State& state) {
   setAnalysisEntry(nullptr);
 }
 BENCHMARK(BM_TwentySixModelsOfOnePhoto)->Unit(benchmark::kMillisecond);
+
+// As a capture builds them: the 26 committed character templates, each
+// once; from the second iteration on (what the kit keeps between builds is warm,
+// all but two templates are decoded afresh).
+void BM_TwentySixCommittedTemplates(benchmark::State& state) {
+  synth_test::SynthResources res(kTemplateSide);
+  std::vector<unsigned char> rgb = landscapePhoto();
+  const char* source = std::getenv("QD_SOURCE_DIR");
+  std::vector<std::string> templates;
+  DIR* dir = source ? opendir((std::string(source) + "/assets/kit/narikiri").c_str()) : nullptr;
+  for (dirent* e; dir && (e = readdir(dir));)
+    if (e->d_name[0] != '.')
+      templates.push_back(std::string(source) + "/assets/kit/narikiri/" + e->d_name + "/face.mko");
+  if (dir) closedir(dir);
+  std::sort(templates.begin(), templates.end());
+  if (templates.size() != size_t(kTemplates)) state.SkipWithError("26 templates not found");
+  FakeAnalysis::install(synth_test::faceRecord());
+  for (auto _ : state) {
+    releaseAnalysisCache();
+    if (!buildModels(res, rgb, templates)) state.SkipWithError("build failed");
+  }
+  setAnalysisEntry(nullptr);
+}
+BENCHMARK(BM_TwentySixCommittedTemplates)->Unit(benchmark::kMillisecond);
 
 }  // namespace
