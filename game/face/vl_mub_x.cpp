@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "facekit/synth/synth_c.h"
 #include "game/face/face_kit_maker.h"
 #include "platform/android/log.h"
 
@@ -38,6 +39,10 @@ VlMubX::~VlMubX() {
   face_.reset();
   renderer_.reset();
   velmora::VlSynth::DestroyFaceBin(container_);
+  // The kit keeps the photo's analysis, textures, decoded templates and work
+  // buffers between builds; a capture's adapter going means its builds are
+  // done, so that memory goes back.
+  velmora::vlSynthReleaseKept();
 }
 
 int VlMubX::Init(const char* resourceDir, const char* commonPartsDir, bool unpremultiply) {
