@@ -5,6 +5,10 @@
 
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // four margins at a time
+#endif
+
 #include "facekit/finder/cascade_eval.h"
 #include "facekit/finder/cascade_eval_wide.h"
 #include "facekit/contract.h"
@@ -212,6 +216,38 @@ void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score
   r->centre[i][1] = float(y) + p.halfScale + float(keyFrom->scaledKey[1]) * p.scale;
 }
 
+// The margins not below 0 (NaN included) of v[0 .. n-1]: the windows a
+// tree's parent lets through. The margins were just written in vector
+// lanes, so they are read back four at a time.
+int countNotBelowZero(const float* v, int n) {
+  int count = 0;
+  int i = 0;
+#ifdef __SSE2__
+  for (; i + 4 <= n; i += 4) {
+    const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(v + i), _mm_setzero_ps()));
+    count += 4 - __builtin_popcount(unsigned(below));
+  }
+#endif
+  for (; i < n; ++i) count += !(v[i] < 0.0f);
+  return count;
+}
+
+// Whether any of margins[c][q .. q + 3], c < children, is above 0.
+bool anyAboveZero(float* const* margins, int children, int q) {
+#ifdef __SSE2__
+  __m128 above = _mm_setzero_ps();
+  for (int c = 0; c < children; ++c) above = _mm_or_ps(above, _mm_cmpgt_ps(_mm_loadu_ps(margins[c] + q), _mm_setzero_ps()));
+  return _mm_movemask_ps(above) != 0;
+#else
+  for (int c = 0; c < children; ++c) {
+    for (int k = 0; k < 4; ++k) {
+      if (margins[c][q + k] > 0.0f) return true;
+    }
+  }
+  return false;
+#endif
+}
+
 // One row of n windows (the first at x0, y; `first` the square-sum image
 // there) through a kind-1 search, storing what the plain loop would in its
 // order: the first cascade over the whole row, then (trees) each child over
@@ -229,8 +265,7 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   }
   // The children run where the parent's margin is not below 0: over the
   // row, leaving the others out, or (when few pass) gathered into a list.
-  int passed = 0;
-  for (int i = 0; i < n; ++i) passed += !(s.margin[i] < 0.0f);
+  const int passed = countNotBelowZero(s.margin, n);
   if (passed == 0) return;
   const bool gathered = passed * 8 < n;
   if (gathered) {
@@ -257,6 +292,11 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   // accepted windows take the branch.
   const int count = gathered ? passed : n;
   for (int q = 0; q < count; ++q) {
+    // Four windows at a time skip when none of them is accepted.
+    if ((q & 3) == 0 && q + 4 <= count && !anyAboveZero(s.childMargin, children < 3 ? children : 3, q)) {
+      q += 3;
+      continue;
+    }
     unsigned hits = 0;
     for (int c = 0; c < children && c < 3; ++c) hits |= unsigned(s.childMargin[c][q] > 0.0f) << c;
     if (!hits) continue;

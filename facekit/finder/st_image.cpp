@@ -368,7 +368,23 @@ void getBrightnessArea(const st_image* img, const int area[4], int* out) {
                  area[2] < img->width && area[3] < img->height,
              "buffers");
   for (int y = area[1]; y <= area[3]; ++y) {
-    for (int x = area[0]; x <= area[2]; ++x) {
+    int x = area[0];
+#ifdef __SSE2__
+    // Four pixels at a time, the same single-precision products and sums in
+    // the same order (SSE2 has no fused multiply-add to change them).
+    const __m128i byte = _mm_set1_epi32(255);
+    for (; x + 3 <= area[2]; x += 4) {
+      const int i = y * img->width + x;
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(img->pixels + i));
+      const __m128 c0 = _mm_cvtepi32_ps(_mm_and_si128(c, byte));
+      const __m128 c1 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, 8), byte));
+      const __m128 c2 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, 16), byte));
+      const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c1, _mm_set1_ps(0.587f)), _mm_mul_ps(c0, _mm_set1_ps(0.299f))),
+                                    _mm_mul_ps(c2, _mm_set1_ps(0.114f)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(sum));
+    }
+#endif
+    for (; x <= area[2]; ++x) {
       const int i = y * img->width + x;
       const int c = img->pixels[i];
       out[i] = int(float(channel(c, 1)) * 0.587f + float(channel(c, 0)) * 0.299f + float(channel(c, 2)) * 0.114f);

@@ -50,6 +50,22 @@ TEST(PixelWords, PackAndUnpackKeepChannelOrder) {
   EXPECT_EQ(grey, 76);
 }
 
+// Grey values of every pixel (rows of a width that leaves a tail) as the
+// single-precision formula gives them.
+TEST(PixelWords, GreyValuesFollowTheFormulaEverywhere) {
+  std::vector<int> pixels(37 * 5);
+  std::mt19937 rng(41);
+  for (int& p : pixels) p = int(rng());
+  const st_image img{37, 5, pixels.data()};
+  std::vector<int> grey(pixels.size(), -1);
+  getBrightness(&img, grey.data());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const int c = pixels[i];
+    const int want = int(float((c >> 8) & 255) * 0.587f + float(c & 255) * 0.299f + float((c >> 16) & 255) * 0.114f);
+    ASSERT_EQ(grey[i], want) << i;
+  }
+}
+
 TEST(Bilinear, SamplesOnTheImageAndAtItsEdges) {
   Fixture f(4, 3);
   int out[3];
