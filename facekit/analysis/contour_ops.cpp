@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #ifdef __SSE2__
@@ -147,10 +148,14 @@ inline int edgeSample(const unsigned char* img, int w, int h, float px, float py
 // Four samples' pixel indexes at once: the same products and the same
 // truncation as edgeSample (a value clamped to 0 .. size - 1 before the
 // truncation toward zero gives the truncated value clamped; NaN reads 0).
+template <bool kClamp>
 inline __m128i edgeIndexes(__m128 px, __m128 py, __m128 w, __m128 h, __m128 lastX, __m128 lastY,
                            __m128i rowWords) {
-  const __m128 cx = _mm_min_ps(_mm_max_ps(_mm_mul_ps(w, px), _mm_setzero_ps()), lastX);
-  const __m128 cy = _mm_min_ps(_mm_max_ps(_mm_mul_ps(h, py), _mm_setzero_ps()), lastY);
+  __m128 cx = _mm_mul_ps(w, px), cy = _mm_mul_ps(h, py);
+  if (kClamp) {
+    cx = _mm_min_ps(_mm_max_ps(cx, _mm_setzero_ps()), lastX);
+    cy = _mm_min_ps(_mm_max_ps(cy, _mm_setzero_ps()), lastY);
+  }
   // Row times width in 16-bit lanes (the caller keeps w h within 16 bits).
   const __m128i row = _mm_mullo_epi16(_mm_cvttps_epi32(cy), rowWords);
   return _mm_add_epi32(row, _mm_cvttps_epi32(cx));
@@ -178,14 +183,30 @@ float edgeRatioScore(float x, float y, float a, float b, const unsigned char* im
     const __m128 d0 = _mm_setr_ps(0.0f, 0.00625f, 0.00625f * 2, 0.00625f * 3);
     const __m128 d1 = _mm_setr_ps(0.00625f * 4, 0.00625f * 5, 0.00625f * 6, 0.00625f * 7);
     const __m128 da[2] = {_mm_mul_ps(d0, va), _mm_mul_ps(d1, va)}, db[2] = {_mm_mul_ps(d0, vb), _mm_mul_ps(d1, vb)};
-    for (int i = 0; i < 8; ++i) {
-      const float t = -0.02f + 0.005f * static_cast<float>(i);
-      const __m128 bx = _mm_set1_ps(x + t * -b), by = _mm_set1_ps(y + t * a);
-      for (int k = 0; k < 2; ++k) {
-        inner += sumAt(img, edgeIndexes(_mm_sub_ps(bx, da[k]), _mm_sub_ps(by, db[k]), vw, vh, lastX, lastY, rowWords));
-        outer += sumAt(img, edgeIndexes(_mm_add_ps(bx, da[k]), _mm_add_ps(by, db[k]), vw, vh, lastX, lastY, rowWords));
+    auto sums = [&](auto clamp) {
+      constexpr bool kClamp = decltype(clamp)::value;
+      for (int i = 0; i < 8; ++i) {
+        const float t = -0.02f + 0.005f * static_cast<float>(i);
+        const __m128 bx = _mm_set1_ps(x + t * -b), by = _mm_set1_ps(y + t * a);
+        for (int k = 0; k < 2; ++k) {
+          inner += sumAt(img, edgeIndexes<kClamp>(_mm_sub_ps(bx, da[k]), _mm_sub_ps(by, db[k]), vw, vh, lastX, lastY,
+                                                  rowWords));
+          outer += sumAt(img, edgeIndexes<kClamp>(_mm_add_ps(bx, da[k]), _mm_add_ps(by, db[k]), vw, vh, lastX, lastY,
+                                                  rowWords));
+        }
       }
-    }
+    };
+    // Every sample lies within 0.02 |b| + 0.04375 |a| of x and 0.02 |a| +
+    // 0.04375 |b| of y; with a margin far above the rounding of the
+    // positions, a point that far inside the image needs no clamping (NaN
+    // fails the test).
+    const float reachX = 0.02f * std::fabs(b) + 0.04375f * std::fabs(a) + 0.001f;
+    const float reachY = 0.02f * std::fabs(a) + 0.04375f * std::fabs(b) + 0.001f;
+    const bool inside = std::fabs(a) <= 2 && std::fabs(b) <= 2 && x - reachX >= 0 && y - reachY >= 0 &&
+                        (x + reachX) * static_cast<float>(w) <= static_cast<float>(w - 1) &&
+                        (y + reachY) * static_cast<float>(h) <= static_cast<float>(h - 1);
+    if (inside) sums(std::false_type{});
+    else sums(std::true_type{});
     return static_cast<float>(inner) / (static_cast<float>(outer) + 8192);
   }
 #endif
