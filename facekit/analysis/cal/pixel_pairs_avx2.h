@@ -1,6 +1,6 @@
-// Both pixels of a cell row for eight cells at once (AVX2): one 32-bit
-// gather at each cell's first index, moved back where its four bytes would
-// run past the image's end and shifted into place again.
+// Pixels of eight cells at once (AVX2): one 32-bit gather at each cell's
+// index, moved back where its four bytes would run past the image's end and
+// shifted into place again; and eight (x, y) points split into their axes.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,6 +17,16 @@ __attribute__((target("avx2"))) inline __m256i pixelPairs8(const unsigned char* 
   const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(img), safe, 1);
   const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, safe), 3);
   return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFFFF));
+}
+
+// requires: img holds pixels >= 4 bytes; every lane of at in 0 .. pixels - 1;
+//           AVX2 as above.
+// ensures:  each lane holds img[at]; nothing outside the image is read.
+__attribute__((target("avx2"))) inline __m256i pixels8(const unsigned char* img, __m256i at, int pixels) {
+  const __m256i safe = _mm256_min_epi32(at, _mm256_set1_epi32(pixels - 4));
+  const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(img), safe, 1);
+  const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, safe), 3);
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(255));
 }
 
 // requires: points holds 16 floats, eight (x, y) pairs; AVX2 as above.

@@ -66,20 +66,23 @@ TEST(FastPathsTest, EdgeRatioMatchesTheOneSampleOracle) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-0.1f, 1.1f), angle(0.0f, 6.2831853f);
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  for (const int side : {64, 128, 300}) {  // 300 x 300 exceeds the 16-bit index lanes
-    const std::vector<unsigned char> img = randomImage(side, side, rng);
-    for (int n = 0; n < 3000; ++n) {
-      const float phi = angle(rng), x = pos(rng), y = pos(rng);
-      const float a = std::cos(phi), b = std::sin(phi);
-      const float got = edgeRatioScore(x, y, a, b, img.data(), side, side);
-      ASSERT_TRUE(sameBits(got, edgeRatioOracle(x, y, a, b, img.data(), side, side)))
-          << side << " at " << x << ", " << y << " normal " << a << ", " << b;
-    }
-    for (const float odd : {nan, inf, -inf, 3.0e7f, -3.0e7f}) {
-      EXPECT_TRUE(sameBits(edgeRatioScore(odd, 0.5f, 1, 0, img.data(), side, side),
-                           edgeRatioOracle(odd, 0.5f, 1, 0, img.data(), side, side)));
-      EXPECT_TRUE(sameBits(edgeRatioScore(0.5f, 0.5f, odd, 0, img.data(), side, side),
-                           edgeRatioOracle(0.5f, 0.5f, odd, 0, img.data(), side, side)));
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const int side : {2, 64, 128, 300}) {  // 300 x 300 exceeds the 16-bit index lanes
+      const std::vector<unsigned char> img = randomImage(side, side, rng);
+      for (int n = 0; n < 3000; ++n) {
+        const float phi = angle(rng), x = pos(rng), y = pos(rng);
+        const float a = std::cos(phi), b = std::sin(phi);
+        const float got = edgeRatioScore(x, y, a, b, img.data(), side, side);
+        ASSERT_TRUE(sameBits(got, edgeRatioOracle(x, y, a, b, img.data(), side, side)))
+            << "wide " << wide << " " << side << " at " << x << ", " << y << " normal " << a << ", " << b;
+      }
+      for (const float odd : {nan, inf, -inf, 3.0e7f, -3.0e7f}) {
+        EXPECT_TRUE(sameBits(edgeRatioScore(odd, 0.5f, 1, 0, img.data(), side, side),
+                             edgeRatioOracle(odd, 0.5f, 1, 0, img.data(), side, side)));
+        EXPECT_TRUE(sameBits(edgeRatioScore(0.5f, 0.5f, odd, 0, img.data(), side, side),
+                             edgeRatioOracle(0.5f, 0.5f, odd, 0, img.data(), side, side)));
+      }
     }
   }
 }
