@@ -225,28 +225,32 @@ void randomNetwork(NeuralNetwork3* net, int inputs, int hidden, std::mt19937& rn
 TEST(FastPathsTest, BatchedCandidatesRateAsOneAtATime) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (const auto& [inputs, hidden] : {std::pair{660, 4}, {1409, 4}, {3, 4}, {37, 3}}) {
-    NeuralNetwork3 net;
-    randomNetwork(&net, inputs, hidden, rng);
-    for (const int count : {1, 7, 8, 9, 23}) {
-      std::vector<std::vector<float>> candidates(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(inputs)));
-      for (auto& c : candidates)
-        for (float& v : c) v = unit(rng);
-      std::vector<float> got(static_cast<size_t>(count));
-      CandidateBatch batch(inputs);
-      int calls = 0;
-      batch.rate(&net, count,
-                 [&](int c, float* in) {
-                   EXPECT_EQ(c, calls++);
-                   std::memcpy(in, candidates[c].data(), sizeof(float) * static_cast<size_t>(inputs));
-                 },
-                 got.data());
-      for (int c = 0; c < count; ++c) {
-        const float want = rateSamples(&net, candidates[c].data(), inputs);
-        ASSERT_TRUE(sameBits(got[c], want)) << inputs << "-" << hidden << " batch of " << count << " candidate " << c;
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const auto& [inputs, hidden] : {std::pair{660, 4}, {1409, 4}, {3, 4}, {37, 3}}) {
+      NeuralNetwork3 net;
+      randomNetwork(&net, inputs, hidden, rng);
+      for (const int count : {1, 7, 8, 9, 23}) {
+        std::vector<std::vector<float>> candidates(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(inputs)));
+        for (auto& c : candidates)
+          for (float& v : c) v = unit(rng);
+        std::vector<float> got(static_cast<size_t>(count));
+        CandidateBatch batch(inputs);
+        int calls = 0;
+        batch.rate(&net, count,
+                   [&](int c, float* in) {
+                     EXPECT_EQ(c, calls++);
+                     std::memcpy(in, candidates[c].data(), sizeof(float) * static_cast<size_t>(inputs));
+                   },
+                   got.data());
+        for (int c = 0; c < count; ++c) {
+          const float want = rateSamples(&net, candidates[c].data(), inputs);
+          ASSERT_TRUE(sameBits(got[c], want)) << "wide " << wide << " " << inputs << "-" << hidden
+              << " batch of " << count << " candidate " << c;
+        }
       }
+      net.CleanUp();
     }
-    net.CleanUp();
   }
 }
 
