@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #ifdef __SSE2__
@@ -14,7 +15,9 @@
 
 #include "facekit/analysis/analysis_state.h"
 #include "facekit/analysis/cal/cal.h"
+#include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/cal/pixel_pairs_avx2.h"  // eight sample positions a step where AVX2 runs
 #include "facekit/analysis/contour.h"
 
 namespace velmora {
@@ -147,10 +150,14 @@ inline int edgeSample(const unsigned char* img, int w, int h, float px, float py
 // Four samples' pixel indexes at once: the same products and the same
 // truncation as edgeSample (a value clamped to 0 .. size - 1 before the
 // truncation toward zero gives the truncated value clamped; NaN reads 0).
+template <bool kClamp>
 inline __m128i edgeIndexes(__m128 px, __m128 py, __m128 w, __m128 h, __m128 lastX, __m128 lastY,
                            __m128i rowWords) {
-  const __m128 cx = _mm_min_ps(_mm_max_ps(_mm_mul_ps(w, px), _mm_setzero_ps()), lastX);
-  const __m128 cy = _mm_min_ps(_mm_max_ps(_mm_mul_ps(h, py), _mm_setzero_ps()), lastY);
+  __m128 cx = _mm_mul_ps(w, px), cy = _mm_mul_ps(h, py);
+  if (kClamp) {
+    cx = _mm_min_ps(_mm_max_ps(cx, _mm_setzero_ps()), lastX);
+    cy = _mm_min_ps(_mm_max_ps(cy, _mm_setzero_ps()), lastY);
+  }
   // Row times width in 16-bit lanes (the caller keeps w h within 16 bits).
   const __m128i row = _mm_mullo_epi16(_mm_cvttps_epi32(cy), rowWords);
   return _mm_add_epi32(row, _mm_cvttps_epi32(cx));
@@ -160,6 +167,56 @@ inline int sumAt(const unsigned char* img, __m128i idx) {
   alignas(16) int i[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(i), idx);
   return img[i[0]] + img[i[1]] + img[i[2]] + img[i[3]];
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight samples' pixel indexes at once, as edgeIndexes (the row product in
+// 32-bit lanes).
+template <bool kClamp>
+__attribute__((target("avx2"))) inline __m256i edgeIndexes8(__m256 px, __m256 py, __m256 w, __m256 h, __m256 lastX,
+                                                            __m256 lastY, __m256i rowWords) {
+  __m256 cx = _mm256_mul_ps(w, px), cy = _mm256_mul_ps(h, py);
+  if (kClamp) {
+    cx = _mm256_min_ps(_mm256_max_ps(cx, _mm256_setzero_ps()), lastX);
+    cy = _mm256_min_ps(_mm256_max_ps(cy, _mm256_setzero_ps()), lastY);
+  }
+  return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(cy), rowWords), _mm256_cvttps_epi32(cx));
+}
+
+__attribute__((target("avx2"))) inline int laneSum8(__m256i v) {
+  const __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  const __m128i t = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_cvtsi128_si32(_mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// The edge ratio's inner and outer sums with all eight distances along the
+// normal at once: the positions of the four-wide steps, lane for lane.
+// requires: w * h in 4 .. 65536; kClamp false only where every sample lies
+// inside the image.
+template <bool kClamp>
+__attribute__((target("avx2"))) void edgeSums8(float x, float y, float a, float b, const unsigned char* img, int w,
+                                               int h, int* inner, int* outer) {
+  const __m256 vw = _mm256_set1_ps(static_cast<float>(w)), vh = _mm256_set1_ps(static_cast<float>(h));
+  const __m256 lastX = _mm256_set1_ps(static_cast<float>(w - 1)), lastY = _mm256_set1_ps(static_cast<float>(h - 1));
+  const __m256i rowWords = _mm256_set1_epi32(w);
+  const __m256 d = _mm256_setr_ps(0.0f, 0.00625f, 0.00625f * 2, 0.00625f * 3, 0.00625f * 4, 0.00625f * 5,
+                                  0.00625f * 6, 0.00625f * 7);
+  const __m256 da = _mm256_mul_ps(d, _mm256_set1_ps(a)), db = _mm256_mul_ps(d, _mm256_set1_ps(b));
+  const int pixels = w * h;
+  __m256i in = _mm256_setzero_si256(), out = _mm256_setzero_si256();
+  for (int i = 0; i < 8; ++i) {
+    const float t = -0.02f + 0.005f * static_cast<float>(i);
+    const __m256 bx = _mm256_set1_ps(x + t * -b), by = _mm256_set1_ps(y + t * a);
+    const __m256i innerAt =
+        edgeIndexes8<kClamp>(_mm256_sub_ps(bx, da), _mm256_sub_ps(by, db), vw, vh, lastX, lastY, rowWords);
+    const __m256i outerAt =
+        edgeIndexes8<kClamp>(_mm256_add_ps(bx, da), _mm256_add_ps(by, db), vw, vh, lastX, lastY, rowWords);
+    in = _mm256_add_epi32(in, velmora::pixels8(img, innerAt, pixels));
+    out = _mm256_add_epi32(out, velmora::pixels8(img, outerAt, pixels));
+  }
+  *inner = laneSum8(in);
+  *outer = laneSum8(out);
 }
 #endif
 
@@ -178,14 +235,37 @@ float edgeRatioScore(float x, float y, float a, float b, const unsigned char* im
     const __m128 d0 = _mm_setr_ps(0.0f, 0.00625f, 0.00625f * 2, 0.00625f * 3);
     const __m128 d1 = _mm_setr_ps(0.00625f * 4, 0.00625f * 5, 0.00625f * 6, 0.00625f * 7);
     const __m128 da[2] = {_mm_mul_ps(d0, va), _mm_mul_ps(d1, va)}, db[2] = {_mm_mul_ps(d0, vb), _mm_mul_ps(d1, vb)};
-    for (int i = 0; i < 8; ++i) {
-      const float t = -0.02f + 0.005f * static_cast<float>(i);
-      const __m128 bx = _mm_set1_ps(x + t * -b), by = _mm_set1_ps(y + t * a);
-      for (int k = 0; k < 2; ++k) {
-        inner += sumAt(img, edgeIndexes(_mm_sub_ps(bx, da[k]), _mm_sub_ps(by, db[k]), vw, vh, lastX, lastY, rowWords));
-        outer += sumAt(img, edgeIndexes(_mm_add_ps(bx, da[k]), _mm_add_ps(by, db[k]), vw, vh, lastX, lastY, rowWords));
+    auto sums = [&](auto clamp) {
+      constexpr bool kClamp = decltype(clamp)::value;
+      for (int i = 0; i < 8; ++i) {
+        const float t = -0.02f + 0.005f * static_cast<float>(i);
+        const __m128 bx = _mm_set1_ps(x + t * -b), by = _mm_set1_ps(y + t * a);
+        for (int k = 0; k < 2; ++k) {
+          inner += sumAt(img, edgeIndexes<kClamp>(_mm_sub_ps(bx, da[k]), _mm_sub_ps(by, db[k]), vw, vh, lastX, lastY,
+                                                  rowWords));
+          outer += sumAt(img, edgeIndexes<kClamp>(_mm_add_ps(bx, da[k]), _mm_add_ps(by, db[k]), vw, vh, lastX, lastY,
+                                                  rowWords));
+        }
       }
+    };
+    // Every sample lies within 0.02 |b| + 0.04375 |a| of x and 0.02 |a| +
+    // 0.04375 |b| of y; with a margin far above the rounding of the
+    // positions, a point that far inside the image needs no clamping (NaN
+    // fails the test).
+    const float reachX = 0.02f * std::fabs(b) + 0.04375f * std::fabs(a) + 0.001f;
+    const float reachY = 0.02f * std::fabs(a) + 0.04375f * std::fabs(b) + 0.001f;
+    const bool inside = std::fabs(a) <= 2 && std::fabs(b) <= 2 && x - reachX >= 0 && y - reachY >= 0 &&
+                        (x + reachX) * static_cast<float>(w) <= static_cast<float>(w - 1) &&
+                        (y + reachY) * static_cast<float>(h) <= static_cast<float>(h - 1);
+#if defined(__x86_64__) || defined(__i386__)
+    if (cal_wideLanesInUse() && static_cast<long>(w) * h >= 4) {
+      if (inside) edgeSums8<false>(x, y, a, b, img, w, h, &inner, &outer);
+      else edgeSums8<true>(x, y, a, b, img, w, h, &inner, &outer);
+      return static_cast<float>(inner) / (static_cast<float>(outer) + 8192);
     }
+#endif
+    if (inside) sums(std::false_type{});
+    else sums(std::true_type{});
     return static_cast<float>(inner) / (static_cast<float>(outer) + 8192);
   }
 #endif

@@ -1,5 +1,4 @@
-// Disjoint-set forest over pixels, union by rank with one-step path
-// shortening.
+// Disjoint-set forest over pixels, union by rank with path compression.
 #include "facekit/analysis/forest.h"
 
 #include <cstdlib>
@@ -38,7 +37,14 @@ int forest::find_root(int x) {
   VL_REQUIRE(x >= 0 && x < count, "x %d count %d", x, count);
   int root = x;
   while (elements[root].parent != root) root = elements[root].parent;
-  elements[x].parent = root;
+  // Every element on the way is pointed at the root: roots, ranks and sizes
+  // stay as they are (only roots are joined), so every later find gives the
+  // root it would have given, in fewer steps.
+  while (elements[x].parent != root) {
+    const int next = elements[x].parent;
+    elements[x].parent = root;
+    x = next;
+  }
   return root;
 }
 

@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "facekit/analysis/cal/cal.h"
+#include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/cal/catmull_rom.h"
 #include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/cal/pixel_pairs_avx2.h"  // eight eye-patch samples a step where AVX2 runs
 #include "facekit/analysis/neural_network3.h"
 #include "facekit/contract.h"
 
@@ -241,12 +243,56 @@ inline void eyeSamples4(const unsigned char* work, const float* positions, __m12
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// Eight samples a step: eyeSamples4's integer operations lane for lane and
+// the same quotient by 255. ensures: out[0 .. returned count) written; the
+// count is `count` rounded down to a multiple of eight.
+__attribute__((target("avx2"))) int eyeSamples8(const unsigned char* work, const float* positions, int count, float dx,
+                                                float dy, float* out) {
+  const __m256 vdx = _mm256_set1_ps(dx), vdy = _mm256_set1_ps(dy);
+  const __m256 sixteen = _mm256_set1_ps(16.0f), limit = _mm256_set1_ps(2047.0f), zero = _mm256_setzero_ps();
+  const __m256i last = _mm256_set1_epi32(kEyePatchSide - 1), fifteen = _mm256_set1_epi32(15);
+  const __m256i full = _mm256_set1_epi32(16), lastPair = _mm256_set1_epi32(kEyePatchSide - 2);
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256 q255 = _mm256_set1_ps(255.0f);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256 px, py;
+    splitPoints8(positions + 2 * i, &px, &py);
+    const __m256i x = _mm256_cvttps_epi32(
+        _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(sixteen, _mm256_add_ps(px, vdx)), zero), limit));
+    const __m256i y = _mm256_cvttps_epi32(
+        _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(sixteen, _mm256_add_ps(py, vdy)), zero), limit));
+    const __m256i ix = _mm256_srai_epi32(x, 4), iy = _mm256_srai_epi32(y, 4);
+    const __m256i fx = _mm256_and_si256(x, fifteen), fy = _mm256_and_si256(y, fifteen);
+    const __m256i iy1 = _mm256_sub_epi32(iy, _mm256_cmpgt_epi32(last, iy));
+    const __m256i column = _mm256_min_epi32(ix, lastPair);
+    const __m256i inside = _mm256_cmpeq_epi32(ix, column);
+    const __m256i w0 = pixelPairs8(work, _mm256_add_epi32(_mm256_slli_epi32(iy, 7), column), kEyePatchPixels);
+    const __m256i w1 = pixelPairs8(work, _mm256_add_epi32(_mm256_slli_epi32(iy1, 7), column), kEyePatchPixels);
+    const __m256i v01 = _mm256_srli_epi32(w0, 8), v11 = _mm256_srli_epi32(w1, 8);
+    const __m256i v00 = _mm256_blendv_epi8(v01, _mm256_and_si256(w0, byte), inside);
+    const __m256i v10 = _mm256_blendv_epi8(v11, _mm256_and_si256(w1, byte), inside);
+    const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);
+    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi16(gx, v00), _mm256_mullo_epi16(fx, v01));
+    const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi16(fx, v11), _mm256_mullo_epi16(gx, v10));
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi16(gy, top), _mm256_mullo_epi16(fy, bottom));
+    const __m256i q = _mm256_and_si256(_mm256_srli_epi32(sum, 8), byte);
+    _mm256_storeu_ps(out + i, _mm256_div_ps(_mm256_cvtepi32_ps(q), q255));
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out) {
   // ccal_interpo4 over the 128 x 128 work image, the same arithmetic.
   int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (cal_wideLanesInUse()) i = eyeSamples8(work, positions, count, dx, dy, out);
+#endif
 #ifdef __SSE2__
   const __m128 vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
   for (; i + 4 <= count; i += 4) eyeSamples4(work, positions + 2 * i, vdx, vdy, out + i);

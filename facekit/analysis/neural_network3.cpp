@@ -11,11 +11,15 @@
 #include <initializer_list>
 #include <vector>
 
+#include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/network_weights.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>  // four candidates a register in the batched pass
 #include <xmmintrin.h>  // _MM_TRANSPOSE4_PS
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>  // eight candidates a register where AVX2 runs
 #endif
 
 namespace velmora {
@@ -218,6 +222,60 @@ float outputFromSums(const NeuralNetwork3& net, const float* sums) {
   return logistic(out);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The batched pass of four hidden units with all eight lanes in one AVX2
+// register per unit: eight inputs of every lane read at once and turned
+// into eight registers of one input each; lane by lane the same products
+// added in the same input order as FeedForward (no fused multiply-add).
+__attribute__((target("avx2"))) void feedForwardLanes8(const NeuralNetwork3& net,
+                                                       const float* const lanes[kForwardLanes],
+                                                       float out[kForwardLanes]) {
+  const int count = net.inputLayer.nodeCount;
+  __m256 sum[kMaxPassUnits];
+  const float* w[kMaxPassUnits];
+  for (int u = 0; u < kMaxPassUnits; ++u) {
+    sum[u] = _mm256_set1_ps(net.inputLayer.biasValues[u] * net.inputLayer.biasWeights[u]);
+    w[u] = net.hiddenLayer.weights + static_cast<int64_t>(u) * count;
+  }
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256 r[8], t[8], q[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(lanes[k] + i);
+    for (int k = 0; k < 8; k += 2) {
+      t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
+      t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
+    }
+    // q[4h + j] holds input j (and, in its upper half, input j + 4) of
+    // lanes 4h .. 4h + 3.
+    for (int h = 0; h < 2; ++h) {
+      q[4 * h + 0] = _mm256_shuffle_ps(t[4 * h], t[4 * h + 2], _MM_SHUFFLE(1, 0, 1, 0));
+      q[4 * h + 1] = _mm256_shuffle_ps(t[4 * h], t[4 * h + 2], _MM_SHUFFLE(3, 2, 3, 2));
+      q[4 * h + 2] = _mm256_shuffle_ps(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(1, 0, 1, 0));
+      q[4 * h + 3] = _mm256_shuffle_ps(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    __m256 in[8];
+    for (int j = 0; j < 4; ++j) {
+      in[j] = _mm256_permute2f128_ps(q[j], q[4 + j], 0x20);
+      in[4 + j] = _mm256_permute2f128_ps(q[j], q[4 + j], 0x31);
+    }
+    for (int j = 0; j < 8; ++j)
+      for (int u = 0; u < kMaxPassUnits; ++u)
+        sum[u] = _mm256_add_ps(sum[u], _mm256_mul_ps(in[j], _mm256_set1_ps(w[u][i + j])));
+  }
+  for (; i < count; ++i) {
+    const __m256 in = _mm256_setr_ps(lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i], lanes[4][i], lanes[5][i],
+                                     lanes[6][i], lanes[7][i]);
+    for (int u = 0; u < kMaxPassUnits; ++u) sum[u] = _mm256_add_ps(sum[u], _mm256_mul_ps(in, _mm256_set1_ps(w[u][i])));
+  }
+  alignas(32) float lanesum[kMaxPassUnits][kForwardLanes];
+  for (int u = 0; u < kMaxPassUnits; ++u) _mm256_store_ps(lanesum[u], sum[u]);
+  for (int k = 0; k < kForwardLanes; ++k) {
+    const float sums[kMaxPassUnits] = {lanesum[0][k], lanesum[1][k], lanesum[2][k], lanesum[3][k]};
+    out[k] = outputFromSums(net, sums);
+  }
+}
+#endif
+
 }  // namespace
 
 void feedForwardLanes(const NeuralNetwork3& net, const float* const lanes[kForwardLanes], float out[kForwardLanes]) {
@@ -226,6 +284,12 @@ void feedForwardLanes(const NeuralNetwork3& net, const float* const lanes[kForwa
     for (int k = 0; k < kForwardLanes; ++k) out[k] = 0.0f;
     return;
   }
+#if defined(__x86_64__) || defined(__i386__)
+  if (hidden == kMaxPassUnits && cal_wideLanesInUse()) {
+    feedForwardLanes8(net, lanes, out);
+    return;
+  }
+#endif
 #ifdef __SSE2__
   if (hidden == kMaxPassUnits) {
     // Eight lanes in two registers per hidden unit; lane by lane the same

@@ -10,7 +10,9 @@
 #include <emmintrin.h>  // four points a step in cal_interpoPoints
 #endif
 
+#include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/cal/pixel_pairs_avx2.h"  // eight points a step where AVX2 runs
 #include "facekit/contract.h"
 
 namespace {
@@ -74,6 +76,54 @@ void blendRGB(const CellWeights& w, const unsigned char* tl, const unsigned char
     out[c] = static_cast<unsigned char>(sum >> 16);
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight points a step of cal_interpoPoints: the four-point step's float
+// operations in the same order, lane for lane (products and sums only, no
+// fused multiply-add). requires: width >= 2, width * height in 4 .. 2^24.
+// ensures: out[0 .. returned count) written; the count is n rounded down to
+// a multiple of eight.
+__attribute__((target("avx2"))) int interpoPoints8(const unsigned char* img, int width, int height,
+                                                   const float* points, int n, float scale, float* out) {
+  const int pixels = width * height;
+  const __m256 vs = _mm256_set1_ps(scale), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 lastX = _mm256_set1_ps(static_cast<float>(width - 1));
+  const __m256 lastY = _mm256_set1_ps(static_cast<float>(height - 1));
+  const __m256i lastYi = _mm256_set1_epi32(height - 1), lastXi2 = _mm256_set1_epi32(width - 2);
+  const __m256i rowWords = _mm256_set1_epi32(width), byte = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256 px, py;
+    velmora::splitPoints8(points + 2 * i, &px, &py);
+    const __m256 x = _mm256_mul_ps(vs, px), y = _mm256_mul_ps(vs, py);
+    const __m256i ix = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x, zero), lastX));
+    const __m256i iy = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), lastY));
+    const __m256i iy1 = _mm256_sub_epi32(iy, _mm256_cmpgt_epi32(lastYi, iy));
+    __m256 f[2] = {_mm256_sub_ps(x, _mm256_cvtepi32_ps(ix)), _mm256_sub_ps(y, _mm256_cvtepi32_ps(iy))};
+    for (__m256& v : f) {
+      const __m256 below = _mm256_cmp_ps(v, zero, _CMP_LT_OQ), above = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
+      v = _mm256_or_ps(_mm256_andnot_ps(_mm256_or_ps(below, above), v), _mm256_and_ps(above, one));
+    }
+    const __m256 fx = f[0], fy = f[1];
+    const __m256i column = _mm256_min_epi32(ix, lastXi2);
+    const __m256i inside = _mm256_cmpeq_epi32(ix, column);
+    const __m256i at[2] = {_mm256_add_epi32(_mm256_mullo_epi32(iy, rowWords), column),
+                           _mm256_add_epi32(_mm256_mullo_epi32(iy1, rowWords), column)};
+    __m256 v[4];
+    for (int r = 0; r < 2; ++r) {
+      const __m256i w = velmora::pixelPairs8(img, at[r], pixels);
+      const __m256i right = _mm256_srli_epi32(w, 8);
+      v[2 * r] = _mm256_cvtepi32_ps(_mm256_blendv_epi8(right, _mm256_and_si256(w, byte), inside));
+      v[2 * r + 1] = _mm256_cvtepi32_ps(right);
+    }
+    const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
+    const __m256 top = _mm256_add_ps(_mm256_mul_ps(gx, v[0]), _mm256_mul_ps(fx, v[1]));
+    const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(gx, v[2]), _mm256_mul_ps(fx, v[3]));
+    _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_mul_ps(gy, top), _mm256_mul_ps(fy, bottom)));
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -158,6 +208,10 @@ void cal_interpoPoints(const unsigned char* img, int width, int height, const fl
   // truncation (NaN reads 0, as in cal_interpo); row * width + column stays
   // below 2^24, so it is exact in floats.
   if (width >= 2 && width <= 32767 && static_cast<long>(width) * height <= (1L << 24)) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (cal_wideLanesInUse() && static_cast<long>(width) * height >= 4)
+      i = interpoPoints8(img, width, height, points, n, scale, out);
+#endif
     const __m128 vs = _mm_set1_ps(scale), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128 lastX = _mm_set1_ps(static_cast<float>(width - 1)), lastY = _mm_set1_ps(static_cast<float>(height - 1));
     const __m128 fw = _mm_set1_ps(static_cast<float>(width));

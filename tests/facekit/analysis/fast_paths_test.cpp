@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/candidate_batch.h"
@@ -20,6 +21,20 @@ namespace {
 using namespace velmora;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The samplers' lane choices to check: the SSE2 baseline, and the AVX2
+// steps where the processor has them.
+std::vector<bool> laneChoices() {
+  std::vector<bool> choices{false};
+  if (cal_wideLanesAvailable()) choices.push_back(true);
+  return choices;
+}
+
+// Forces a lane choice for one scope and restores the run-time pick.
+struct LaneChoice {
+  explicit LaneChoice(bool wide) { cal_setWideLanes(wide); }
+  ~LaneChoice() { cal_setWideLanes(true); }
+};
 
 std::vector<unsigned char> randomImage(int w, int h, std::mt19937& rng) {
   std::vector<unsigned char> img(static_cast<size_t>(w) * h);
@@ -51,20 +66,23 @@ TEST(FastPathsTest, EdgeRatioMatchesTheOneSampleOracle) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-0.1f, 1.1f), angle(0.0f, 6.2831853f);
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  for (const int side : {64, 128, 300}) {  // 300 x 300 exceeds the 16-bit index lanes
-    const std::vector<unsigned char> img = randomImage(side, side, rng);
-    for (int n = 0; n < 3000; ++n) {
-      const float phi = angle(rng), x = pos(rng), y = pos(rng);
-      const float a = std::cos(phi), b = std::sin(phi);
-      const float got = edgeRatioScore(x, y, a, b, img.data(), side, side);
-      ASSERT_TRUE(sameBits(got, edgeRatioOracle(x, y, a, b, img.data(), side, side)))
-          << side << " at " << x << ", " << y << " normal " << a << ", " << b;
-    }
-    for (const float odd : {nan, inf, -inf, 3.0e7f, -3.0e7f}) {
-      EXPECT_TRUE(sameBits(edgeRatioScore(odd, 0.5f, 1, 0, img.data(), side, side),
-                           edgeRatioOracle(odd, 0.5f, 1, 0, img.data(), side, side)));
-      EXPECT_TRUE(sameBits(edgeRatioScore(0.5f, 0.5f, odd, 0, img.data(), side, side),
-                           edgeRatioOracle(0.5f, 0.5f, odd, 0, img.data(), side, side)));
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const int side : {2, 64, 128, 300}) {  // 300 x 300 exceeds the 16-bit index lanes
+      const std::vector<unsigned char> img = randomImage(side, side, rng);
+      for (int n = 0; n < 3000; ++n) {
+        const float phi = angle(rng), x = pos(rng), y = pos(rng);
+        const float a = std::cos(phi), b = std::sin(phi);
+        const float got = edgeRatioScore(x, y, a, b, img.data(), side, side);
+        ASSERT_TRUE(sameBits(got, edgeRatioOracle(x, y, a, b, img.data(), side, side)))
+            << "wide " << wide << " " << side << " at " << x << ", " << y << " normal " << a << ", " << b;
+      }
+      for (const float odd : {nan, inf, -inf, 3.0e7f, -3.0e7f}) {
+        EXPECT_TRUE(sameBits(edgeRatioScore(odd, 0.5f, 1, 0, img.data(), side, side),
+                             edgeRatioOracle(odd, 0.5f, 1, 0, img.data(), side, side)));
+        EXPECT_TRUE(sameBits(edgeRatioScore(0.5f, 0.5f, odd, 0, img.data(), side, side),
+                             edgeRatioOracle(0.5f, 0.5f, odd, 0, img.data(), side, side)));
+      }
     }
   }
 }
@@ -77,18 +95,22 @@ TEST(FastPathsTest, EyeSamplesMatchTheSixteenthSampler) {
   const std::vector<unsigned char> work = randomImage(kEyePatchSide, kEyePatchSide, rng);
   std::uniform_real_distribution<float> pos(-20.0f, 150.0f), shift(-9.0f, 9.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const int count : {1, 3, 4, 7, 660, 1409}) {
-    std::vector<float> at(2 * static_cast<size_t>(count)), got(static_cast<size_t>(count));
-    for (float& v : at) v = pos(rng);
-    at[0] = nan;
-    if (count > 2) at[3] = 1.0e9f;
-    const float dx = shift(rng), dy = shift(rng);
-    sampleEyeWork(work.data(), at.data(), count, dx, dy, got.data());
-    for (int i = 0; i < count; ++i) {
-      auto sixteenth = [](float v) { return v > 0 ? static_cast<unsigned>(std::fmin(v, 1.0e6f)) : 0u; };
-      const int want = ccal_interpo4(work.data(), sixteenth(16 * (at[2 * i] + dx)), sixteenth(16 * (at[2 * i + 1] + dy)),
-                                     kEyePatchSide, kEyePatchSide);
-      ASSERT_TRUE(sameBits(got[i], static_cast<float>(want) / 255.0f)) << "count " << count << " sample " << i;
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const int count : {1, 3, 4, 7, 12, 660, 1409}) {
+      std::vector<float> at(2 * static_cast<size_t>(count)), got(static_cast<size_t>(count));
+      for (float& v : at) v = pos(rng);
+      at[0] = nan;
+      if (count > 2) at[3] = 1.0e9f;
+      const float dx = shift(rng), dy = shift(rng);
+      sampleEyeWork(work.data(), at.data(), count, dx, dy, got.data());
+      for (int i = 0; i < count; ++i) {
+        auto sixteenth = [](float v) { return v > 0 ? static_cast<unsigned>(std::fmin(v, 1.0e6f)) : 0u; };
+        const int want = ccal_interpo4(work.data(), sixteenth(16 * (at[2 * i] + dx)), sixteenth(16 * (at[2 * i + 1] + dy)),
+                                       kEyePatchSide, kEyePatchSide);
+        ASSERT_TRUE(sameBits(got[i], static_cast<float>(want) / 255.0f))
+            << "wide " << wide << " count " << count << " sample " << i;
+      }
     }
   }
 }
@@ -129,17 +151,21 @@ TEST(FastPathsTest, PointSamplesMatchTheFloatSampler) {
   std::uniform_real_distribution<float> pos(-0.3f, 1.3f);
   const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity(), 5.0e8f, -0.25f, 0.999999f};
-  for (const auto& [w, h] : {std::pair{128, 128}, {512, 512}, {1, 9}, {13, 1}}) {
-    const std::vector<unsigned char> img = randomImage(w, h, rng);
-    for (const int n : {3, 4, 1001}) {
-      std::vector<float> pts(2 * static_cast<size_t>(n)), got(static_cast<size_t>(n));
-      for (float& v : pts) v = pos(rng);
-      for (size_t k = 0; k < sizeof odd / sizeof odd[0] && 2 * k + 1 < pts.size(); ++k) pts[2 * k + 1] = odd[k];
-      const float scale = static_cast<float>(w);
-      cal_interpoPoints(img.data(), w, h, pts.data(), n, scale, got.data());
-      for (int i = 0; i < n; ++i)
-        ASSERT_TRUE(sameBits(got[i], cal_interpo(img.data(), scale * pts[2 * i], scale * pts[2 * i + 1], w, h)))
-            << w << "x" << h << " point " << i << " at " << pts[2 * i] << ", " << pts[2 * i + 1];
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const auto& [w, h] : {std::pair{128, 128}, {512, 512}, {1, 9}, {13, 1}, {2, 1}, {3, 1}, {2, 2}}) {
+      const std::vector<unsigned char> img = randomImage(w, h, rng);
+      for (const int n : {3, 4, 13, 1001}) {
+        std::vector<float> pts(2 * static_cast<size_t>(n)), got(static_cast<size_t>(n));
+        for (float& v : pts) v = pos(rng);
+        for (size_t k = 0; k < sizeof odd / sizeof odd[0] && 2 * k + 1 < pts.size(); ++k) pts[2 * k + 1] = odd[k];
+        const float scale = static_cast<float>(w);
+        cal_interpoPoints(img.data(), w, h, pts.data(), n, scale, got.data());
+        for (int i = 0; i < n; ++i)
+          ASSERT_TRUE(sameBits(got[i], cal_interpo(img.data(), scale * pts[2 * i], scale * pts[2 * i + 1], w, h)))
+              << "wide " << wide << " " << w << "x" << h << " point " << i << " at " << pts[2 * i] << ", "
+              << pts[2 * i + 1];
+      }
     }
   }
 }
@@ -199,28 +225,32 @@ void randomNetwork(NeuralNetwork3* net, int inputs, int hidden, std::mt19937& rn
 TEST(FastPathsTest, BatchedCandidatesRateAsOneAtATime) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (const auto& [inputs, hidden] : {std::pair{660, 4}, {1409, 4}, {3, 4}, {37, 3}}) {
-    NeuralNetwork3 net;
-    randomNetwork(&net, inputs, hidden, rng);
-    for (const int count : {1, 7, 8, 9, 23}) {
-      std::vector<std::vector<float>> candidates(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(inputs)));
-      for (auto& c : candidates)
-        for (float& v : c) v = unit(rng);
-      std::vector<float> got(static_cast<size_t>(count));
-      CandidateBatch batch(inputs);
-      int calls = 0;
-      batch.rate(&net, count,
-                 [&](int c, float* in) {
-                   EXPECT_EQ(c, calls++);
-                   std::memcpy(in, candidates[c].data(), sizeof(float) * static_cast<size_t>(inputs));
-                 },
-                 got.data());
-      for (int c = 0; c < count; ++c) {
-        const float want = rateSamples(&net, candidates[c].data(), inputs);
-        ASSERT_TRUE(sameBits(got[c], want)) << inputs << "-" << hidden << " batch of " << count << " candidate " << c;
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const auto& [inputs, hidden] : {std::pair{660, 4}, {1409, 4}, {3, 4}, {37, 3}}) {
+      NeuralNetwork3 net;
+      randomNetwork(&net, inputs, hidden, rng);
+      for (const int count : {1, 7, 8, 9, 23}) {
+        std::vector<std::vector<float>> candidates(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(inputs)));
+        for (auto& c : candidates)
+          for (float& v : c) v = unit(rng);
+        std::vector<float> got(static_cast<size_t>(count));
+        CandidateBatch batch(inputs);
+        int calls = 0;
+        batch.rate(&net, count,
+                   [&](int c, float* in) {
+                     EXPECT_EQ(c, calls++);
+                     std::memcpy(in, candidates[c].data(), sizeof(float) * static_cast<size_t>(inputs));
+                   },
+                   got.data());
+        for (int c = 0; c < count; ++c) {
+          const float want = rateSamples(&net, candidates[c].data(), inputs);
+          ASSERT_TRUE(sameBits(got[c], want)) << "wide " << wide << " " << inputs << "-" << hidden
+              << " batch of " << count << " candidate " << c;
+        }
       }
+      net.CleanUp();
     }
-    net.CleanUp();
   }
 }
 
