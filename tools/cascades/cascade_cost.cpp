@@ -72,11 +72,14 @@ void FaceTreeCost::addImage(const int* grey, int width, int height, SearchCost* 
         float parentTotal = 0.0f;
         bool passed = false;
         long n = countRealStages(&m_[0], &w, 0.0f, &parentTotal, &passed);
+        bool anyChild = false;
         for (int c = 1; passed && c < 4; ++c) {
           float childTotal = 0.0f;
           bool childPassed = false;
           n += countRealStages(&m_[c], &w, parentTotal - m_[c].parentThr, &childTotal, &childPassed);
+          anyChild = anyChild || childPassed;
         }
+        cost->accepted += anyChild;
         ++cost->windows;
         cost->features += n;
       }

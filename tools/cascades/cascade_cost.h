@@ -12,6 +12,7 @@ namespace cascades {
 struct SearchCost {
   long windows = 0;
   long features = 0;
+  long accepted = 0;  // windows that pass the parent and at least one child
   double perWindow() const { return windows ? double(features) / double(windows) : 0.0; }
 };
 

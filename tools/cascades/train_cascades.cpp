@@ -41,21 +41,30 @@ struct FaceRef {
 
 // Roll augmentation, degrees either way: the upright child covers -15..+15,
 // the 20-degree child 10..30 (the finder's children are 20 degrees apart),
-// the eyes what the upright search hands them.
+// the eyes what is left in the face crop, which the finder turns upright
+// by the child's angle.
 constexpr float kUprightRollRange = 15.0f;
 constexpr float kTurnedRollRange = 10.0f;
-constexpr float kEyeRollRange = 15.0f;
+constexpr float kEyeRollRange = 8.0f;
 
 float uniform(std::mt19937* rng, float a, float b) {
   return std::uniform_real_distribution<float>(a, b)(*rng);
 }
 
-// Light, and for some windows blur of a radius up to P / 30 and noise of
-// sigma 3 to 15, as phone photos show them.
-Jitter lightJitter(std::mt19937* rng, int P) {
+// Contrast and brightness only: the eye cascade's jitter. Eyes trained
+// with blur, noise, glasses and wide rolls too also found two eyes in most
+// false face crops of face-free photos.
+Jitter plainLight(std::mt19937* rng) {
   Jitter j;
   j.gain = uniform(rng, 0.7f, 1.3f);
   j.offset = uniform(rng, -30.0f, 30.0f);
+  return j;
+}
+
+// Light, and for some windows blur of a radius up to P / 30 and noise of
+// sigma 3 to 15, as phone photos show them.
+Jitter lightJitter(std::mt19937* rng, int P) {
+  Jitter j = plainLight(rng);
   if ((*rng)() % 4 == 0) j.blur = std::max(1, int(uniform(rng, 0.0f, float(P) / 30.0f)));
   if ((*rng)() % 3 == 0) {
     j.noise = uniform(rng, 3.0f, 15.0f);
@@ -133,12 +142,8 @@ void eyeWindow(const FaceRef& face, int side, float dx, float dy, std::mt19937* 
   const float ey = keyX + dy * ed;
   const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
   const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
-  Jitter j = lightJitter(rng, P);
+  Jitter j = plainLight(rng);
   j.mirror = side == 1;
-  // The eye in the patch after mirroring.
-  const float gx = 1.0f + keyX + dx * ed;
-  const float gy = 1.0f + ey;
-  maybeGlasses(rng, 1, &gx, &gy, ed, &j);
   renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, P, ex, ey, 0.0f), P, j, patch);
 }
 
@@ -392,10 +397,12 @@ int main(int argc, char** argv) {
     // Negatives: windows of the eye search area, scanned as the search does,
     // whose key point is off the eye by 0.15 to 0.75 eye distances (brows,
     // lids, the nose, hair).
-    // Half of the areas come from face-free photos at any place and
-    // scale, so that the eyes also reject what a false face crop shows.
+    // Two in three areas come from face-free photos at any place and
+    // scale, so that the eyes also reject what a false face crop shows:
+    // a face window the face cascades pass on a face-free photo must not
+    // find two eyes.
     const AreaGenerator offEye = [&](std::mt19937* r, AreaScan* area) {
-      if ((*r)() % 2 == 0) {
+      if ((*r)() % 3 != 0) {
         const Pyramid& pyr = *noFacePyramids[(*r)() % noFacePyramids.size()];
         const Photo& photo = pyr.levels[0];
         const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
@@ -406,7 +413,7 @@ int main(int argc, char** argv) {
         f.centreY = uniform(r, 0.0f, float(photo.height));
         f.scale = k;
         f.angle = uniform(r, -0.2f, 0.2f);
-        Jitter j = lightJitter(r, Q);
+        Jitter j = plainLight(r);
         j.mirror = (*r)() & 1;
         renderWindow(pyr, f, Q, j, &area->patch);
         area->sizes.clear();
@@ -420,7 +427,7 @@ int main(int argc, char** argv) {
       const int Q = int(2.8f * ed);
       const float k = eyeDistance(face.label) / ed;
       const float roll = faceRoll(face.label) + uniform(r, -kEyeRollRange, kEyeRollRange) * kPi / 180.0f;
-      Jitter j = lightJitter(r, Q);
+      Jitter j = plainLight(r);
       j.mirror = side == 1;
       const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
       const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
@@ -437,12 +444,13 @@ int main(int argc, char** argv) {
       };
     };
     const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives, negatives / 20}
-                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200},
+                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200,
+                                            200, 200, 200},
                                            0.996f, 0.35f,
                                            negatives, negatives / 20};
     trainCascade("eye", &eye, &pos, plan,
                  [&](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
-                   return mineAreas(offEye, nullptr, model, eyeGrid, want, 400000, seed, out);
+                   return mineAreas(offEye, nullptr, model, eyeGrid, want, 2000000, seed, out);
                  },
                  &eyeRng);
   }

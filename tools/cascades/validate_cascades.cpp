@@ -250,7 +250,12 @@ int main(int argc, char** argv) {
     if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
     ++photos;
     float eyes[4];
+    const long acceptedBefore = cost.accepted;
     const int turn = productTurn(&finder, photo, eyes, &timing, &tree, &cost);
+    if (cost.accepted > acceptedBefore) {
+      std::fprintf(stderr, "%s: %ld upright windows pass the face tree\n", stem.c_str(),
+                   cost.accepted - acceptedBefore);
+    }
     if (turn < 0) continue;
     ++falsePhotos;
     ++falseByTurn[turn];
@@ -285,6 +290,8 @@ int main(int argc, char** argv) {
                timing.runs ? timing.total / timing.runs : 0.0, timing.worst, timing.runs);
   std::fprintf(out, "| features evaluated per window of the face search (mean, upright squares of the face-free photos) | %.2f (%ld windows) | |\n",
                cost.perWindow(), cost.windows);
+  std::fprintf(out, "| windows of those squares that pass the face tree (before the eye search) | %ld | |\n",
+               cost.accepted);
   if (!falseNames.empty()) {
     std::fprintf(out, "\nFace-free photos with a false face:");
     for (const std::string& n : falseNames) std::fprintf(out, " %s", n.c_str());
@@ -309,9 +316,10 @@ int main(int argc, char** argv) {
     std::fclose(notes);
   }
   std::fclose(out);
-  std::printf("found %d/%d, eye error median %.1f%%, analysis %d/%d, false %d/%d, %.2f features per window\n",
+  std::printf("found %d/%d, eye error median %.1f%%, analysis %d/%d, false %d/%d, %.2f features per window,"
+              " %ld of %ld upright face-free windows pass the face tree\n",
               found, faces, 100.0 * median(errors), product.found, product.runs, falsePhotos, photos,
-              cost.perWindow());
+              cost.perWindow(), cost.accepted, cost.windows);
   for (size_t v = 0; v < sweep.size(); ++v) {
     char label[64];
     variantLabel(sweep[v], label, sizeof label);
