@@ -44,7 +44,9 @@ void WindowJudge::prepare(float s, int mirror) {
   if (hasModel_) velmora::scaleMachineFeatures(&model_.m, s, 1.0f, mirror, 0);
 }
 
-bool WindowJudge::accepts(const int* integral, int stride, int x, int y, float s, float* total) {
+namespace {
+
+velmora::featureWindow windowAt(const int* integral, int stride, int x, int y, float s) {
   velmora::featureWindow w{};
   w.integral = integral;
   w.stride = stride;
@@ -52,16 +54,31 @@ bool WindowJudge::accepts(const int* integral, int stride, int x, int y, float s
   w.y = y;
   w.side = velmora::cal4s5n(s);
   w.reciprocal = velmora::pixdifReciprocal(w.side);
+  return w;
+}
+
+}  // namespace
+
+bool WindowJudge::accepts(const int* integral, int stride, int x, int y, float s, float* total,
+                          float* startOut) {
   float start = 0.0f;
   if (hasParent_) {
+    const velmora::featureWindow w = windowAt(integral, stride, x, y, s);
     float p = 0.0f;
     if (velmora::evalRealStages(&parent_.m, &w, 0.0f, &p) < 0.0f) return false;
     start = p - startOffset_;
   }
+  if (startOut) *startOut = start;
+  return acceptsFrom(integral, stride, x, y, s, start, total);
+}
+
+bool WindowJudge::acceptsFrom(const int* integral, int stride, int x, int y, float s, float start,
+                              float* total) {
   if (!hasModel_) {
     *total = start;
     return true;
   }
+  const velmora::featureWindow w = windowAt(integral, stride, x, y, s);
   return velmora::evalRealStages(&model_.m, &w, start, total) >= 0.0f;
 }
 
@@ -158,9 +175,8 @@ long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam
   };
   std::vector<Job> jobs;
   for (int i = 0; i < int(images.size()); ++i) {
-    const int m = std::min(images[size_t(i)].width, images[size_t(i)].height);
-    for (float size = float(grid.winW()); int(size) + 2 < m; size *= 1.2f) {
-      jobs.push_back({i, int(size)});
+    for (int size : scanSizes(std::min(images[size_t(i)].width, images[size_t(i)].height), grid.winW())) {
+      jobs.push_back({i, size});
     }
   }
   std::mt19937 rng(seed);
@@ -181,6 +197,127 @@ long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam
     looked += n;
   });
   return looked.load();
+}
+
+std::vector<int> scanSizes(int shortSide, int winW) {
+  std::vector<int> sizes;
+  for (float size = float(winW); int(size) + 2 < shortSide; size *= 1.2f) sizes.push_back(int(size));
+  return sizes;
+}
+
+long scanWindowCount(const std::vector<ScanImage>& images, const UnitGrid& grid) {
+  long n = 0;
+  for (const ScanImage& img : images) {
+    for (int size : scanSizes(std::min(img.width, img.height), grid.winW())) {
+      const int step = std::max(1, velmora::cal4s5n(0.5f * float(size) / float(grid.winW())));
+      const long nx = std::max(0, img.width - size - 2 + step - 1) / step;
+      const long ny = std::max(0, img.height - size - 2 + step - 1) / step;
+      n += nx * ny;
+    }
+  }
+  return n;
+}
+
+WindowPool::WindowPool(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
+                       const CascadeModel& model, const UnitGrid& grid, long maxWindows)
+    : images_(&images), grid_(&grid) {
+  for (int i = 0; i < int(images.size()); ++i) {
+    for (int size : scanSizes(std::min(images[size_t(i)].width, images[size_t(i)].height), grid.winW())) {
+      Group g;
+      g.image = i;
+      g.size = size;
+      groups_.push_back(std::move(g));
+    }
+  }
+  std::atomic<long> looked{0};
+  std::atomic<long> kept{0};
+  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
+  parallelFor(long(groups_.size()), [&](long j, int t) {
+    if (kept.load() > maxWindows) return;
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
+    WindowJudge& judge = *judges[size_t(t)];
+    Group& g = groups_[size_t(j)];
+    const ScanImage& img = images[size_t(g.image)];
+    const float s = float(g.size) / float(grid.winW());
+    const int step = std::max(1, velmora::cal4s5n(0.5f * s));
+    judge.prepare(s, 0);
+    long n = 0;
+    for (int y = 1; y + g.size + 1 < img.height; y += step) {
+      for (int x = 1; x + g.size + 1 < img.width; x += step) {
+        ++n;
+        float total = 0.0f;
+        float start = 0.0f;
+        if (!judge.accepts(img.integral.data(), img.width, x, y, s, &total, &start)) continue;
+        g.windows.push_back({uint16_t(x), uint16_t(y), start, total});
+      }
+    }
+    g.windows.shrink_to_fit();
+    kept += long(g.windows.size());
+    looked += n;
+  });
+  scanned_ = looked.load();
+  if (kept.load() > maxWindows) {
+    groups_.clear();
+    valid_ = false;
+  }
+  for (const Group& g : groups_) alive_ += long(g.windows.size());
+}
+
+void WindowPool::filter(const CascadeModel& model) {
+  if (model.perStage.empty()) return;
+  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
+  parallelFor(long(groups_.size()), [&](long j, int t) {
+    Group& g = groups_[size_t(j)];
+    if (g.windows.empty()) return;
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(nullptr, model);
+    WindowJudge& judge = *judges[size_t(t)];
+    const ScanImage& img = (*images_)[size_t(g.image)];
+    const float s = float(g.size) / float(grid_->winW());
+    judge.prepare(s, 0);
+    size_t kept = 0;
+    for (Window w : g.windows) {
+      if (!judge.acceptsFrom(img.integral.data(), img.width, w.x, w.y, s, w.start, &w.total)) continue;
+      g.windows[kept++] = w;
+    }
+    g.windows.resize(kept);
+    g.windows.shrink_to_fit();
+  });
+  alive_ = 0;
+  for (const Group& g : groups_) alive_ += long(g.windows.size());
+}
+
+void WindowPool::sample(long wanted, uint32_t seed, SampleSet* out) const {
+  *out = SampleSet{};
+  out->units = grid_->units();
+  // Picks are global indices into the groups in order, drawn without repeats.
+  std::vector<long> picks;
+  if (alive_ <= wanted) {
+    picks.resize(size_t(alive_));
+    for (long i = 0; i < alive_; ++i) picks[size_t(i)] = i;
+  } else {
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<long> any(0, alive_ - 1);
+    while (long(picks.size()) < wanted) {
+      while (long(picks.size()) < wanted) picks.push_back(any(rng));
+      std::sort(picks.begin(), picks.end());
+      picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+    }
+  }
+  std::vector<int> sums(size_t(grid_->units()));
+  size_t group = 0;
+  long first = 0;  // global index of the group's first window
+  for (long p : picks) {
+    while (p >= first + long(groups_[group].windows.size())) {
+      first += long(groups_[group].windows.size());
+      ++group;
+    }
+    const Group& g = groups_[group];
+    const Window& w = g.windows[size_t(p - first)];
+    const ScanImage& img = (*images_)[size_t(g.image)];
+    const float s = float(g.size) / float(grid_->winW());
+    grid_->sums(img.integral.data(), img.width, w.x, w.y, s, sums.data());
+    out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), w.total);
+  }
 }
 
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,

@@ -2,6 +2,7 @@
 // accepts, found with the finder's own stage evaluation.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -32,7 +33,13 @@ class WindowJudge {
   WindowJudge(const velmora::machineParam* parent, const CascadeModel& model);
   // requires: the window of scale s at (x, y) (>= 1) with its squares lies
   //           inside the integral image.
-  bool accepts(const int* integral, int stride, int x, int y, float s, float* total);
+  // start (when given) := the total the model started from (the parent's part).
+  bool accepts(const int* integral, int stride, int x, int y, float s, float* total,
+               float* start = nullptr);
+  // As accepts, with the parent's part already known: the model alone, from
+  // the given start total.
+  bool acceptsFrom(const int* integral, int stride, int x, int y, float s, float start,
+                   float* total);
   void prepare(float s, int mirror);
 
  private:
@@ -62,6 +69,54 @@ void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
 long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, uint32_t seed,
                SampleSet* out);
+
+// The window sizes (pixels) scanned in an image of the given short side:
+// from winW up by factors of 1.2 while the window fits with its border.
+std::vector<int> scanSizes(int shortSide, int winW);
+
+// The number of windows mineScans and WindowPool look at in the images.
+long scanWindowCount(const std::vector<ScanImage>& images, const UnitGrid& grid);
+
+// Every window of the scan images (sizes from winW up by factors of 1.2, the
+// search's step) that a tree parent and a child so far accept, kept with the
+// parent's total. The child filters the pool after every further stage, so
+// each stage's negatives are drawn from all the windows the cascade still
+// accepts, without rescanning the billions the first stages reject.
+class WindowPool {
+ public:
+  // requires: images outlive the pool; parent of kind 1 or null.
+  // ensures:  valid() unless more than maxWindows windows were accepted, in
+  //           which case the pool holds nothing (memory stays bounded).
+  WindowPool(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
+             const CascadeModel& model, const UnitGrid& grid, long maxWindows);
+  bool valid() const { return valid_; }
+  long size() const { return alive_; }
+  long scanned() const { return scanned_; }
+  // ensures: keeps the windows that model accepts from their parent totals;
+  //          their totals become the model's. A model without stages keeps all.
+  void filter(const CascadeModel& model);
+  // ensures: out := up to wanted windows drawn at random without repeats
+  //          (all of them when there are fewer), with the model's totals.
+  void sample(long wanted, uint32_t seed, SampleSet* out) const;
+
+ private:
+  struct Window {
+    uint16_t x, y;
+    float start;  // the total the child starts from (the parent's part)
+    float total;  // the total of the last filter
+  };
+  struct Group {
+    int image = 0;
+    int size = 0;
+    std::vector<Window> windows;
+  };
+  const std::vector<ScanImage>* images_;
+  const UnitGrid* grid_;
+  std::vector<Group> groups_;
+  long alive_ = 0;
+  long scanned_ = 0;
+  bool valid_ = true;
+};
 
 // A rendered area to scan: the windows of the given sizes (pixels) at the
 // search's step whose top-left corner passes allowed(x, y, size).

@@ -1,8 +1,9 @@
 // Trains the finder's four cascades from the labelled photos and writes
 // them with the finder's writer.
 //
-// Usage: cascade_train <work-dir> <out-dir> [quick|eyes]
-// (quick: a small set for trying changes; eyes: the eye cascade only)
+// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces]
+// (quick: a small set for trying changes; eyes: the eye cascade only;
+// faces: the three face cascades only)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
@@ -38,15 +39,53 @@ struct FaceRef {
   int width, height;
 };
 
+// Roll augmentation, degrees either way: the upright child covers -15..+15,
+// the 20-degree child 10..30 (the finder's children are 20 degrees apart),
+// the eyes what is left in the face crop, which the finder turns upright
+// by the child's angle.
+constexpr float kUprightRollRange = 15.0f;
+constexpr float kTurnedRollRange = 10.0f;
+constexpr float kEyeRollRange = 8.0f;
+
 float uniform(std::mt19937* rng, float a, float b) {
   return std::uniform_real_distribution<float>(a, b)(*rng);
 }
 
-Jitter lightJitter(std::mt19937* rng) {
+// Contrast and brightness only: the eye cascade's jitter. Eyes trained
+// with blur, noise, glasses and wide rolls too also found two eyes in most
+// false face crops of face-free photos.
+Jitter plainLight(std::mt19937* rng) {
   Jitter j;
   j.gain = uniform(rng, 0.7f, 1.3f);
   j.offset = uniform(rng, -30.0f, 30.0f);
   return j;
+}
+
+// Light, and for some windows blur of a radius up to P / 30 and noise of
+// sigma 3 to 15, as phone photos show them.
+Jitter lightJitter(std::mt19937* rng, int P) {
+  Jitter j = plainLight(rng);
+  if ((*rng)() % 4 == 0) j.blur = std::max(1, int(uniform(rng, 0.0f, float(P) / 30.0f)));
+  if ((*rng)() % 3 == 0) {
+    j.noise = uniform(rng, 3.0f, 15.0f);
+    j.noiseSeed = (*rng)();
+  }
+  return j;
+}
+
+// Glasses over one in six windows: rims about the given eye centres (patch
+// pixels), of radius 0.3 eye distances, dark, with lenses up to half dark.
+void maybeGlasses(std::mt19937* rng, int rims, const float* x, const float* y, float ed, Jitter* j) {
+  if ((*rng)() % 6 != 0) return;
+  j->rims = rims;
+  for (int r = 0; r < rims; ++r) {
+    j->rimX[r] = x[r];
+    j->rimY[r] = y[r];
+  }
+  j->rimRadius = 0.3f * ed * uniform(rng, 0.85f, 1.15f);
+  j->rimWidth = std::max(1.0f, 0.06f * ed * uniform(rng, 0.5f, 1.5f));
+  j->rimGrey = uniform(rng, 5.0f, 70.0f);
+  j->lensGain = (*rng)() % 2 ? 1.0f : uniform(rng, 0.5f, 1.0f);
 }
 
 // True when the frame's window, turned or not, stays inside the photo but
@@ -58,8 +97,9 @@ bool insidePhoto(const WindowFrame& f, int P, int width, int height) {
 }
 
 // A face window: the upright face frame turned by angle (radians), with
-// jitter of position, size and roll.
-bool faceWindow(const FaceRef& face, float angle, std::mt19937* rng, WindowPatch* patch, float* s) {
+// jitter of position, size and roll (up to rollRange degrees either way).
+bool faceWindow(const FaceRef& face, float angle, float rollRange, std::mt19937* rng, WindowPatch* patch,
+                float* s) {
   const int P = int(std::exp(uniform(rng, std::log(20.0f), std::log(110.0f))));
   const float span = kEyeSpan * uniform(rng, 0.9f, 1.1f);
   const float k = eyeDistance(face.label) / (span * float(P));
@@ -67,11 +107,18 @@ bool faceWindow(const FaceRef& face, float angle, std::mt19937* rng, WindowPatch
   const float midY = 0.5f * (face.label.rightY + face.label.leftY);
   const float ex = 0.5f * float(P) + uniform(rng, -0.04f, 0.04f) * float(P);
   const float ey = kEyeRow * float(P) + uniform(rng, -0.04f, 0.04f) * float(P);
-  const float roll = faceRoll(face.label) + uniform(rng, -5.0f, 5.0f) * kPi / 180.0f;
+  const float roll = faceRoll(face.label) + uniform(rng, -rollRange, rollRange) * kPi / 180.0f;
   const WindowFrame f = pointFrame(midX, midY, roll, k, P, ex, ey, angle);
   if (!insidePhoto(f, P, face.width, face.height)) return false;
-  Jitter j = lightJitter(rng);
+  Jitter j = lightJitter(rng, P);
   j.mirror = (*rng)() & 1;
+  if (angle == 0.0f) {
+    // The eyes in the patch (the window sits at (1, 1)), mirrored or not.
+    const float half = 0.5f * span * float(P);
+    const float x[2] = {1.0f + ex + half, 1.0f + ex - half};
+    const float y[2] = {1.0f + ey, 1.0f + ey};
+    maybeGlasses(rng, 2, x, y, span * float(P), &j);
+  }
   // A mirrored window shows the face turned the other way: draw it turned
   // by -angle so that the mirror brings it to angle.
   const WindowFrame g = j.mirror ? pointFrame(midX, midY, roll, k, P, float(P) - ex, ey, -angle) : f;
@@ -89,22 +136,23 @@ void eyeWindow(const FaceRef& face, int side, float dx, float dy, std::mt19937* 
   const int P = int(ed * uniform(rng, 0.45f, 1.1f));
   *s = float(P) / float(kEyeWin);
   const float k = eyeDistance(face.label) / ed;
-  const float roll = faceRoll(face.label) + uniform(rng, -8.0f, 8.0f) * kPi / 180.0f;
+  const float roll = faceRoll(face.label) + uniform(rng, -kEyeRollRange, kEyeRollRange) * kPi / 180.0f;
   const float keyX = (float(kEyeKey) + 0.5f) * *s;
   const float ex = side == 0 ? keyX + dx * ed : float(P) - keyX - dx * ed;
   const float ey = keyX + dy * ed;
   const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
   const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
-  Jitter j = lightJitter(rng);
+  Jitter j = plainLight(rng);
   j.mirror = side == 1;
   renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, P, ex, ey, 0.0f), P, j, patch);
 }
 
 // Positives of a face cascade: perFace windows of every face at each of
-// the angles, kept when the parent (if any) accepts them.
+// the angles, rolled up to rollRange degrees either way, kept when the
+// parent (if any) accepts them.
 SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<float>& angles,
-                        int perFace, const velmora::machineParam* parent, const UnitGrid& grid,
-                        uint32_t seed) {
+                        const std::vector<float>& rollRange, int perFace,
+                        const velmora::machineParam* parent, const UnitGrid& grid, uint32_t seed) {
   SampleSet out;
   out.units = grid.units();
   std::mutex lock;
@@ -114,11 +162,11 @@ SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<flo
     if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, none);
     std::mt19937 rng(seed + uint32_t(i) * 2654435761u);
     const FaceRef& face = faces[size_t(i / perFace)];
-    const float angle = angles[size_t(i % perFace) % angles.size()];
+    const size_t a = size_t(i % perFace) % angles.size();
     WindowPatch patch;
     float s = 1.0f;
     for (int tries = 0; tries < 4; ++tries) {
-      if (!faceWindow(face, angle + uniform(&rng, -4.0f, 4.0f) * kPi / 180.0f, &rng, &patch, &s)) {
+      if (!faceWindow(face, angles[a], rollRange[a], &rng, &patch, &s)) {
         continue;
       }
       float total = 0.0f;
@@ -153,11 +201,16 @@ SampleSet eyePositives(const std::vector<FaceRef>& faces, int perFace, const Uni
   return out;
 }
 
+// Windows a mining pool may hold (12 bytes each).
+constexpr long kPoolWindows = 60000000;
+
 struct Schedule {
   std::vector<int> maxWeak;
   float minHit;
   float maxFalse;
   long negatives;
+  // Training ends when the miner finds fewer negatives than this.
+  long minNegatives;
 };
 
 // Trains stages with bootstrapping: before each stage the negatives that
@@ -174,7 +227,7 @@ void trainCascade(const char* name, CascadeModel* model, SampleSet* pos, const S
     const long looked = need > 0 ? mine(*model, need, uint32_t((*rng)()), &neg) : 0;
     std::fprintf(stderr, "%s: stage %zu, %ld negatives (%ld windows looked at), %ld positives\n",
                  name, k + 1, neg.size(), looked, pos->size());
-    if (neg.size() < plan.negatives / 20) {
+    if (neg.size() < plan.minNegatives) {
       std::fprintf(stderr, "%s: negatives exhausted, cascade complete\n", name);
       break;
     }
@@ -202,13 +255,14 @@ bool writeModel(const CascadeModel& model, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes]\n");
+    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces]\n");
     return 2;
   }
   const std::string work = argv[1];
   const std::string outDir = argv[2];
   const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
   const bool eyesOnly = argc > 3 && std::strcmp(argv[3], "eyes") == 0;
+  const bool facesOnly = argc > 3 && std::strcmp(argv[3], "faces") == 0;
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
@@ -229,7 +283,12 @@ int main(int argc, char** argv) {
     if (split.heldNoFace(stem)) continue;
     Photo photo;
     if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
-    addScanImages(photo, {160, 200, 260, 340, 440, 560}, &scans);
+    // The extra manifests' many pictures at one size, the others at six.
+    if (stem.rfind("x_", 0) == 0) {
+      addScanImages(photo, {200}, &scans);
+    } else {
+      addScanImages(photo, {160, 200, 260, 340, 440, 560}, &scans);
+    }
     noFacePyramids.push_back(std::make_unique<Pyramid>(photo));
     ++nofaces;
   }
@@ -260,8 +319,9 @@ int main(int argc, char** argv) {
     // The tree parent accepts faces of all three angles.
     CascadeModel parent = faceModel();
     {
-      SampleSet pos = facePositives(faces, {0.0f, deg20, -deg20}, perFace, nullptr, faceGrid, 1);
-      const Schedule plan{{8, 16, 24}, 0.998f, 0.5f, negatives};
+      SampleSet pos = facePositives(faces, {0.0f, deg20, -deg20}, {kUprightRollRange, kTurnedRollRange, kTurnedRollRange},
+                                    perFace, nullptr, faceGrid, 1);
+      const Schedule plan{{8, 16, 24}, 0.998f, 0.5f, negatives, negatives / 20};
       trainCascade("parent", &parent, &pos, plan, scanMiner(nullptr), &rng);
     }
     ok = writeModel(parent, outDir + "/pbface020machineparam");
@@ -270,23 +330,59 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "parent cascade not usable\n");
       return 1;
     }
-    const Schedule childPlan = quick ? Schedule{{12, 20, 30, 40}, 0.995f, 0.4f, negatives}
+    // The children are trained on the parent's pool of accepted windows until
+    // hardly any of its windows pass: a face-free photo in four turns shows
+    // the search close to a million windows.
+    const Schedule childPlan = quick ? Schedule{{12, 20, 30, 40}, 0.995f, 0.4f, negatives, negatives / 20}
                                      : Schedule{{12, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160,
-                                                 180, 200, 200, 200, 200, 200, 200},
-                                                0.996f, 0.35f, negatives};
+                                                 180, 200, 200, 200, 200, 200, 200, 200, 200, 200,
+                                                 200, 200, 200},
+                                                0.997f, 0.35f, negatives, 40};
+    // Early stages mine by scanning until the windows the cascade still
+    // accepts would fit a pool (kPoolWindows); from then on each stage draws
+    // from the pool, filtered by the stages so far.
+    const long allWindows = scanWindowCount(scans, faceGrid);
+    auto poolMiner = [&](std::unique_ptr<WindowPool>* pool, double* rate) {
+      return [&, pool, rate](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
+        if (!*pool && *rate * double(allWindows) < double(kPoolWindows)) {
+          const auto t1 = std::chrono::steady_clock::now();
+          auto made = std::make_unique<WindowPool>(scans, &parentRecord, model, faceGrid, kPoolWindows);
+          std::fprintf(stderr, "  pool of %ld windows from %ld, %.0f s\n", made->size(), made->scanned(),
+                       secondsSince(t1));
+          if (made->valid()) *pool = std::move(made);
+        }
+        if (!*pool) {
+          const long looked = mineScans(scans, &parentRecord, model, faceGrid, want, seed, out);
+          *rate = double(want) / double(std::max(1L, looked));
+          return looked;
+        }
+        (*pool)->filter(model);
+        (*pool)->sample(out->size() + want, seed, out);
+        std::fprintf(stderr, "  pool: %ld windows still accepted\n", (*pool)->size());
+        return (*pool)->size();
+      };
+    };
     CascadeModel child0 = faceModel();
     {
-      SampleSet pos = facePositives(faces, {0.0f}, perFace, &parentRecord, faceGrid, 2);
-      trainCascade("child 0", &child0, &pos, childPlan, scanMiner(&parentRecord), &rng);
+      SampleSet pos = facePositives(faces, {0.0f}, {kUprightRollRange}, perFace, &parentRecord, faceGrid, 2);
+      std::unique_ptr<WindowPool> pool;
+      double rate = 1.0;
+      trainCascade("child 0", &child0, &pos, childPlan, poolMiner(&pool, &rate), &rng);
     }
     ok = ok && writeModel(child0, outDir + "/pbface0machineparam");
     CascadeModel child20 = faceModel();
     {
-      SampleSet pos = facePositives(faces, {deg20}, perFace, &parentRecord, faceGrid, 3);
-      trainCascade("child 20", &child20, &pos, childPlan, scanMiner(&parentRecord), &rng);
+      SampleSet pos = facePositives(faces, {deg20}, {kTurnedRollRange}, perFace, &parentRecord, faceGrid, 3);
+      std::unique_ptr<WindowPool> pool;
+      double rate = 1.0;
+      trainCascade("child 20", &child20, &pos, childPlan, poolMiner(&pool, &rate), &rng);
     }
     ok = ok && writeModel(child20, outDir + "/pbface20machineparam");
     velmora::deleteCascadeMachineParamInherit(&parentRecord);
+  }
+  if (facesOnly) {
+    std::fprintf(stderr, "training took %.0f s\n", secondsSince(t0));
+    return ok ? 0 : 1;
   }
 
   // The eye cascade draws from its own seed, so "eyes" alone trains the
@@ -301,10 +397,12 @@ int main(int argc, char** argv) {
     // Negatives: windows of the eye search area, scanned as the search does,
     // whose key point is off the eye by 0.15 to 0.75 eye distances (brows,
     // lids, the nose, hair).
-    // Half of the areas come from face-free photos at any place and
-    // scale, so that the eyes also reject what a false face crop shows.
+    // Two in three areas come from face-free photos at any place and
+    // scale, so that the eyes also reject what a false face crop shows:
+    // a face window the face cascades pass on a face-free photo must not
+    // find two eyes.
     const AreaGenerator offEye = [&](std::mt19937* r, AreaScan* area) {
-      if ((*r)() % 2 == 0) {
+      if ((*r)() % 3 != 0) {
         const Pyramid& pyr = *noFacePyramids[(*r)() % noFacePyramids.size()];
         const Photo& photo = pyr.levels[0];
         const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
@@ -315,7 +413,7 @@ int main(int argc, char** argv) {
         f.centreY = uniform(r, 0.0f, float(photo.height));
         f.scale = k;
         f.angle = uniform(r, -0.2f, 0.2f);
-        Jitter j = lightJitter(r);
+        Jitter j = plainLight(r);
         j.mirror = (*r)() & 1;
         renderWindow(pyr, f, Q, j, &area->patch);
         area->sizes.clear();
@@ -328,8 +426,8 @@ int main(int argc, char** argv) {
       const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
       const int Q = int(2.8f * ed);
       const float k = eyeDistance(face.label) / ed;
-      const float roll = faceRoll(face.label) + uniform(r, -8.0f, 8.0f) * kPi / 180.0f;
-      Jitter j = lightJitter(r);
+      const float roll = faceRoll(face.label) + uniform(r, -kEyeRollRange, kEyeRollRange) * kPi / 180.0f;
+      Jitter j = plainLight(r);
       j.mirror = side == 1;
       const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
       const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
@@ -345,13 +443,14 @@ int main(int argc, char** argv) {
         return dx * dx + dy * dy >= 0.15f * 0.15f && std::fabs(dx) <= 0.5f && std::fabs(dy) <= 0.75f;
       };
     };
-    const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives}
-                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200},
+    const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives, negatives / 20}
+                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200,
+                                            200, 200, 200},
                                            0.996f, 0.35f,
-                                           negatives};
+                                           negatives, negatives / 20};
     trainCascade("eye", &eye, &pos, plan,
                  [&](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
-                   return mineAreas(offEye, nullptr, model, eyeGrid, want, 400000, seed, out);
+                   return mineAreas(offEye, nullptr, model, eyeGrid, want, 2000000, seed, out);
                  },
                  &eyeRng);
   }

@@ -24,6 +24,7 @@
 
 #include "facekit/analysis/analysis_square.h"
 #include "facekit/finder/test_recognition.h"
+#include "tools/cascades/cascade_cost.h"
 #include "tools/cascades/face_square.h"
 #include "tools/cascades/photo_variants.h"
 #include "tools/cascades/training_photos.h"
@@ -83,9 +84,24 @@ float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float 
   return std::max(*e1, *e2);
 }
 
+// The face tree's cost on a 512 x 512 square as the finder searches it: the
+// copy shrunk to a short side of 200, its grey values.
+void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost) {
+  velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide,
+                        reinterpret_cast<int*>(const_cast<uint32_t*>(square))};
+  velmora::st_image small{};
+  if (velmora::contractImage_if_ac(&src, &small, float(velmora::kSquareSide) / 200.0f)) return;
+  std::vector<int> grey(size_t(small.width) * size_t(small.height));
+  velmora::getBrightness(&small, grey.data());
+  tree->addImage(grey.data(), small.width, small.height, cost);
+  velmora::releaseImagePixels(&small);
+}
+
 // What the analysis does with a photo: the first turn whose square shows a
-// face (-1 for none), with that face's eyes.
-int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing) {
+// face (-1 for none), with that face's eyes. With a tree, the upright
+// square's search cost is added to cost.
+int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing,
+                FaceTreeCost* tree = nullptr, SearchCost* cost = nullptr) {
   // The analysis takes RGB rows from the top.
   std::vector<unsigned char> rgb(size_t(photo.width) * size_t(photo.height) * 3);
   for (int r = 0; r < photo.height; ++r) {
@@ -102,6 +118,7 @@ int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eye
     int h = 0;
     velmora::turnPhoto(rgb.data(), photo.width, photo.height, t, copy.data(), &w, &h);
     velmora::resampleAnalysisSquare(copy.data(), w, h, square.data());
+    if (t == 0 && tree) addSquareCost(tree, square.data(), cost);
     if (findEyes(finder, reinterpret_cast<int*>(square.data()), eyes, timing)) return t;
   }
   return -1;
@@ -224,6 +241,8 @@ int main(int argc, char** argv) {
   int falsePhotos = 0;
   int falseByTurn[velmora::kTurnTries] = {};
   std::vector<std::string> falseNames;
+  FaceTreeCost tree(argv[2]);
+  SearchCost cost;
   const std::vector<std::string> stems = listPpmStems(work + "/ppm-nofaces");
   for (const std::string& stem : stems) {
     if (!split.heldNoFace(stem)) continue;
@@ -231,7 +250,12 @@ int main(int argc, char** argv) {
     if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
     ++photos;
     float eyes[4];
-    const int turn = productTurn(&finder, photo, eyes, &timing);
+    const long acceptedBefore = cost.accepted;
+    const int turn = productTurn(&finder, photo, eyes, &timing, &tree, &cost);
+    if (cost.accepted > acceptedBefore) {
+      std::fprintf(stderr, "%s: %ld upright windows pass the face tree\n", stem.c_str(),
+                   cost.accepted - acceptedBefore);
+    }
     if (turn < 0) continue;
     ++falsePhotos;
     ++falseByTurn[turn];
@@ -264,6 +288,10 @@ int main(int argc, char** argv) {
                falsePhotos, photos, falseByTurn[0], falseByTurn[1], falseByTurn[2], falseByTurn[3]);
   std::fprintf(out, "| search time per 512 x 512 square | mean %.1f ms, worst %.1f ms (%d runs) | |\n",
                timing.runs ? timing.total / timing.runs : 0.0, timing.worst, timing.runs);
+  std::fprintf(out, "| features evaluated per window of the face search (mean, upright squares of the face-free photos) | %.2f (%ld windows) | |\n",
+               cost.perWindow(), cost.windows);
+  std::fprintf(out, "| windows of those squares that pass the face tree (before the eye search) | %ld | |\n",
+               cost.accepted);
   if (!falseNames.empty()) {
     std::fprintf(out, "\nFace-free photos with a false face:");
     for (const std::string& n : falseNames) std::fprintf(out, " %s", n.c_str());
@@ -288,8 +316,10 @@ int main(int argc, char** argv) {
     std::fclose(notes);
   }
   std::fclose(out);
-  std::printf("found %d/%d, eye error median %.1f%%, analysis %d/%d, false %d/%d\n", found, faces,
-              100.0 * median(errors), product.found, product.runs, falsePhotos, photos);
+  std::printf("found %d/%d, eye error median %.1f%%, analysis %d/%d, false %d/%d, %.2f features per window,"
+              " %ld of %ld upright face-free windows pass the face tree\n",
+              found, faces, 100.0 * median(errors), product.found, product.runs, falsePhotos, photos,
+              cost.perWindow(), cost.accepted, cost.windows);
   for (size_t v = 0; v < sweep.size(); ++v) {
     char label[64];
     variantLabel(sweep[v], label, sizeof label);

@@ -1,7 +1,9 @@
 #include "tools/cascades/window_sampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "facekit/finder/integral_image.h"
 #include "facekit/finder/pixdif_feature.h"
@@ -31,6 +33,52 @@ void UnitGrid::sums(const int* integral, int stride, int x, int y, float s, int*
     out[u] = velmora::boxSumAt(integral, stride, x + c[2 * u], y + c[2 * u + 1], d);
   }
 }
+
+namespace {
+
+void drawGlasses(const Jitter& j, int side, std::vector<int>* grey) {
+  for (int i = 0; i < side; ++i) {
+    for (int x = 0; x < side; ++x) {
+      int& g = (*grey)[size_t(i) * size_t(side) + size_t(x)];
+      for (int r = 0; r < j.rims; ++r) {
+        const float d = std::hypot(float(x) - j.rimX[r], 1.25f * (float(i) - j.rimY[r]));
+        if (std::fabs(d - j.rimRadius) <= 0.5f * j.rimWidth) {
+          g = int(j.rimGrey);
+        } else if (d < j.rimRadius) {
+          g = int(float(g) * j.lensGain);
+        }
+      }
+      if (j.rims == 2) {
+        const float y = 0.5f * (j.rimY[0] + j.rimY[1]);
+        const float lo = std::min(j.rimX[0], j.rimX[1]) + j.rimRadius;
+        const float hi = std::max(j.rimX[0], j.rimX[1]) - j.rimRadius;
+        if (float(x) >= lo && float(x) <= hi && std::fabs(float(i) - y) <= 0.5f * j.rimWidth) g = int(j.rimGrey);
+      }
+    }
+  }
+}
+
+// Two passes of a box blur of the given radius, edges repeated.
+void boxBlur(int radius, int side, std::vector<int>* grey) {
+  std::vector<int> tmp(grey->size());
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < side; ++i) {
+      for (int x = 0; x < side; ++x) {
+        int sum = 0;
+        for (int d = -radius; d <= radius; ++d) {
+          const int xx = std::clamp(x + d, 0, side - 1);
+          sum += pass == 0 ? (*grey)[size_t(i) * size_t(side) + size_t(xx)]
+                           : (*grey)[size_t(xx) * size_t(side) + size_t(i)];
+        }
+        const size_t at = pass == 0 ? size_t(i) * size_t(side) + size_t(x) : size_t(x) * size_t(side) + size_t(i);
+        tmp[at] = sum / (2 * radius + 1);
+      }
+    }
+    grey->swap(tmp);
+  }
+}
+
+}  // namespace
 
 Pyramid::Pyramid(const Photo& photo) {
   levels.push_back(photo);
@@ -85,6 +133,13 @@ void renderWindow(const Pyramid& pyr, const WindowFrame& frame, int P, const Jit
   out->grey.assign(colour.size(), 0);
   out->integral.assign(colour.size(), 0);
   velmora::getBrightness(&patch, out->grey.data());
+  if (jitter.rims > 0) drawGlasses(jitter, side, &out->grey);
+  if (jitter.blur > 0) boxBlur(jitter.blur, side, &out->grey);
+  if (jitter.noise > 0.0f) {
+    std::mt19937 rng(jitter.noiseSeed);
+    std::normal_distribution<float> gauss(0.0f, jitter.noise);
+    for (int& g : out->grey) g = std::clamp(int(std::lround(float(g) + gauss(rng))), 0, 255);
+  }
   velmora::makeIntegralImage_np(out->grey.data(), out->integral.data(), &patch);
 }
 

@@ -73,10 +73,20 @@ struct Jitter {
   float gain = 1.0f;    // contrast
   float offset = 0.0f;  // brightness
   bool mirror = false;  // flip the columns of the window
+  int blur = 0;         // radius in patch pixels of a box blur (two passes)
+  float noise = 0.0f;   // sigma of grey noise
+  unsigned noiseSeed = 0;
+  // Glasses drawn over the grey window: rims of radius rimRadius about each
+  // centre (patch pixels, after mirroring), rimWidth wide at grey rimGrey,
+  // lenses darkened by lensGain, and a bridge between the first two rims.
+  int rims = 0;
+  float rimX[2] = {}, rimY[2] = {};
+  float rimRadius = 0.0f, rimWidth = 1.0f, rimGrey = 30.0f, lensGain = 1.0f;
 };
 
 // Renders window P pixels wide of the frame (bilinear from the nearest
-// pyramid level, then the finder's grey values and integral image).
+// pyramid level, then the finder's grey values with the jitter's glasses,
+// blur and noise, and their integral image).
 void renderWindow(const Pyramid& pyr, const WindowFrame& frame, int P, const Jitter& jitter,
                   WindowPatch* out);
 

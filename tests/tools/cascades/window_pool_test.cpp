@@ -1,0 +1,136 @@
+// The trainer's window pool against the window judge it stands in for: on
+// small random pictures the pool holds exactly the windows a full scan
+// accepts, with the same totals, before and after a child's stages filter it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "facekit/finder/integral_image.h"
+#include "facekit/finder/machine_param.h"
+#include "facekit/finder/pixdif_feature.h"
+#include "tools/cascades/negative_mining.h"
+
+namespace cascades {
+namespace {
+
+constexpr int kWin = 8;
+
+ScanImage randomImage(int width, int height, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<int> grey(size_t(width) * size_t(height));
+  for (int& g : grey) g = int(rng() % 256);
+  ScanImage img;
+  img.width = width;
+  img.height = height;
+  img.integral.assign(grey.size(), 0);
+  velmora::st_image shape{width, height, nullptr};
+  velmora::makeIntegralImage_np(grey.data(), img.integral.data(), &shape);
+  return img;
+}
+
+// A model of the given stages with random rules whose tables favour one
+// sign of the feature, thresholds that pass about half the windows.
+CascadeModel randomModel(const std::vector<int>& perStage, uint32_t seed) {
+  std::mt19937 rng(seed);
+  CascadeModel m;
+  m.winW = m.winH = kWin;
+  m.keyX = m.keyY = kWin / 2;
+  for (int n : perStage) {
+    for (int j = 0; j < n; ++j) {
+      WeakRule r;
+      r.a = int(rng() % (kWin * kWin));
+      r.b = (r.a + 1 + int(rng() % (kWin * kWin - 1))) % (kWin * kWin);
+      for (int b = 0; b < kBins; ++b) r.table[b] = (b < kBins / 2 ? -0.3f : 0.3f) * float(1 + rng() % 3);
+      m.weak.push_back(r);
+    }
+    m.perStage.push_back(n);
+    m.stageThr.push_back(-0.2f * float(m.perStage.size()));
+  }
+  return m;
+}
+
+using Key = std::tuple<int, int, float>;  // x, y, total
+
+// Every window the judge accepts, by image and size, in the pool's scan.
+std::map<std::pair<int, int>, std::vector<Key>> fullScan(const std::vector<ScanImage>& images,
+                                                         const velmora::machineParam* parent,
+                                                         const CascadeModel& model) {
+  std::map<std::pair<int, int>, std::vector<Key>> out;
+  WindowJudge judge(parent, model);
+  for (int i = 0; i < int(images.size()); ++i) {
+    const ScanImage& img = images[size_t(i)];
+    for (int size : scanSizes(std::min(img.width, img.height), kWin)) {
+      const float s = float(size) / float(kWin);
+      const int step = std::max(1, velmora::cal4s5n(0.5f * s));
+      judge.prepare(s, 0);
+      for (int y = 1; y + size + 1 < img.height; y += step) {
+        for (int x = 1; x + size + 1 < img.width; x += step) {
+          float total = 0.0f;
+          if (judge.accepts(img.integral.data(), img.width, x, y, s, &total)) {
+            out[{i, size}].emplace_back(x, y, total);
+          }
+        }
+      }
+    }
+  }
+  return out;
+}
+
+long count(const std::map<std::pair<int, int>, std::vector<Key>>& scan) {
+  long n = 0;
+  for (const auto& kv : scan) n += long(kv.second.size());
+  return n;
+}
+
+TEST(WindowPool, HoldsWhatAFullScanAcceptsBeforeAndAfterFiltering) {
+  const std::vector<ScanImage> images = {randomImage(40, 31, 1), randomImage(29, 45, 2)};
+  const CascadeModel parentModel = randomModel({3, 4}, 7);
+  velmora::machineParam parent;
+  ASSERT_EQ(toMachineParam(parentModel, &parent), 0);
+  const CascadeModel first = randomModel({2}, 8);
+  const CascadeModel more = randomModel({2, 5, 6}, 8);  // `first` and two more stages
+  const UnitGrid grid(kWin, kWin);
+
+  WindowPool pool(images, &parent, first, grid, 1000000);
+  ASSERT_TRUE(pool.valid());
+  EXPECT_EQ(pool.scanned(), scanWindowCount(images, grid));
+  const auto want = fullScan(images, &parent, first);
+  ASSERT_GT(count(want), 20);
+  EXPECT_EQ(pool.size(), count(want));
+
+  pool.filter(more);
+  const auto wantMore = fullScan(images, &parent, more);
+  ASSERT_GT(count(wantMore), 0);
+  ASSERT_LT(count(wantMore), count(want));
+  EXPECT_EQ(pool.size(), count(wantMore));
+
+  // Drawing all of them gives the judge's totals, in the scan's order.
+  SampleSet all;
+  pool.sample(pool.size() + 10, 3, &all);
+  ASSERT_EQ(all.size(), pool.size());
+  std::vector<float> totals;
+  for (const auto& kv : wantMore) {
+    for (const Key& k : kv.second) totals.push_back(std::get<2>(k));
+  }
+  EXPECT_EQ(all.total, totals);
+
+  // A smaller draw holds as many as asked.
+  SampleSet some;
+  pool.sample(pool.size() / 2, 4, &some);
+  EXPECT_EQ(some.size(), pool.size() / 2);
+  velmora::deleteCascadeMachineParamInherit(&parent);
+}
+
+TEST(WindowPool, GivesUpPastItsBound) {
+  const std::vector<ScanImage> images = {randomImage(40, 31, 1)};
+  const UnitGrid grid(kWin, kWin);
+  WindowPool pool(images, nullptr, CascadeModel{}, grid, 10);
+  EXPECT_FALSE(pool.valid());
+  EXPECT_EQ(pool.size(), 0);
+}
+
+}  // namespace
+}  // namespace cascades
