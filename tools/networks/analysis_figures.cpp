@@ -77,7 +77,7 @@ AnalysisErrors analysePhoto(int width, int height, const unsigned char* rgb, con
   return e;
 }
 
-AnalysisErrors analyseSquare(const Square& square) {
+std::vector<unsigned char> squareAsPhoto(const Square& square) {
   std::vector<unsigned char> rgb(size_t(kSquare) * kSquare * 3);
   for (int r = 0; r < kSquare; ++r) {
     const uint32_t* row = &square.pixels[size_t(kSquare - 1 - r) * kSquare];
@@ -85,9 +85,13 @@ AnalysisErrors analyseSquare(const Square& square) {
       for (int ch = 0; ch < 3; ++ch) rgb[(size_t(r) * kSquare + size_t(c)) * 3 + size_t(ch)] = (row[c] >> (8 * ch)) & 255;
     }
   }
+  return rgb;
+}
+
+AnalysisErrors analyseSquare(const Square& square) {
   // A 512 x 512 photo is its own analysis square (photo row i becomes
   // square row 511 - i): the labels stay as they are.
-  return analysePhoto(kSquare, kSquare, rgb.data(), square.points);
+  return analysePhoto(kSquare, kSquare, squareAsPhoto(square).data(), square.points);
 }
 
 }  // namespace networks

@@ -26,6 +26,10 @@ struct AnalysisErrors {
   float chin = 0;                // midpoint of head outline points 6, 7 against point 8
 };
 
+// The square as a 512 x 512 RGB24 photo, rows from the top (the photo the
+// driver turns back into this square).
+std::vector<unsigned char> squareAsPhoto(const Square& square);
+
 // requires: synthParamInit done; square a 512 x 512 analysis square (bottom
 //           up) with its landmarks in square units.
 // ensures:  the analysis of the square given as a 512 x 512 photo.

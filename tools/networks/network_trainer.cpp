@@ -30,16 +30,31 @@ struct Param {
 
 }  // namespace
 
+unsigned char* Dataset::newSample() {
+  if (blocks.empty() || blocks.back().size() == kBlockSamples * size_t(inputs)) blocks.emplace_back();
+  std::vector<unsigned char>& block = blocks.back();
+  block.resize(block.size() + size_t(inputs));
+  return &block[block.size() - size_t(inputs)];
+}
+
 void Dataset::add(const float* unit, float target) {
-  for (int i = 0; i < inputs; ++i) {
-    x.push_back(static_cast<unsigned char>(std::clamp(int(std::lround(unit[i] * 255.0f)), 0, 255)));
-  }
+  unsigned char* x = newSample();
+  for (int i = 0; i < inputs; ++i) x[i] = static_cast<unsigned char>(std::clamp(int(std::lround(unit[i] * 255.0f)), 0, 255));
   y.push_back(target);
 }
 
 void Dataset::append(const Dataset& other) {
-  x.insert(x.end(), other.x.begin(), other.x.end());
-  y.insert(y.end(), other.y.begin(), other.y.end());
+  for (size_t i = 0; i < other.size(); ++i) {
+    std::copy_n(other.sample(i), size_t(inputs), newSample());
+    y.push_back(other.y[i]);
+  }
+}
+
+void Dataset::clear() {
+  blocks.clear();
+  blocks.shrink_to_fit();
+  y.clear();
+  y.shrink_to_fit();
 }
 
 float trainNetwork(const Dataset& data, const TrainOptions& o, velmora::NeuralNetwork3* net) {
@@ -71,7 +86,7 @@ float trainNetwork(const Dataset& data, const TrainOptions& o, velmora::NeuralNe
       const size_t end = std::min(order.size(), start + size_t(o.batch));
       for (size_t k = start; k < end; ++k) {
         const size_t s = order[k];
-        const unsigned char* x = &data.x[s * size_t(n)];
+        const unsigned char* x = data.sample(s);
         for (int i = 0; i < n; ++i) in[size_t(i)] = float(x[i]) / 255.0f;
         float net2 = -b2.w[0];
         for (int j = 0; j < h; ++j) {
@@ -120,7 +135,7 @@ float evaluate(velmora::NeuralNetwork3* net, const float* inputs, int count) {
 }
 
 float evaluate(velmora::NeuralNetwork3* net, const Dataset& data, size_t index) {
-  const unsigned char* x = &data.x[index * size_t(data.inputs)];
+  const unsigned char* x = data.sample(index);
   for (int i = 0; i < data.inputs; ++i) net->SetInput(i, float(x[i]) / 255.0f);
   net->FeedForward();
   return net->GetOutput(0);

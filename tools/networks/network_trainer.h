@@ -12,16 +12,29 @@
 namespace networks {
 
 // Samples of one network: inputs stored as bytes (grey / 255 as the
-// analysis feeds them), one target each.
+// analysis feeds them), one target each. The inputs are kept in blocks of
+// kBlockSamples samples, so a growing set never copies what it holds (a
+// set of several gigabytes would otherwise need twice that while growing).
 struct Dataset {
+  static constexpr size_t kBlockSamples = 1024;
   int inputs = 0;
-  std::vector<unsigned char> x;
+  std::vector<std::vector<unsigned char>> blocks;
   std::vector<float> y;
   size_t size() const { return y.size(); }
+  // The inputs of sample i (inputs bytes).
+  const unsigned char* sample(size_t i) const {
+    return &blocks[i / kBlockSamples][(i % kBlockSamples) * size_t(inputs)];
+  }
   // requires: unit holds inputs values 0..1 (grey / 255), stored rounded
   //           to 1/255.
   void add(const float* unit, float target);
+  // requires: other.inputs == inputs.
   void append(const Dataset& other);
+  // Frees every sample.
+  void clear();
+
+ private:
+  unsigned char* newSample();
 };
 
 struct TrainOptions {

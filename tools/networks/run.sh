@@ -9,7 +9,7 @@ work="$root/tools/work"
 cd "$root"
 setup/install.sh tools-cascades
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j 4 --target cascade_label networks_train networks_validate
+cmake --build build -j 3 --target cascade_label networks_train networks_validate
 tools/cascades/fetch.sh "$work"
 tools/networks/fetch_extra.sh "$work"
 mkdir -p "$work/ppm"

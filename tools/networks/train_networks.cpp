@@ -170,16 +170,22 @@ int main(int argc, char** argv) {
       }
     }
   });
-  std::vector<const FrameSample*> trainFrames, heldFrames;
+  std::vector<FrameSample*> trainFrames;
+  std::vector<const FrameSample*> heldFrames;
   for (size_t i = 0; i < faces.size(); ++i) {
-    for (const FrameSample& s : perFace[i]) (faces[i].held ? heldFrames : trainFrames).push_back(&s);
+    for (FrameSample& s : perFace[i]) {
+      if (faces[i].held) {
+        heldFrames.push_back(&s);
+      } else {
+        trainFrames.push_back(&s);
+      }
+    }
   }
   std::fprintf(stderr, "networks: %zu training frames, %zu validation frames\n", trainFrames.size(),
                heldFrames.size());
 
-  // Sample sets, made per frame in parallel and joined in frame order. Set
-  // 0 and 1 the mouth pair, 2 the brow models, 3 mode 0, then the point
-  // networks.
+  // The sample sets: 0 and 1 the mouth pair, 2 the brow models, 3 mode 0,
+  // then the point networks.
   int pointCount = 0;
   const PointNetwork* points = pointNetworks(&pointCount);
   const int headSet = 4 + pointCount;  // chin grids A, B, C, then the side grid
@@ -219,39 +225,48 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "networks: cannot write the tables into %s\n", kit.c_str());
     return 1;
   }
+  // Sample sets, made a chunk of frames at a time in parallel and joined in
+  // frame order (each frame has its own generator, so the sets do not depend
+  // on the threads); a frame's images are freed once it is sampled, so the
+  // peak holds the samples once and the images of the frames still to come.
   const long nFrames = long(trainFrames.size());
-  std::vector<std::vector<Dataset>> parts(static_cast<size_t>(nFrames));
-  parallelFor(nFrames, [&](long i, int) {
-    std::mt19937 rng(kSeed * 104729u + uint32_t(i));
-    std::vector<Dataset>& d = parts[size_t(i)];
-    d.resize(size_t(sets));
-    for (int k = 0; k < sets; ++k) d[size_t(k)].inputs = inputs[size_t(k)];
-    const FrameSample& s = *trainFrames[size_t(i)];
-    addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
-    addBrowSamples(s.frame, s.truth, &d[2]);
-    // The eye parts learn from sharp faces only: the enlarged grid faces and
-    // faces under 30 pixels between the eyes show no lids.
-    for (int eye = 0; eye < (s.detailed ? 2 : 0); ++eye) {
-      EyePatch patch;
-      makeEyePatch(s.frame, s.points, eye, &patch);
-      addShapeSamples(patch, options.shapePerEye, rng, &d[3]);
-      for (int k = 0; k < pointCount; ++k) addPointSamples(patch, points[k], options.pointPerEye, rng, &d[size_t(4 + k)]);
-      addPairSamples(patch, 0, options.pointPerEye, rng, &d[size_t(regionSet)]);
-      addPairSamples(patch, 1, options.pointPerEye, rng, &d[size_t(regionSet + 1)]);
-      addArcSamples(patch, options.pointPerEye, rng, &d[size_t(regionSet + 2)]);
-    }
-    auto head = std::make_unique<HeadCase>();
-    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
-      addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
-      addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
-    }
-  });
+  constexpr long kChunkFrames = 128;
   std::vector<Dataset> data(static_cast<size_t>(sets));
   for (int k = 0; k < sets; ++k) data[size_t(k)].inputs = inputs[size_t(k)];
-  for (long i = 0; i < nFrames; ++i) {
-    for (int k = 0; k < sets; ++k) data[size_t(k)].append(parts[size_t(i)][size_t(k)]);
-    parts[size_t(i)].clear();
-    parts[size_t(i)].shrink_to_fit();
+  std::vector<std::vector<Dataset>> parts(static_cast<size_t>(kChunkFrames));
+  for (long first = 0; first < nFrames; first += kChunkFrames) {
+    const long count = std::min(kChunkFrames, nFrames - first);
+    parallelFor(count, [&](long c, int) {
+      const long i = first + c;
+      std::mt19937 rng(kSeed * 104729u + uint32_t(i));
+      std::vector<Dataset>& d = parts[size_t(c)];
+      d.assign(size_t(sets), Dataset{});
+      for (int k = 0; k < sets; ++k) d[size_t(k)].inputs = inputs[size_t(k)];
+      FrameSample& s = *trainFrames[size_t(i)];
+      addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
+      addBrowSamples(s.frame, s.truth, &d[2]);
+      // The eye parts learn from sharp faces only: the enlarged grid faces and
+      // faces under 30 pixels between the eyes show no lids.
+      for (int eye = 0; eye < (s.detailed ? 2 : 0); ++eye) {
+        EyePatch patch;
+        makeEyePatch(s.frame, s.points, eye, &patch);
+        addShapeSamples(patch, options.shapePerEye, rng, &d[3]);
+        for (int k = 0; k < pointCount; ++k) addPointSamples(patch, points[k], options.pointPerEye, rng, &d[size_t(4 + k)]);
+        addPairSamples(patch, 0, options.pointPerEye, rng, &d[size_t(regionSet)]);
+        addPairSamples(patch, 1, options.pointPerEye, rng, &d[size_t(regionSet + 1)]);
+        addArcSamples(patch, options.pointPerEye, rng, &d[size_t(regionSet + 2)]);
+      }
+      auto head = std::make_unique<HeadCase>();
+      if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+        addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
+        addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
+      }
+      s.frame = Frame{};
+    });
+    for (long c = 0; c < count; ++c) {
+      for (int k = 0; k < sets; ++k) data[size_t(k)].append(parts[size_t(c)][size_t(k)]);
+      for (Dataset& set : parts[size_t(c)]) set.clear();
+    }
   }
   std::fprintf(stderr, "networks: %zu mouth, %zu brow, %zu shape, %zu point samples each\n", data[0].size(),
                data[2].size(), data[3].size(), data[4].size());

@@ -3,19 +3,28 @@
 // scaled, blurred and with noise, analysed by synthParamMain with the kit's
 // resources; the record's points against the labels.
 //
-// Usage: networks_validate <work-dir> <kit-dir> <report.md>
+// Usage: networks_validate <work-dir> <kit-dir> <report.md> [<dump-dir>]
+// Writes the per-face errors to <work-dir>/analysis_faces.tsv; with a dump
+// directory also each plain held-out square as a PNG (for analyse_photo).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <lodepng.h>
+
+#include "facekit/analysis/cal/cal_sample.h"
+#include "facekit/analysis/network_grids.h"
 #include "facekit/analysis/replace_file.h"
 #include "facekit/analysis/synth_param_main.h"
+#include "facekit/finder/test_recognition.h"
 #include "tools/cascades/training_split.h"
 #include "tools/networks/analysis_figures.h"
 #include "tools/networks/face_samples.h"
+#include "tools/networks/stage_samples.h"
 
 namespace {
 
@@ -23,11 +32,68 @@ using namespace networks;
 
 constexpr uint32_t kSeed = 21;
 
+// How far the finder's eye points lie from the labelled eye centres, in
+// percent of the labelled eye distance, and where the mouth pair's own
+// search puts the mouth on the finder's frame (-1 each when the finder finds
+// no face): which stage sets a bad figure.
+struct StageErrors {
+  float finderEye[2] = {-1, -1};
+  float mouthPoint = -1;
+};
+
+// The analysis square the driver makes of the square given as a 512 x 512
+// photo: its bilinear resample at whole pixels (whose fixed-point weights
+// lower every level a little), so the stages here see what the analysis's
+// stages see.
+Square driverSquare(const Square& square) {
+  const std::vector<unsigned char> rgb = squareAsPhoto(square);
+  Square out;
+  out.points = square.points;
+  out.pixels.resize(size_t(kSquare) * kSquare);
+  for (int i = 0; i < kSquare; ++i) {
+    for (int j = 0; j < kSquare; ++j) {
+      unsigned char p[3];
+      cal_getInterpoRGB(rgb.data(), float(j), float(i), kSquare, kSquare, p);
+      out.pixels[size_t(kSquare - 1 - i) * kSquare + size_t(j)] =
+          0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+    }
+  }
+  return out;
+}
+
+StageErrors stageErrors(velmora::testRecognition* finder, velmora::NeuralNetwork3* narrow,
+                        velmora::NeuralNetwork3* wide, const Square& photoSquare) {
+  Square square = driverSquare(photoSquare);
+  StageErrors out;
+  velmora::st_image img{kSquare, kSquare, reinterpret_cast<int*>(square.pixels.data())};
+  float eyes[4];
+  if (finder->recognize(&img) != 0 || finder->getFaceNum(0) == 0 || finder->getEyePosi(eyes, 0, 0) != 0) return out;
+  const Point t1 = firstEye(square.points), t2 = secondEye(square.points);
+  const float d = std::hypot(t1.x - t2.x, t1.y - t2.y);
+  const Point f1{eyes[0] / kSquare, eyes[1] / kSquare}, f2{eyes[2] / kSquare, eyes[3] / kSquare};
+  out.finderEye[0] = 100.0f * std::hypot(f1.x - t1.x, f1.y - t1.y) / d;
+  out.finderEye[1] = 100.0f * std::hypot(f2.x - t2.x, f2.y - t2.y) / d;
+  Frame frame;
+  if (!makeFrame(square, f1, f2, &frame)) return out;
+  const FaceTruth truth = faceTruth(frame, square.points);
+  const Point m = searchMouth(frame, narrow, wide);
+  out.mouthPoint = 100.0f * std::hypot(m.x - truth.mouth.x, m.y - truth.mouth.y) / truth.eyeDistance;
+  return out;
+}
+
+// The square as the analysis is given it, as a PNG photo (rows from the top).
+void writeSquarePng(const std::string& path, const Square& square) {
+  const std::vector<unsigned char> rgb = squareAsPhoto(square);
+  if (lodepng_encode24_file(path.c_str(), rgb.data(), kSquare, kSquare) != 0) {
+    std::fprintf(stderr, "networks_validate: cannot write %s\n", path.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: networks_validate <work-dir> <kit-dir> <report.md>\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: networks_validate <work-dir> <kit-dir> <report.md> [<dump-dir>]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
@@ -35,6 +101,16 @@ int main(int argc, char** argv) {
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
   const std::vector<TrainingFace> faces = selectFaces(photos, split);
   if (velmora::synthParamInit(kit.c_str()) != 0) return 1;
+  velmora::testRecognition finder;
+  if (finder.init(0, 0, kit.c_str()) != 0) return 1;
+  velmora::NeuralNetwork3 narrow, wide;
+  narrow.Initialize(velmora::kMouthGridInputs, 4, 1);
+  wide.Initialize(velmora::kMouthGridInputs, 4, 1);
+  narrow.LoadWeightsi((kit + "/mmode32_bin").c_str());
+  wide.LoadWeightsi((kit + "/mmode33_bin").c_str());
+  // Per face: the finder's eye errors beside the record's, for finding which
+  // stage sets a bad figure (tools/work, not committed).
+  std::string perFace = "condition\tface\tphoto\tfinder eye 1\tfinder eye 2\tmouth pair\teye centre 1\teye centre 2\tmouth\tchin\n";
   std::string report = "# Whole analysis validation\n\n";
   char line[512];
   size_t heldFaces = 0;
@@ -57,7 +133,17 @@ int main(int argc, char** argv) {
       std::mt19937 rng(kSeed * 7919u + uint32_t(i) + uint32_t(condition[0]) * 131u);
       Square square;
       makeSquare(*faces[i].photo, *faces[i].face, validationAugment(condition, rng), rng, &square);
+      if (argc == 5 && std::string(condition) == "plain") {
+        writeSquarePng(std::string(argv[4]) + "/" + std::to_string(i) + ".png", square);
+      }
+      const StageErrors st = stageErrors(&finder, &narrow, &wide, square);
       const AnalysisErrors e = analyseSquare(square);
+      std::snprintf(line, sizeof line, "%s\t%zu\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n", condition, i,
+                    faces[i].photo->photo.stem.c_str(), double(st.finderEye[0]), double(st.finderEye[1]),
+                    double(st.mouthPoint),
+                    e.found ? double(e.eyeCentre[0]) : -1.0, e.found ? double(e.eyeCentre[1]) : -1.0,
+                    e.found ? double(e.mouth) : -1.0, e.found ? double(e.chin) : -1.0);
+      perFace += line;
       ++count;
       if (!e.found) continue;
       ++found;
@@ -74,6 +160,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s", line);
   }
   velmora::releaseSynthParam();
+  narrow.CleanUp();
+  wide.CleanUp();
+  const std::string facesPath = work + "/analysis_faces.tsv";
+  if (!velmora::replaceFileContents(facesPath.c_str(), perFace.data(), perFace.size())) return 1;
   report += "\nGoals on the plain held-out faces: eye centres 4 %, mouth centre 6 %, chin 8 % (medians), 90th "
             "percentiles within twice that. The brow points are not in the record; their stage figure is in "
             "network_validation.md.\n";

@@ -222,4 +222,30 @@ TEST(NetworkTrainer, LearnsAPatternAndWritesItReadably) {
   back.CleanUp();
 }
 
+// Samples added one by one and appended from other sets keep their order
+// and their bytes across the storage's block boundaries.
+TEST(NetworkTrainer, DatasetKeepsSamplesInOrderAcrossBlocks) {
+  const int inputs = 3;
+  const size_t total = 2 * networks::Dataset::kBlockSamples + 5;
+  networks::Dataset whole, head, tail;
+  whole.inputs = head.inputs = tail.inputs = inputs;
+  auto valueOf = [](size_t n, int i) { return float((n * 7 + size_t(i) * 3) % 256) / 255.0f; };
+  for (size_t n = 0; n < total; ++n) {
+    float in[inputs];
+    for (int i = 0; i < inputs; ++i) in[i] = valueOf(n, i);
+    (n < 700 ? head : tail).add(in, float(n));
+  }
+  whole.append(head);
+  whole.append(tail);
+  ASSERT_EQ(whole.size(), total);
+  for (size_t n : {size_t(0), size_t(699), size_t(700), networks::Dataset::kBlockSamples - 1,
+                   networks::Dataset::kBlockSamples, total - 1}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(whole.y[n], float(n));
+    for (int i = 0; i < inputs; ++i) EXPECT_EQ(whole.sample(n)[i], static_cast<unsigned char>((n * 7 + size_t(i) * 3) % 256));
+  }
+  whole.clear();
+  EXPECT_EQ(whole.size(), 0u);
+}
+
 }  // namespace
