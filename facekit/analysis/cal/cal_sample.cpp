@@ -9,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>  // four points a step in cal_interpoPoints
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>  // cell bytes in 32-bit lanes where AVX2 runs
+#endif
 
 #include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/cal/pixel_index.h"
@@ -125,6 +128,93 @@ __attribute__((target("avx2"))) int interpoPoints8(const unsigned char* img, int
 }
 #endif
 
+// A grid's cells and where its rows go.
+struct GridCells {
+  const CellAxis* ax;
+  int nx;
+  const CellAxis* ay;
+  int ny;
+  uint32_t* out;
+  long rowStride;
+};
+
+// The four corners of a cell as packed words: an RGB24 pixel as bytes 0..2
+// of a word, little-endian (byte 3 is the next pixel's, or zero at the
+// image's end; its blend is overwritten by the opaque alpha), 32-bit
+// pixels as they are.
+struct RGBRows {
+  const unsigned char* img;
+  int width;
+  const unsigned char* end;
+  const unsigned char* row(int r) const { return img + static_cast<long>(r) * width * 3; }
+  uint32_t at(const unsigned char* row, int c) const {
+    const unsigned char* p = row + c * 3;
+    if (p + 4 > end)
+      return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static uint32_t packed(uint32_t v) { return 0xFF000000u | v; }
+};
+
+struct WordRows {
+  const uint32_t* img;
+  int width;
+  const uint32_t* row(int r) const { return img + static_cast<long>(r) * width; }
+  uint32_t at(const uint32_t* row, int c) const { return row[c]; }
+  static uint32_t packed(uint32_t v) { return v; }
+};
+
+struct BlendWords {
+  uint32_t operator()(const CellWeights& w, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) const {
+    return blendWords(w, tl, tr, bl, br);
+  }
+};
+
+// Every cell of the grid: row i of the output from the image rows of y
+// cell i, column j from the columns of x cell j.
+template <class Rows, class Blend>
+__attribute__((always_inline)) inline void sampleGrid(const GridCells& g, const Rows& rows, Blend blend) {
+  for (int i = 0; i < g.ny; ++i) {
+    const CellAxis& a = g.ay[i];
+    const auto row0 = rows.row(a.first), row1 = rows.row(a.second);
+    uint32_t* o = g.out + i * g.rowStride;
+    for (int j = 0; j < g.nx; ++j) {
+      const CellAxis& b = g.ax[j];
+      o[j] = Rows::packed(blend(cellWeights(b, a), rows.at(row0, b.first), rows.at(row0, b.second),
+                                rows.at(row1, b.first), rows.at(row1, b.second)));
+    }
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// blendWords with the four bytes of a word in 32-bit lanes: the same
+// products (each below 2^24), sums and shifts.
+struct BlendWordsWide {
+  __attribute__((target("avx2"))) static __m128i bytes(uint32_t v) {
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v)));
+  }
+  __attribute__((target("avx2"))) uint32_t operator()(const CellWeights& w, uint32_t tl, uint32_t tr, uint32_t bl,
+                                                      uint32_t br) const {
+    const __m128i top = _mm_add_epi32(_mm_mullo_epi32(_mm_set1_epi32(w.topLeft), bytes(tl)),
+                                      _mm_mullo_epi32(_mm_set1_epi32(w.topRight), bytes(tr)));
+    const __m128i bottom = _mm_add_epi32(_mm_mullo_epi32(_mm_set1_epi32(w.bottomLeft), bytes(bl)),
+                                         _mm_mullo_epi32(_mm_set1_epi32(w.bottomRight), bytes(br)));
+    const __m128i q = _mm_srli_epi32(_mm_add_epi32(top, bottom), 16);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+  }
+};
+
+__attribute__((target("avx2"))) void rgbGridWide(const RGBRows& rows, const GridCells& cells) {
+  sampleGrid(cells, rows, BlendWordsWide{});
+}
+
+__attribute__((target("avx2"))) void wordGridWide(const uint32_t* img, int width, const GridCells& cells) {
+  sampleGrid(cells, WordRows{img, width}, BlendWordsWide{});
+}
+#endif
+
 }  // namespace
 
 void cal_getInterpoRGB(const unsigned char* img, float x, float y, int width, int height,
@@ -156,18 +246,12 @@ void cal_getInterpoRGBGrid(const unsigned char* img, int width, int height, cons
   VL_REQUIRE(img && out && width >= 1 && height >= 1, "img %p out %p size %dx%d", (const void*)img, (void*)out, width,
              height);
   const std::vector<CellAxis> ax = gridAxes(xs, nx, width), ay = gridAxes(ys, ny, height);
-  for (int i = 0; i < ny; ++i) {
-    const CellAxis& a = ay[static_cast<size_t>(i)];
-    const unsigned char* row0 = img + static_cast<long>(a.first) * width * 3;
-    const unsigned char* row1 = img + static_cast<long>(a.second) * width * 3;
-    uint32_t* o = out + i * rowStride;
-    for (int j = 0; j < nx; ++j) {
-      const CellAxis& b = ax[static_cast<size_t>(j)];
-      unsigned char p[3];
-      blendRGB(cellWeights(b, a), row0 + b.first * 3, row0 + b.second * 3, row1 + b.first * 3, row1 + b.second * 3, p);
-      o[j] = 0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-    }
-  }
+  const GridCells cells{ax.data(), nx, ay.data(), ny, out, rowStride};
+  const RGBRows rows{img, width, img + static_cast<long>(width) * height * 3};
+#if defined(__x86_64__) || defined(__i386__)
+  if (cal_wideLanesInUse()) return rgbGridWide(rows, cells);
+#endif
+  sampleGrid(cells, rows, BlendWords{});
 }
 
 void cal_getInterpoUIGrid(const uint32_t* img, int width, int height, const float* xs, int nx, const float* ys, int ny,
@@ -175,16 +259,11 @@ void cal_getInterpoUIGrid(const uint32_t* img, int width, int height, const floa
   VL_REQUIRE(img && out && width >= 1 && height >= 1, "img %p out %p size %dx%d", (const void*)img, (void*)out, width,
              height);
   const std::vector<CellAxis> ax = gridAxes(xs, nx, width), ay = gridAxes(ys, ny, height);
-  for (int i = 0; i < ny; ++i) {
-    const CellAxis& a = ay[static_cast<size_t>(i)];
-    const uint32_t* row0 = img + static_cast<long>(a.first) * width;
-    const uint32_t* row1 = img + static_cast<long>(a.second) * width;
-    uint32_t* o = out + i * rowStride;
-    for (int j = 0; j < nx; ++j) {
-      const CellAxis& b = ax[static_cast<size_t>(j)];
-      o[j] = blendWords(cellWeights(b, a), row0[b.first], row0[b.second], row1[b.first], row1[b.second]);
-    }
-  }
+  const GridCells cells{ax.data(), nx, ay.data(), ny, out, rowStride};
+#if defined(__x86_64__) || defined(__i386__)
+  if (cal_wideLanesInUse()) return wordGridWide(img, width, cells);
+#endif
+  sampleGrid(cells, WordRows{img, width}, BlendWords{});
 }
 
 float cal_interpo(const unsigned char* img, float x, float y, int width, int height) {

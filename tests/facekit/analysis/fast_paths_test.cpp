@@ -121,24 +121,28 @@ TEST(FastPathsTest, EyeSamplesMatchTheSixteenthSampler) {
 TEST(FastPathsTest, GridSamplersMatchTheirPointSamplers) {
   std::mt19937 rng(13);
   std::uniform_real_distribution<float> pos(-3.0f, 40.0f);
-  for (const auto& [w, h] : {std::pair{37, 29}, {1, 5}, {6, 1}}) {
-    const std::vector<unsigned char> rgb = randomImage(3 * w, h, rng);
-    std::vector<uint32_t> words(static_cast<size_t>(w) * h);
-    for (uint32_t& v : words) v = static_cast<uint32_t>(rng());
-    const int nx = 23, ny = 9;
-    std::vector<float> xs(nx), ys(ny);
-    for (float& v : xs) v = pos(rng);
-    for (float& v : ys) v = pos(rng);
-    std::vector<uint32_t> fromRgb(nx * ny), fromWords(nx * ny);
-    cal_getInterpoRGBGrid(rgb.data(), w, h, xs.data(), nx, ys.data(), ny, fromRgb.data() + (ny - 1) * nx, -nx);
-    cal_getInterpoUIGrid(words.data(), w, h, xs.data(), nx, ys.data(), ny, fromWords.data(), nx);
-    for (int i = 0; i < ny; ++i) {
-      for (int j = 0; j < nx; ++j) {
-        unsigned char p[3];
-        cal_getInterpoRGB(rgb.data(), xs[j], ys[i], w, h, p);
-        const uint32_t packed = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        ASSERT_EQ(fromRgb[(ny - 1 - i) * nx + j], packed) << w << "x" << h << " at " << j << ", " << i;
-        ASSERT_EQ(fromWords[i * nx + j], cal_getInterpoUI(words.data(), xs[j], ys[i], w, h));
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const auto& [w, h] : {std::pair{37, 29}, {1, 5}, {6, 1}}) {
+      const std::vector<unsigned char> rgb = randomImage(3 * w, h, rng);
+      std::vector<uint32_t> words(static_cast<size_t>(w) * h);
+      for (uint32_t& v : words) v = static_cast<uint32_t>(rng());
+      const int nx = 23, ny = 9;
+      std::vector<float> xs(nx), ys(ny);
+      for (float& v : xs) v = pos(rng);
+      for (float& v : ys) v = pos(rng);
+      std::vector<uint32_t> fromRgb(nx * ny), fromWords(nx * ny);
+      cal_getInterpoRGBGrid(rgb.data(), w, h, xs.data(), nx, ys.data(), ny, fromRgb.data() + (ny - 1) * nx, -nx);
+      cal_getInterpoUIGrid(words.data(), w, h, xs.data(), nx, ys.data(), ny, fromWords.data(), nx);
+      for (int i = 0; i < ny; ++i) {
+        for (int j = 0; j < nx; ++j) {
+          unsigned char p[3];
+          cal_getInterpoRGB(rgb.data(), xs[j], ys[i], w, h, p);
+          const uint32_t packed = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+          ASSERT_EQ(fromRgb[(ny - 1 - i) * nx + j], packed)
+              << "wide " << wide << " " << w << "x" << h << " at " << j << ", " << i;
+          ASSERT_EQ(fromWords[i * nx + j], cal_getInterpoUI(words.data(), xs[j], ys[i], w, h));
+        }
       }
     }
   }
