@@ -4,6 +4,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/gl/gl_check.h"
 
@@ -19,33 +20,46 @@ bool canReadBgra() {
   return extensions && std::strstr(extensions, "GL_EXT_read_format_bgra");
 }
 
+// GL's rows (bottom first, four channels in the order read) into the
+// image's rows (top first, red, green, blue and alpha when kept). The
+// channel positions are constants so the walk compiles to wide moves.
+template <int kChannels, bool kBgra>
+void turnRows(const uint8_t* raw, size_t width, size_t height, uint8_t* pixels) {
+  constexpr int kRed = kBgra ? 2 : 0, kBlue = kBgra ? 0 : 2;
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* src = raw + (height - 1 - y) * width * 4;
+    uint8_t* dst = pixels + y * width * kChannels;
+    for (size_t x = 0; x < width; ++x, src += 4, dst += kChannels) {
+      dst[0] = src[kRed];
+      dst[1] = src[1];
+      dst[2] = src[kBlue];
+      if (kChannels == 4) dst[3] = src[3];
+    }
+  }
+}
+
 }  // namespace
 
 bool readFrameBuffer(int width, int height, int channels, Image* image) {
   if (!image || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
-  const size_t w = static_cast<size_t>(width);
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   const bool bgra = canReadBgra();
-  std::vector<uint8_t> raw(w * static_cast<size_t>(height) * 4);
+  // Kept between calls: a frame-sized buffer allocated anew each time
+  // costs its page faults on every read.
+  thread_local std::vector<uint8_t> raw;
+  raw.resize(w * h * 4);
   QD_GL(glPixelStorei(GL_PACK_ALIGNMENT, 4));
   QD_GL(glReadPixels(0, 0, width, height, bgra ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, raw.data()));
-  const int red = bgra ? 2 : 0, blue = bgra ? 0 : 2;
-  Image out;
-  out.width = width;
-  out.height = height;
-  out.channels = channels;
-  out.pixels.resize(w * static_cast<size_t>(height) * static_cast<size_t>(channels));
-  const size_t step = static_cast<size_t>(channels);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = &raw[static_cast<size_t>(height - 1 - y) * w * 4];
-    uint8_t* dst = &out.pixels[static_cast<size_t>(y) * w * step];
-    for (size_t x = 0; x < w; ++x, src += 4, dst += step) {
-      dst[0] = src[red];
-      dst[1] = src[1];
-      dst[2] = src[blue];
-      if (step == 4) dst[3] = src[3];
-    }
+  image->width = width;
+  image->height = height;
+  image->channels = channels;
+  image->pixels.resize(w * h * static_cast<size_t>(channels));
+  uint8_t* pixels = image->pixels.data();
+  if (channels == 3) {
+    bgra ? turnRows<3, true>(raw.data(), w, h, pixels) : turnRows<3, false>(raw.data(), w, h, pixels);
+  } else {
+    bgra ? turnRows<4, true>(raw.data(), w, h, pixels) : turnRows<4, false>(raw.data(), w, h, pixels);
   }
-  *image = std::move(out);
   return true;
 }
 

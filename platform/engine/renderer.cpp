@@ -335,7 +335,7 @@ void Renderer::drawRecorded() {
   if (!pictureTexture_ || pictureTexture_->getName() == 0) retained_.dropPicture();
   RetainedFrame::Plan plan;
   if (retainedEnabled_ && !commands.empty()) plan = retained_.plan(commands, frameSetup_);
-  if (plan.redraw && !drawPicture(commands, plan.kept)) {
+  if (plan.redraw && !drawPicture(commands, plan.kept, plan.repaint)) {
     retained_.dropPicture();
     plan = RetainedFrame::Plan();
   }
@@ -380,22 +380,46 @@ bool Renderer::ensurePicture() {
   return true;
 }
 
-bool Renderer::drawPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept) {
+bool Renderer::drawPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept,
+                           const std::vector<PixelRect>& repaint) {
   flushBatch();
+  const bool pictureHeld = pictureFramebuffer_ && pictureTexture_ && pictureTexture_->getName() != 0;
+  if (!repaint.empty() && !pictureHeld) return false;
   if (!ensurePicture()) return false;
   // The picture has the frame buffer's size, so the viewport, projection
   // and scissor rectangles of the frame apply to it unchanged.
   QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
-  applyScissor(false, PixelRect());
   QD_GL(glClearColor(frameSetup_.clear[0], frameSetup_.clear[1], frameSetup_.clear[2], frameSetup_.clear[3]));
-  QD_GL(glClear(GL_COLOR_BUFFER_BIT));
-  for (size_t i = 0; i < commands.size(); ++i) {
-    if (kept[i]) emit(commands[i]);
+  if (repaint.empty()) {
+    applyScissor(false, PixelRect());
+    QD_GL(glClear(GL_COLOR_BUFFER_BIT));
+    for (size_t i = 0; i < commands.size(); ++i) {
+      if (kept[i]) emit(commands[i]);
+    }
+    ++picturesDrawn_;
+  } else {
+    for (const PixelRect& region : repaint) repaintPicture(commands, kept, region);
+    ++picturesRepainted_;
   }
   flushBatch();
   QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, 0));
-  ++picturesDrawn_;
   return true;
+}
+
+void Renderer::repaintPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept,
+                              const PixelRect& region) {
+  // A pixel inside the scissor is drawn as it is without one, so the
+  // region comes out as the whole picture would.
+  applyScissor(true, region);
+  QD_GL(glClear(GL_COLOR_BUFFER_BIT));
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (!kept[i] || !commandFootprint(commands[i], frameSetup_).overlaps(region)) continue;
+    DrawCommand inRegion = commands[i];
+    inRegion.clip = inRegion.clipped ? inRegion.clip.intersect(region) : region;
+    inRegion.clipped = true;
+    emit(inRegion);
+  }
+  flushBatch();
 }
 
 void Renderer::copyPicture() {

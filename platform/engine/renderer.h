@@ -106,10 +106,11 @@ class Renderer {
   // Statistics of the frame so far.
   int drawCalls() const { return drawCalls_; }
   int quadsDrawn() const { return quadsDrawn_; }
-  // Since the renderer was made: frames that copied the kept picture, and
-  // how often the picture was drawn anew.
+  // Since the renderer was made: frames that copied the kept picture, how
+  // often the picture was drawn anew, and how often only where it changed.
   int framesFromPicture() const { return framesFromPicture_; }
   int picturesDrawn() const { return picturesDrawn_; }
+  int picturesRepainted() const { return picturesRepainted_; }
   // On by default; off, every quad of every frame is drawn (tests compare).
   void setRetainedFrames(bool enabled);
 
@@ -131,7 +132,12 @@ class Renderer {
   void flushBatch();
   // The recorded frame to GL, through the kept picture where it can.
   void drawRecorded();
-  bool drawPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept);
+  // The kept commands into the picture: all of it, or only the regions of
+  // `repaint` when that is not empty (the rest of the picture stays).
+  bool drawPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept,
+                   const std::vector<PixelRect>& repaint);
+  void repaintPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept,
+                      const PixelRect& region);
   bool ensurePicture();
   void copyPicture();
 
@@ -163,6 +169,7 @@ class Renderer {
   RefPtr<Texture2D> pictureTexture_;
   int framesFromPicture_ = 0;
   int picturesDrawn_ = 0;
+  int picturesRepainted_ = 0;
 
   bool clipped_ = false;  // the clip stack's top, in pixels
   PixelRect clip_;

@@ -46,6 +46,28 @@ bool overlapsAny(const PixelRect& rect, const std::vector<PixelRect>& others) {
   return false;
 }
 
+PixelRect boundsOf(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return PixelRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Rectangles that overlap become the box around them until none overlap.
+void mergeOverlapping(std::vector<PixelRect>* rects) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects->size() && !merged; ++i) {
+      for (size_t j = i + 1; j < rects->size(); ++j) {
+        if (!(*rects)[i].overlaps((*rects)[j])) continue;
+        (*rects)[i] = boundsOf((*rects)[i], (*rects)[j]);
+        rects->erase(rects->begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 PixelRect PixelRect::intersect(const PixelRect& o) const {
@@ -155,6 +177,46 @@ double RetainedFrame::gather(const std::vector<DrawCommand>& commands, const std
   return area > 0 ? static_cast<double>(covered) / area : 0.0;
 }
 
+bool RetainedFrame::changedRegions(const std::vector<DrawCommand>& old, std::vector<PixelRect>* changed) const {
+  std::vector<PixelRect>& regions = *changed;
+  regions.clear();
+  auto addFootprint = [&](const DrawCommand& c) {
+    const PixelRect r = commandFootprint(c, setup_);
+    if (!r.empty()) regions.push_back(r);
+  };
+  std::vector<uint64_t> oldLooks(old.size());
+  for (size_t k = 0; k < old.size(); ++k) oldLooks[k] = lookHash(old[k]);
+  // Each new quad takes the first old one after the last match that looks
+  // the same; the old ones skipped over and the new ones without a match
+  // are what changed.
+  size_t next = 0;
+  for (const DrawCommand& now : picture_) {
+    const uint64_t look = lookHash(now);
+    size_t k = next;
+    while (k < old.size() && !(oldLooks[k] == look && old[k].looksLike(now))) ++k;
+    if (k == old.size()) {
+      addFootprint(now);
+      continue;
+    }
+    for (; next < k; ++next) addFootprint(old[next]);
+    next = k + 1;
+  }
+  for (; next < old.size(); ++next) addFootprint(old[next]);
+
+  mergeOverlapping(&regions);
+  if (regions.size() > kMaxRepaintRegions) {
+    PixelRect all;
+    for (const PixelRect& r : regions) all = boundsOf(all, r);
+    regions.assign(1, all);
+  }
+  int64_t covered = 0;
+  for (const PixelRect& r : regions) covered += r.area();
+  const double area = static_cast<double>(setup_.viewportWidth) * static_cast<double>(setup_.viewportHeight);
+  if (static_cast<double>(covered) < kRepaintShare * area) return true;
+  regions.clear();
+  return false;
+}
+
 RetainedFrame::Plan RetainedFrame::plan(const std::vector<DrawCommand>& commands, const FrameSetup& setup) {
   if (setup != setup_) {
     reset();
@@ -169,7 +231,8 @@ RetainedFrame::Plan RetainedFrame::plan(const std::vector<DrawCommand>& commands
   if (!picture_.empty() && reuse(commands, footprints, &plan.kept)) {
     plan.usePicture = true;
   } else {
-    picture_.clear();
+    std::vector<DrawCommand> old;
+    old.swap(picture_);
     std::fill(plan.kept.begin(), plan.kept.end(), 0);
     if (gather(commands, footprints, still, &plan.kept) >= kWorthwhileShare) {
       plan.redraw = plan.usePicture = true;
@@ -178,6 +241,9 @@ RetainedFrame::Plan RetainedFrame::plan(const std::vector<DrawCommand>& commands
         picture_.push_back(commands[i]);
         picture_.back().texture = nullptr;
       }
+      // What changed may touch no pixel (quads clipped away): then the
+      // picture in the texture is already the new one.
+      if (!old.empty() && changedRegions(old, &plan.repaint)) plan.redraw = !plan.repaint.empty();
     } else {
       std::fill(plan.kept.begin(), plan.kept.end(), 0);
     }

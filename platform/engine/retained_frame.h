@@ -24,6 +24,14 @@
 // is not a render target (whose contents change without a new serial).
 // The picture is only worth drawing when the quads in it cover at least
 // kWorthwhileShare of the frame buffer.
+// A picture drawn anew from one that is still in its texture need only be
+// drawn where the two differ: the pixels of the quads that left it or came
+// into it (matched old to new in order). Outside them every pixel is made
+// of the same quads in the same order in both; inside them the picture is
+// cleared and drawn again from every kept quad that touches them. When
+// those regions cover kRepaintShare of the frame buffer or more, the whole
+// picture is drawn instead; when there are none, the picture is used as it
+// is.
 #pragma once
 
 #include <cstddef>
@@ -79,10 +87,16 @@ class RetainedFrame {
  public:
   static constexpr int kStillFrames = 30;
   static constexpr double kWorthwhileShare = 0.25;
+  static constexpr double kRepaintShare = 0.5;
+  // More regions than this are drawn as the one box around them all.
+  static constexpr size_t kMaxRepaintRegions = 16;
 
   struct Plan {
     // Draw the picture anew from the commands marked kept, before copying.
     bool redraw = false;
+    // When not empty, the picture in the texture is kept and drawn anew
+    // only inside these (disjoint) regions.
+    std::vector<PixelRect> repaint;
     // Copy the picture, then draw the commands not marked kept.
     bool usePicture = false;
     std::vector<uint8_t> kept;  // one per command
@@ -107,6 +121,11 @@ class RetainedFrame {
   // share of the frame buffer they cover.
   double gather(const std::vector<DrawCommand>& commands, const std::vector<PixelRect>& footprints,
                 const std::vector<int>& stillFrames, std::vector<uint8_t>* kept) const;
+
+  // Where the picture now holding `old` differs from one of picture_
+  // (none when the quads that differ touch no pixel); false, with no
+  // regions, when drawing the whole picture is as cheap.
+  bool changedRegions(const std::vector<DrawCommand>& old, std::vector<PixelRect>* changed) const;
 
   FrameSetup setup_;
   std::vector<DrawCommand> picture_;  // in the picture, in drawing order

@@ -66,6 +66,7 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
   }
   state.counters["from_picture"] = gl.renderer->framesFromPicture();
   state.counters["pictures_drawn"] = gl.renderer->picturesDrawn();
+  state.counters["pictures_repainted"] = gl.renderer->picturesRepainted();
   state.counters["process_cpu_ms"] =
       state.iterations() > 0 ? (processCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations()) : 0;
   reportScene(state, gl.renderer.get());

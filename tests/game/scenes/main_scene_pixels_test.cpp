@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/scenes/mub_sprite.h"
 #include "game/ui/item_info_dialog.h"
 #include "platform/engine/scroll_view.h"
 #include "platform/engine/image.h"
@@ -62,6 +64,20 @@ class MainScenePixelsTest : public ::testing::Test {
       engine::writePngFile(dir + name + "_expected.png", expected, &error);
     }
     EXPECT_EQ(differing, 0u) << name << ": pixels differ from the golden";
+  }
+
+  // The frame just drawn by the suite's renderer (from its kept picture)
+  // against the running scene drawn by `full` (every quad drawn), pixel
+  // for pixel.
+  static void expectSameAsFullDraw(engine::Renderer* full, const std::string& what) {
+    engine::Image kept, drawn;
+    ASSERT_TRUE(MainSceneRig::readBack(&kept));
+    MainSceneRig::draw(full);
+    ASSERT_TRUE(MainSceneRig::readBack(&drawn));
+    ASSERT_EQ(kept.pixels.size(), drawn.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.pixels.size(); ++i) differing += kept.pixels[i] != drawn.pixels[i];
+    EXPECT_EQ(differing, 0u) << what << ": the frame differs from drawing every quad";
   }
 
   static main_scene_rig::HeadlessRenderer* gl_;
@@ -131,6 +147,56 @@ TEST_F(MainScenePixelsTest, ChangesToStillLayersShowInTheNextFrame) {
   main->getCountLabel()->getParent()->setColor(engine::Color3B(200, 150, 150));
   MainSceneRig::tick();
   expectFrame("home_late_game_header_tinted");
+}
+
+void collectMice(engine::Node* node, std::vector<Mouse*>* mice) {
+  for (engine::Node* child : node->getChildren()) {
+    if (Mouse* mouse = dynamic_cast<Mouse*>(child)) mice->push_back(mouse);
+    collectMice(child, mice);
+  }
+}
+
+// After the picture was made, parts of it change: creatures that stood
+// start walking (as the game runs), one kept creature is moved and one
+// vanishes. The picture is then drawn again only where it changed, and
+// every such frame is the frame drawing every quad gives.
+TEST_F(MainScenePixelsTest, APictureRepaintedWhereItChangedIsTheWholeFrame) {
+  std::string error;
+  std::unique_ptr<engine::Renderer> full = engine::Renderer::create(&error);
+  ASSERT_NE(full, nullptr) << error;
+  full->setRetainedFrames(false);
+  MainSceneRig rig("late_game");
+  ASSERT_TRUE(rig.ok());
+  ASSERT_NE(rig.buildAndSettle(), nullptr);
+  engine::Renderer* renderer = gl_->renderer.get();
+  const int repaintedBefore = renderer->picturesRepainted();
+  for (int i = 0; i < 150; ++i) {
+    MainSceneRig::tick();
+    const int repainted = renderer->picturesRepainted();
+    MainSceneRig::draw(renderer);
+    if (renderer->picturesRepainted() == repainted) continue;
+    expectSameAsFullDraw(full.get(), "frame " + std::to_string(i) + " of the running game");
+  }
+  ASSERT_GT(renderer->picturesRepainted(), repaintedBefore) << "no frame drew the picture only where it changed";
+
+  // Nothing moves for a while, so every creature that stands is kept.
+  for (int i = 0; i < engine::RetainedFrame::kStillFrames + 1; ++i) MainSceneRig::draw(renderer);
+  std::vector<Mouse*> mice;
+  collectMice(engine::Director::getInstance()->getRunningScene(), &mice);
+  auto changeAKeptMouse = [&](const char* what, void (*change)(Mouse*)) {
+    for (Mouse* mouse : mice) {
+      if (!mouse->isVisible()) continue;
+      const int repainted = renderer->picturesRepainted();
+      change(mouse);
+      MainSceneRig::draw(renderer);
+      expectSameAsFullDraw(full.get(), what);
+      if (renderer->picturesRepainted() > repainted) return;
+    }
+    ADD_FAILURE() << what << ": no creature was in the picture";
+  };
+  changeAKeptMouse("a kept creature moved",
+                   [](Mouse* mouse) { mouse->setPosition(mouse->getPosition() + engine::Vec2(7.f, 3.f)); });
+  changeAKeptMouse("a kept creature vanished", [](Mouse* mouse) { mouse->setVisible(false); });
 }
 
 }  // namespace

@@ -104,6 +104,47 @@ TEST(RetainedFrameTest, AStillQuadOverAMovingOneStaysLive) {
   EXPECT_EQ(plan.kept, (std::vector<uint8_t>{1, 0, 0}));
 }
 
+TEST(RetainedFrameTest, APictureThatChangedIsDrawnAgainWhereItChanged) {
+  // Kept: the background, two creatures and the upper half's panel.
+  const DrawCommand background = rect(0, 0, 100, 200), first = rect(10, 10, 10, 10, 2),
+                    second = rect(60, 150, 10, 10, 3), panel = rect(0, 100, 100, 100, 4);
+  struct Case {
+    std::string what;
+    std::vector<DrawCommand> frame;
+    std::vector<uint8_t> kept;
+    std::vector<PixelRect> repaint;  // empty: the whole picture
+  };
+  const Case cases[] = {
+      {"a creature walks off",
+       {background, rect(30, 40, 10, 10, 2), second, panel},
+       {1, 0, 1, 1},
+       {PixelRect{10, 10, 20, 20}}},
+      {"a creature vanishes", {background, second, panel}, {1, 1, 1}, {PixelRect{10, 10, 20, 20}}},
+      {"both vanish", {background, panel}, {1, 1}, {PixelRect{10, 10, 20, 20}, PixelRect{60, 150, 70, 160}}},
+      {"half the frame changes", {background, first, second}, {1, 1, 1}, {}},
+  };
+  for (const Case& c : cases) {
+    RetainedFrame frame;
+    for (int n = 0; n <= RetainedFrame::kStillFrames; ++n) frame.plan({background, first, second, panel}, setup());
+    RetainedFrame::Plan plan = frame.plan(c.frame, setup());
+    EXPECT_TRUE(plan.redraw) << c.what;
+    EXPECT_EQ(plan.kept, c.kept) << c.what;
+    EXPECT_EQ(plan.repaint, c.repaint) << c.what;
+  }
+  // A kept quad that touches no pixel goes: the picture stays as it is.
+  const DrawCommand offFrame = rect(-50, -50, 10, 10, 5);
+  RetainedFrame frame;
+  for (int n = 0; n <= RetainedFrame::kStillFrames; ++n) frame.plan({background, offFrame, first}, setup());
+  RetainedFrame::Plan plan = frame.plan({background, first, rect(30, 40, 10, 10, 2)}, setup());
+  EXPECT_FALSE(plan.redraw);
+  EXPECT_EQ(plan.kept, (std::vector<uint8_t>{1, 1, 0}));
+  // A picture whose texture went away is drawn whole.
+  frame.dropPicture();
+  plan = frame.plan({background, rect(30, 40, 10, 10, 2)}, setup());
+  EXPECT_TRUE(plan.redraw);
+  EXPECT_TRUE(plan.repaint.empty());
+}
+
 TEST(RetainedFrameTest, RenderTargetsAndSmallStillPartsAreNotKept) {
   RetainedFrame frame;
   RetainedFrame::Plan plan;
