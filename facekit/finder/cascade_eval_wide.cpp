@@ -89,6 +89,10 @@ __attribute__((target("avx512f"))) inline __m512i loadSums(const int* at, __m512
 // kShifted: the normaliser is 2^-divShift (a square side that is a power of
 // two), so float(difference) x normaliser is exact and its truncation is the
 // integer division by 2^divShift toward zero: shifts instead of conversions.
+// The bin (q + range) >> binShift of that quotient q is then one shift of
+// difference + (range << divShift) by divShift + binShift, and as the bin
+// grows with q, clamping the bin to the bins of 1 - range and range - 1 is
+// clamping q first (shiftFits says when the sums stay inside an int).
 template <Reads kReads, bool kShifted>
 __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const int* base, __m512i laneOffset,
                                                  __mmask16 lanes, float reciprocal, int divShift, __m512 total,
@@ -105,8 +109,11 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
   const __m512i high = _mm512_set1_epi32(m->range - 1);
   const __m512i offset = _mm512_set1_epi32(m->range);
   const __m512 recip = _mm512_set1_ps(reciprocal);
-  const __m128i down = _mm_cvtsi32_si128(divShift);
-  const __m128i bias = _mm_cvtsi32_si128(32 - divShift);
+  const __m128i down = _mm_cvtsi32_si128(divShift + realBinShift(m->shift));
+  const __m512i rangeUp = _mm512_set1_epi32(m->range << divShift);
+  const __m512i towardZero = _mm512_set1_epi32((1 << divShift) - 1);
+  const __m512i lowBin = _mm512_set1_epi32(1 >> realBinShift(m->shift));
+  const __m512i highBin = _mm512_set1_epi32((2 * m->range - 1) >> realBinShift(m->shift));
   __mmask16 alive = lanes;
   int j = 0;
   for (int k = 0; k < m->nStages && alive; ++k) {
@@ -118,13 +125,15 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
       const __m512i d = _mm512_sub_epi32(sa, sb);
       __m512i v;
       if (kShifted) {
-        // Negative differences get 2^divShift - 1 added first (toward zero).
-        v = _mm512_sra_epi32(_mm512_add_epi32(d, _mm512_srl_epi32(_mm512_srai_epi32(d, 31), bias)), down);
+        // Negative differences (sa < sb) get 2^divShift - 1 added (toward zero).
+        const __m512i up = _mm512_add_epi32(d, rangeUp);
+        v = _mm512_sra_epi32(_mm512_mask_add_epi32(up, _mm512_cmplt_epi32_mask(sa, sb), up, towardZero), down);
+        v = _mm512_min_epi32(_mm512_max_epi32(v, lowBin), highBin);
       } else {
         v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(d), recip));
+        v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
+        v = _mm512_sra_epi32(_mm512_add_epi32(v, offset), shift);
       }
-      v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
-      v = _mm512_sra_epi32(_mm512_add_epi32(v, offset), shift);
       const float* row = m->table + int64_t(j) * nbins;
       const __m512 out =
           permute ? _mm512_permutex2var_ps(_mm512_maskz_loadu_ps(lowBins, row), v,
@@ -153,6 +162,13 @@ int exactShift(float reciprocal) {
     if (reciprocal == p) return k;
   }
   return -1;
+}
+
+// Whether chunk512's one shift serves m: a difference (below 2^24) plus
+// range << divShift stays below 2^31 and the shift is below 32.
+bool shiftFits(const machineParam* m, int divShift) {
+  return divShift >= 0 && m->range >= 1 && (int64_t(m->range) << divShift) < (int64_t(1) << 30) &&
+         divShift + realBinShift(m->shift) < 32;
 }
 
 template <bool kShifted>
@@ -194,7 +210,7 @@ __attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const win
                                                float reciprocal, const float* start, float* margin,
                                                float* finalTotal) {
   const int divShift = exactShift(reciprocal);
-  if (divShift >= 0) {
+  if (shiftFits(c->m, divShift)) {
     runReads512<true>(c, w, n, reciprocal, divShift, start, margin, finalTotal);
   } else {
     runReads512<false>(c, w, n, reciprocal, 0, start, margin, finalTotal);

@@ -223,10 +223,15 @@ int countNotBelowZero(const float* v, int n) {
   int count = 0;
   int i = 0;
 #ifdef __SSE2__
+  // Each lane counts its own (a compare gives -1 where not below 0), so
+  // there is no bit count per four.
+  __m128i lanes = _mm_setzero_si128();
   for (; i + 4 <= n; i += 4) {
-    const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(v + i), _mm_setzero_ps()));
-    count += 4 - __builtin_popcount(unsigned(below));
+    lanes = _mm_sub_epi32(lanes, _mm_castps_si128(_mm_cmpnlt_ps(_mm_loadu_ps(v + i), _mm_setzero_ps())));
   }
+  alignas(16) int perLane[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(perLane), lanes);
+  count = perLane[0] + perLane[1] + perLane[2] + perLane[3];
 #endif
   for (; i < n; ++i) count += !(v[i] < 0.0f);
   return count;
