@@ -274,10 +274,12 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   if (passed == 0) return;
   const bool gathered = passed * 8 < n;
   if (gathered) {
+    // Every window is written at q and kept by moving q on: no branch on
+    // margins that pass at random.
     for (int i = 0, q = 0; i < n; ++i) {
-      if (s.margin[i] < 0.0f) continue;
       s.at[q] = i * p.step;
-      s.parentTotal[q++] = s.total[i];
+      s.parentTotal[q] = s.total[i];
+      q += s.margin[i] < 0.0f ? 0 : 1;
     }
   }
   for (int c = 0; c + 1 < nCascades; ++c) {
