@@ -117,11 +117,14 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
   __mmask16 alive = lanes;
   int j = 0;
   for (int k = 0; k < m->nStages && alive; ++k) {
+    // Loads read every window of the chunk, rejected ones included, so they
+    // need not wait for the stage before to end; gathers only the living.
+    const __mmask16 read = kReads == Reads::kGather ? alive : lanes;
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
       const int* a = base + offsets[2 * j];
       const int* b = base + offsets[2 * j + 1];
-      const __m512i sa = loadSums<kReads>(a, laneOffset, alive);
-      const __m512i sb = loadSums<kReads>(b, laneOffset, alive);
+      const __m512i sa = loadSums<kReads>(a, laneOffset, read);
+      const __m512i sb = loadSums<kReads>(b, laneOffset, read);
       const __m512i d = _mm512_sub_epi32(sa, sb);
       __m512i v;
       if (kShifted) {
