@@ -296,6 +296,24 @@ __attribute__((target("avx2"))) void run256(const boxSumCascade* c, const window
   }
 }
 
+// gatherPassed 16 windows at a time: the passing ones compressed into place.
+__attribute__((target("avx512f,popcnt"))) int gatherPassed512(const float* margin, const float* total, int n,
+                                                              int step, int* at, float* passedTotal) {
+  const __m512i lane = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                          _mm512_set1_epi32(step));
+  int q = 0;
+  for (int i = 0; i < n; i += 16) {
+    const int left = n - i < 16 ? n - i : 16;
+    const __mmask16 lanes = __mmask16(left == 16 ? 0xFFFFu : (1u << left) - 1u);
+    const __mmask16 passed =
+        _mm512_mask_cmp_ps_mask(lanes, _mm512_maskz_loadu_ps(lanes, margin + i), _mm512_setzero_ps(), _CMP_NLT_UQ);
+    _mm512_mask_compressstoreu_epi32(at + q, passed, _mm512_add_epi32(lane, _mm512_set1_epi32(i * step)));
+    _mm512_mask_compressstoreu_ps(passedTotal + q, passed, _mm512_maskz_loadu_ps(lanes, total + i));
+    q += _mm_popcnt_u32(passed);
+  }
+  return q;
+}
+
 #pragma GCC diagnostic pop
 
 #endif  // VL_WIDE_LANES
@@ -372,6 +390,22 @@ void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, 
                             float* finalTotal) {
   VL_REQUIRE(step >= 1 && (n == 0 || (gate && start)), "step %d n %d", step, n);
   run(c, windowSet{first, step, nullptr, gate, startOffset}, n, reciprocal, start, margin, finalTotal);
+}
+
+int gatherPassed(const float* margin, const float* total, int n, int step, int* at, float* passedTotal) {
+  VL_REQUIRE(n >= 0 && step >= 1 && (n == 0 || (margin && total && at && passedTotal)), "n %d step %d", n, step);
+#ifdef VL_WIDE_LANES
+  if (cascadeLanesInUse() == kLanesAvx512) return gatherPassed512(margin, total, n, step, at, passedTotal);
+#endif
+  // Every window is written at q and kept by moving q on: no branch on
+  // margins that pass at random.
+  int q = 0;
+  for (int i = 0; i < n; ++i) {
+    at[q] = i * step;
+    passedTotal[q] = total[i];
+    q += margin[i] < 0.0f ? 0 : 1;
+  }
+  return q;
 }
 
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,

@@ -216,27 +216,6 @@ void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score
   r->centre[i][1] = float(y) + p.halfScale + float(keyFrom->scaledKey[1]) * p.scale;
 }
 
-// The margins not below 0 (NaN included) of v[0 .. n-1]: the windows a
-// tree's parent lets through. The margins were just written in vector
-// lanes, so they are read back four at a time.
-int countNotBelowZero(const float* v, int n) {
-  int count = 0;
-  int i = 0;
-#ifdef __SSE2__
-  // Each lane counts its own (a compare gives -1 where not below 0), so
-  // there is no bit count per four.
-  __m128i lanes = _mm_setzero_si128();
-  for (; i + 4 <= n; i += 4) {
-    lanes = _mm_sub_epi32(lanes, _mm_castps_si128(_mm_cmpnlt_ps(_mm_loadu_ps(v + i), _mm_setzero_ps())));
-  }
-  alignas(16) int perLane[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(perLane), lanes);
-  count = perLane[0] + perLane[1] + perLane[2] + perLane[3];
-#endif
-  for (; i < n; ++i) count += !(v[i] < 0.0f);
-  return count;
-}
-
 // Whether any of margins[c][q .. q + 3], c < children, is above 0.
 bool anyAboveZero(float* const* margins, int children, int q) {
 #ifdef __SSE2__
@@ -270,18 +249,9 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   }
   // The children run where the parent's margin is not below 0: over the
   // row, leaving the others out, or (when few pass) gathered into a list.
-  const int passed = countNotBelowZero(s.margin, n);
+  const int passed = gatherPassed(s.margin, s.total, n, p.step, s.at, s.parentTotal);
   if (passed == 0) return;
   const bool gathered = passed * 8 < n;
-  if (gathered) {
-    // Every window is written at q and kept by moving q on: no branch on
-    // margins that pass at random.
-    for (int i = 0, q = 0; i < n; ++i) {
-      s.at[q] = i * p.step;
-      s.parentTotal[q] = s.total[i];
-      q += s.margin[i] < 0.0f ? 0 : 1;
-    }
-  }
   for (int c = 0; c + 1 < nCascades; ++c) {
     const float offset = cascades[c + 1]->parentThr;
     if (gathered) {
