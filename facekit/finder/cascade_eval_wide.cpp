@@ -89,6 +89,10 @@ __attribute__((target("avx512f"))) inline __m512i loadSums(const int* at, __m512
 // kShifted: the normaliser is 2^-divShift (a square side that is a power of
 // two), so float(difference) x normaliser is exact and its truncation is the
 // integer division by 2^divShift toward zero: shifts instead of conversions.
+// The bin (q + range) >> binShift of that quotient q is then one shift of
+// difference + (range << divShift) by divShift + binShift, and as the bin
+// grows with q, clamping the bin to the bins of 1 - range and range - 1 is
+// clamping q first (shiftFits says when the sums stay inside an int).
 template <Reads kReads, bool kShifted>
 __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const int* base, __m512i laneOffset,
                                                  __mmask16 lanes, float reciprocal, int divShift, __m512 total,
@@ -105,26 +109,34 @@ __attribute__((target("avx512f"))) void chunk512(const boxSumCascade* c, const i
   const __m512i high = _mm512_set1_epi32(m->range - 1);
   const __m512i offset = _mm512_set1_epi32(m->range);
   const __m512 recip = _mm512_set1_ps(reciprocal);
-  const __m128i down = _mm_cvtsi32_si128(divShift);
-  const __m128i bias = _mm_cvtsi32_si128(32 - divShift);
+  const __m128i down = _mm_cvtsi32_si128(divShift + realBinShift(m->shift));
+  const __m512i rangeUp = _mm512_set1_epi32(m->range << divShift);
+  const __m512i towardZero = _mm512_set1_epi32((1 << divShift) - 1);
+  const __m512i lowBin = _mm512_set1_epi32(1 >> realBinShift(m->shift));
+  const __m512i highBin = _mm512_set1_epi32((2 * m->range - 1) >> realBinShift(m->shift));
   __mmask16 alive = lanes;
   int j = 0;
   for (int k = 0; k < m->nStages && alive; ++k) {
+    // Loads read every window of the chunk, rejected ones included, so they
+    // need not wait for the stage before to end; gathers only the living.
+    const __mmask16 read = kReads == Reads::kGather ? alive : lanes;
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
       const int* a = base + offsets[2 * j];
       const int* b = base + offsets[2 * j + 1];
-      const __m512i sa = loadSums<kReads>(a, laneOffset, alive);
-      const __m512i sb = loadSums<kReads>(b, laneOffset, alive);
+      const __m512i sa = loadSums<kReads>(a, laneOffset, read);
+      const __m512i sb = loadSums<kReads>(b, laneOffset, read);
       const __m512i d = _mm512_sub_epi32(sa, sb);
       __m512i v;
       if (kShifted) {
-        // Negative differences get 2^divShift - 1 added first (toward zero).
-        v = _mm512_sra_epi32(_mm512_add_epi32(d, _mm512_srl_epi32(_mm512_srai_epi32(d, 31), bias)), down);
+        // Negative differences (sa < sb) get 2^divShift - 1 added (toward zero).
+        const __m512i up = _mm512_add_epi32(d, rangeUp);
+        v = _mm512_sra_epi32(_mm512_mask_add_epi32(up, _mm512_cmplt_epi32_mask(sa, sb), up, towardZero), down);
+        v = _mm512_min_epi32(_mm512_max_epi32(v, lowBin), highBin);
       } else {
         v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(d), recip));
+        v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
+        v = _mm512_sra_epi32(_mm512_add_epi32(v, offset), shift);
       }
-      v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
-      v = _mm512_sra_epi32(_mm512_add_epi32(v, offset), shift);
       const float* row = m->table + int64_t(j) * nbins;
       const __m512 out =
           permute ? _mm512_permutex2var_ps(_mm512_maskz_loadu_ps(lowBins, row), v,
@@ -153,6 +165,13 @@ int exactShift(float reciprocal) {
     if (reciprocal == p) return k;
   }
   return -1;
+}
+
+// Whether chunk512's one shift serves m: a difference (below 2^24) plus
+// range << divShift stays below 2^31 and the shift is below 32.
+bool shiftFits(const machineParam* m, int divShift) {
+  return divShift >= 0 && m->range >= 1 && (int64_t(m->range) << divShift) < (int64_t(1) << 30) &&
+         divShift + realBinShift(m->shift) < 32;
 }
 
 template <bool kShifted>
@@ -194,7 +213,7 @@ __attribute__((target("avx512f"))) void run512(const boxSumCascade* c, const win
                                                float reciprocal, const float* start, float* margin,
                                                float* finalTotal) {
   const int divShift = exactShift(reciprocal);
-  if (divShift >= 0) {
+  if (shiftFits(c->m, divShift)) {
     runReads512<true>(c, w, n, reciprocal, divShift, start, margin, finalTotal);
   } else {
     runReads512<false>(c, w, n, reciprocal, 0, start, margin, finalTotal);
@@ -277,6 +296,24 @@ __attribute__((target("avx2"))) void run256(const boxSumCascade* c, const window
   }
 }
 
+// gatherPassed 16 windows at a time: the passing ones compressed into place.
+__attribute__((target("avx512f,popcnt"))) int gatherPassed512(const float* margin, const float* total, int n,
+                                                              int step, int* at, float* passedTotal) {
+  const __m512i lane = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                          _mm512_set1_epi32(step));
+  int q = 0;
+  for (int i = 0; i < n; i += 16) {
+    const int left = n - i < 16 ? n - i : 16;
+    const __mmask16 lanes = __mmask16(left == 16 ? 0xFFFFu : (1u << left) - 1u);
+    const __mmask16 passed =
+        _mm512_mask_cmp_ps_mask(lanes, _mm512_maskz_loadu_ps(lanes, margin + i), _mm512_setzero_ps(), _CMP_NLT_UQ);
+    _mm512_mask_compressstoreu_epi32(at + q, passed, _mm512_add_epi32(lane, _mm512_set1_epi32(i * step)));
+    _mm512_mask_compressstoreu_ps(passedTotal + q, passed, _mm512_maskz_loadu_ps(lanes, total + i));
+    q += _mm_popcnt_u32(passed);
+  }
+  return q;
+}
+
 #pragma GCC diagnostic pop
 
 #endif  // VL_WIDE_LANES
@@ -353,6 +390,22 @@ void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, 
                             float* finalTotal) {
   VL_REQUIRE(step >= 1 && (n == 0 || (gate && start)), "step %d n %d", step, n);
   run(c, windowSet{first, step, nullptr, gate, startOffset}, n, reciprocal, start, margin, finalTotal);
+}
+
+int gatherPassed(const float* margin, const float* total, int n, int step, int* at, float* passedTotal) {
+  VL_REQUIRE(n >= 0 && step >= 1 && (n == 0 || (margin && total && at && passedTotal)), "n %d step %d", n, step);
+#ifdef VL_WIDE_LANES
+  if (cascadeLanesInUse() == kLanesAvx512) return gatherPassed512(margin, total, n, step, at, passedTotal);
+#endif
+  // Every window is written at q and kept by moving q on: no branch on
+  // margins that pass at random.
+  int q = 0;
+  for (int i = 0; i < n; ++i) {
+    at[q] = i * step;
+    passedTotal[q] = total[i];
+    q += margin[i] < 0.0f ? 0 : 1;
+  }
+  return q;
 }
 
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,

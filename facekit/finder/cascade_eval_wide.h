@@ -58,4 +58,11 @@ void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, 
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
                         const float* start, float startOffset, float* margin, float* finalTotal);
 
+// requires: margin and total have n >= 0 entries; at and passedTotal room
+//           for n; step >= 1.
+// ensures:  the windows i < n whose margin[i] is not below 0 (NaN included),
+//           in order: at[q] := i x step, passedTotal[q] := total[i]; returns
+//           their count. Entries from the count on may be overwritten.
+int gatherPassed(const float* margin, const float* total, int n, int step, int* at, float* passedTotal);
+
 }  // namespace velmora

@@ -216,22 +216,6 @@ void storeCandidate(scanParam* r, const scaleParam& p, int x, int y, float score
   r->centre[i][1] = float(y) + p.halfScale + float(keyFrom->scaledKey[1]) * p.scale;
 }
 
-// The margins not below 0 (NaN included) of v[0 .. n-1]: the windows a
-// tree's parent lets through. The margins were just written in vector
-// lanes, so they are read back four at a time.
-int countNotBelowZero(const float* v, int n) {
-  int count = 0;
-  int i = 0;
-#ifdef __SSE2__
-  for (; i + 4 <= n; i += 4) {
-    const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(v + i), _mm_setzero_ps()));
-    count += 4 - __builtin_popcount(unsigned(below));
-  }
-#endif
-  for (; i < n; ++i) count += !(v[i] < 0.0f);
-  return count;
-}
-
 // Whether any of margins[c][q .. q + 3], c < children, is above 0.
 bool anyAboveZero(float* const* margins, int children, int q) {
 #ifdef __SSE2__
@@ -265,16 +249,9 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   }
   // The children run where the parent's margin is not below 0: over the
   // row, leaving the others out, or (when few pass) gathered into a list.
-  const int passed = countNotBelowZero(s.margin, n);
+  const int passed = gatherPassed(s.margin, s.total, n, p.step, s.at, s.parentTotal);
   if (passed == 0) return;
   const bool gathered = passed * 8 < n;
-  if (gathered) {
-    for (int i = 0, q = 0; i < n; ++i) {
-      if (s.margin[i] < 0.0f) continue;
-      s.at[q] = i * p.step;
-      s.parentTotal[q++] = s.total[i];
-    }
-  }
   for (int c = 0; c + 1 < nCascades; ++c) {
     const float offset = cascades[c + 1]->parentThr;
     if (gathered) {

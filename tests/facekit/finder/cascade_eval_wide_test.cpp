@@ -126,6 +126,41 @@ TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
   }
 }
 
+// The windows a parent passes, at every lane width, against a plain loop:
+// rows of every length over a few chunks (each tail shows), margins of 0,
+// -0 and NaN passing and tiny negatives not.
+TEST(WideStages, GatheringPassedWindowsKeepsTheirOrderAtEveryLaneWidth) {
+  LanesGuard guard;
+  std::mt19937 rng(5);
+  const float margins[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
+  for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+    ASSERT_EQ(setCascadeLanes(lanes), lanes);
+    for (int step : {1, 3}) {
+      for (int n = 0; n <= 40; ++n) {
+        std::vector<float> margin(static_cast<size_t>(n)), total(margin.size());
+        std::vector<int> wantAt;
+        std::vector<float> wantTotal;
+        for (int i = 0; i < n; ++i) {
+          margin[size_t(i)] = margins[rng() % 6];
+          total[size_t(i)] = float(i) + 0.25f;
+          if (!(margin[size_t(i)] < 0.0f)) {
+            wantAt.push_back(i * step);
+            wantTotal.push_back(total[size_t(i)]);
+          }
+        }
+        std::vector<int> at(margin.size() + 1, -7);
+        std::vector<float> passedTotal(at.size(), -7.0f);
+        const int count = gatherPassed(margin.data(), total.data(), n, step, at.data(), passedTotal.data());
+        ASSERT_EQ(count, int(wantAt.size())) << "lanes " << lanes << " n " << n;
+        EXPECT_EQ(std::vector<int>(at.begin(), at.begin() + count), wantAt) << "lanes " << lanes << " n " << n;
+        EXPECT_EQ(std::vector<float>(passedTotal.begin(), passedTotal.begin() + count), wantTotal)
+            << "lanes " << lanes << " n " << n;
+        EXPECT_EQ(at[size_t(n)], -7) << "wrote past the row";
+      }
+    }
+  }
+}
+
 TEST(WideStages, LanesCanOnlyBeNarrowed) {
   LanesGuard guard;
   const int best = bestCascadeLanes();
