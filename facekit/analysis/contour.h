@@ -11,6 +11,9 @@
 // last point; index i runs 0 .. h - 1 (h = n / 2), 0 at the array's ends.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace velmora {
 
 struct AnalysisState;
@@ -38,6 +41,20 @@ void clampContourPoints128(float* pts, int n);
 // ensures:  the sum of 64 samples inside (against the normal) over the sum
 //           of 64 outside plus 8,192.
 float edgeRatioScore(float x, float y, float a, float b, const unsigned char* img, int w, int h);
+
+// An image the edge ratio is scored on many times, with the integral sums
+// of its values and of their squares: where every sample falls in a box of
+// one value the ratio is known without reading them.
+// requires: img w x h bytes (w * h below 2^31), unchanged and alive while
+//           the EdgeRatioImage is in use.
+struct EdgeRatioImage {
+  EdgeRatioImage(const unsigned char* img, int w, int h);
+  const unsigned char* img;
+  int w, h;
+  std::vector<int64_t> sums, squares;  // (w + 1) x (h + 1), a zero row and column first
+};
+// ensures: the bits edgeRatioScore(x, y, a, b, image.img, image.w, image.h) gives.
+float edgeRatioScore(const EdgeRatioImage& image, float x, float y, float a, float b);
 
 // requires: head 12 outline points.
 // ensures:  the first 3n/8 points inside the (dilated) head outline moved

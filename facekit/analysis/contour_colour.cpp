@@ -360,12 +360,13 @@ void refineOnColour(const AnalysisState& s, ContourWork& w, std::vector<float>* 
   const std::vector<V2> d = directions(N, a, b, a2, b2);
   const std::vector<float> before = P;
   std::vector<float> score(static_cast<size_t>(N), 0.0f);
+  const EdgeRatioImage classes(image1.data(), kC, kC);
   for (int i = 0; i < N; ++i) {
     float best = -100000.0f, bestT = 0;
     for (float t = (i >= a && i <= b) ? -0.025f : -0.15f; t < 0.25f; t += 0.002f) {
       const float x = P[2 * i] + t * d[i].x, y = P[2 * i + 1] + t * d[i].y;
       const int kx = std::clamp(pix(64 * x), 0, kW - 1), ky = std::clamp(pix(64 * y), 0, kW - 1);
-      const float v = w.K[ky * kW + kx] == 255 ? edgeRatioScore(x, y, d[i].x, d[i].y, image1.data(), kC, kC) : 0.0f;
+      const float v = w.K[ky * kW + kx] == 255 ? edgeRatioScore(classes, x, y, d[i].x, d[i].y) : 0.0f;
       if (v > best) {
         best = v;
         bestT = t;

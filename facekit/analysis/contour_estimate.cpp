@@ -255,6 +255,7 @@ int classifyBand(const AnalysisState& s, ContourWork& w, const Pts& A, const Pts
 void refineOnEdges(Pts& P, const unsigned char* M2) {
   const int N = static_cast<int>(P.size() / 2);
   std::vector<float> nx(N), ny(N), t(N), sum(N, 0), count(N, 0);
+  const EdgeRatioImage classes(M2, kW, kW);
   for (int i = 0; i < N; ++i) {
     const int a = std::max(0, i - 1), b = std::min(N - 1, i + 1);
     const float dx = P[2 * b] - P[2 * a], dy = P[2 * b + 1] - P[2 * a + 1], len = std::hypot(dx, dy);
@@ -264,7 +265,7 @@ void refineOnEdges(Pts& P, const unsigned char* M2) {
     t[i] = 0;
     for (int k = 0; k < 461; ++k) {
       const float off = -0.03f + 0.0005f * static_cast<float>(k);
-      const float v = edgeRatioScore(P[2 * i] + off * nx[i], P[2 * i + 1] + off * ny[i], nx[i], ny[i], M2, kW, kW);
+      const float v = edgeRatioScore(classes, P[2 * i] + off * nx[i], P[2 * i + 1] + off * ny[i], nx[i], ny[i]);
       if (v > best) {
         best = v;
         t[i] = off;

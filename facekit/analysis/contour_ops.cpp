@@ -3,6 +3,7 @@
 // side numbering).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,7 +221,64 @@ __attribute__((target("avx2"))) void edgeSums8(float x, float y, float a, float 
 }
 #endif
 
+// Every sample of the edge ratio lies within 0.02 |b| + 0.04375 |a| of x
+// and 0.02 |a| + 0.04375 |b| of y; with a margin far above the rounding of
+// the positions, a point that far inside the image needs no clamping (NaN
+// fails the test). True for such a point, with the pixel box holding every
+// sample in box (columns box[0] .. box[1], rows box[2] .. box[3]) when
+// given: the products and truncations of the samples' indexes are
+// monotonic in the positions.
+bool sampleBox(float x, float y, float a, float b, int w, int h, int* box) {
+  const float reachX = 0.02f * std::fabs(b) + 0.04375f * std::fabs(a) + 0.001f;
+  const float reachY = 0.02f * std::fabs(a) + 0.04375f * std::fabs(b) + 0.001f;
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const bool inside = std::fabs(a) <= 2 && std::fabs(b) <= 2 && x - reachX >= 0 && y - reachY >= 0 &&
+                      (x + reachX) * fw <= static_cast<float>(w - 1) && (y + reachY) * fh <= static_cast<float>(h - 1);
+  if (inside && box) {
+    box[0] = static_cast<int>(fw * (x - reachX));
+    box[1] = static_cast<int>(fw * (x + reachX));
+    box[2] = static_cast<int>(fh * (y - reachY));
+    box[3] = static_cast<int>(fh * (y + reachY));
+  }
+  return inside;
+}
+
 }  // namespace
+
+EdgeRatioImage::EdgeRatioImage(const unsigned char* img, int w, int h)
+    : img(img), w(w), h(h), sums(static_cast<size_t>(w + 1) * (h + 1), 0), squares(sums.size(), 0) {
+  for (int r = 0; r < h; ++r) {
+    int64_t rowSum = 0, rowSquares = 0;
+    for (int c = 0; c < w; ++c) {
+      const int64_t v = img[static_cast<size_t>(r) * w + c];
+      rowSum += v;
+      rowSquares += v * v;
+      const size_t at = static_cast<size_t>(r + 1) * (w + 1) + c + 1, above = at - (w + 1);
+      sums[at] = sums[above] + rowSum;
+      squares[at] = squares[above] + rowSquares;
+    }
+  }
+}
+
+float edgeRatioScore(const EdgeRatioImage& image, float x, float y, float a, float b) {
+  int box[4];
+  if (sampleBox(x, y, a, b, image.w, image.h, box)) {
+    const size_t stride = static_cast<size_t>(image.w) + 1;
+    auto boxSum = [&](const std::vector<int64_t>& table) {
+      return table[(box[3] + 1) * stride + box[1] + 1] - table[box[2] * stride + box[1] + 1] -
+             table[(box[3] + 1) * stride + box[0]] + table[box[2] * stride + box[0]];
+    };
+    const int64_t n = static_cast<int64_t>(box[1] - box[0] + 1) * (box[3] - box[2] + 1);
+    const int64_t sum = boxSum(image.sums);
+    // n times the sum of squares equals the squared sum only when every
+    // value in the box is the same: then both sums are 64 of that value.
+    if (n * boxSum(image.squares) == sum * sum) {
+      const int both = static_cast<int>(64 * (sum / n));
+      return static_cast<float>(both) / (static_cast<float>(both) + 8192);
+    }
+  }
+  return edgeRatioScore(x, y, a, b, image.img, image.w, image.h);
+}
 
 float edgeRatioScore(float x, float y, float a, float b, const unsigned char* img, int w, int h) {
   // Every sum is of whole pixel values below 2^24, so summing in integers
@@ -248,15 +306,7 @@ float edgeRatioScore(float x, float y, float a, float b, const unsigned char* im
         }
       }
     };
-    // Every sample lies within 0.02 |b| + 0.04375 |a| of x and 0.02 |a| +
-    // 0.04375 |b| of y; with a margin far above the rounding of the
-    // positions, a point that far inside the image needs no clamping (NaN
-    // fails the test).
-    const float reachX = 0.02f * std::fabs(b) + 0.04375f * std::fabs(a) + 0.001f;
-    const float reachY = 0.02f * std::fabs(a) + 0.04375f * std::fabs(b) + 0.001f;
-    const bool inside = std::fabs(a) <= 2 && std::fabs(b) <= 2 && x - reachX >= 0 && y - reachY >= 0 &&
-                        (x + reachX) * static_cast<float>(w) <= static_cast<float>(w - 1) &&
-                        (y + reachY) * static_cast<float>(h) <= static_cast<float>(h - 1);
+    const bool inside = sampleBox(x, y, a, b, w, h, nullptr);
 #if defined(__x86_64__) || defined(__i386__)
     if (cal_wideLanesInUse() && static_cast<long>(w) * h >= 4) {
       if (inside) edgeSums8<false>(x, y, a, b, img, w, h, &inner, &outer);

@@ -11,14 +11,21 @@ namespace velmora {
 forest::forest(const Image<rgb>* image) {
   VL_REQUIRE(image, "image %p", (const void*)image);
   const int64_t pixels = static_cast<int64_t>(image->width()) * image->height();
-  elements = static_cast<forest_element*>(std::malloc(sizeof(forest_element) * static_cast<size_t>(pixels > 0 ? pixels : 1)));
-  if (!elements) return;
+  const size_t slots = static_cast<size_t>(pixels > 0 ? pixels : 1);
+  elements = static_cast<forest_element*>(std::malloc(sizeof(forest_element) * slots));
+  links = static_cast<link*>(std::malloc(sizeof(link) * slots));
+  if (!elements || !links) {
+    std::free(elements);
+    std::free(links);
+    elements = nullptr;
+    links = nullptr;
+    return;
+  }
   count = regions = static_cast<int>(pixels);
   for (int i = 0; i < count; ++i) {
     const rgb c = image->data[i];
     forest_element& e = elements[i];
-    e.rank = 0;
-    e.parent = i;
+    links[i] = {i, 0};
     e.size = 1;
     e.sumR = c.r;
     e.sumG = c.g;
@@ -31,18 +38,21 @@ forest::forest(const Image<rgb>* image) {
   }
 }
 
-forest::~forest() { std::free(elements); }
+forest::~forest() {
+  std::free(elements);
+  std::free(links);
+}
 
 int forest::find_root(int x) {
   VL_REQUIRE(x >= 0 && x < count, "x %d count %d", x, count);
   int root = x;
-  while (elements[root].parent != root) root = elements[root].parent;
+  while (links[root].parent != root) root = links[root].parent;
   // Every element on the way is pointed at the root: roots, ranks and sizes
   // stay as they are (only roots are joined), so every later find gives the
   // root it would have given, in fewer steps.
-  while (elements[x].parent != root) {
-    const int next = elements[x].parent;
-    elements[x].parent = root;
+  while (links[x].parent != root) {
+    const int next = links[x].parent;
+    links[x].parent = root;
     x = next;
   }
   return root;
@@ -51,15 +61,15 @@ int forest::find_root(int x) {
 void forest::joint(int a, int b) {
   VL_REQUIRE(a != b && a >= 0 && b >= 0 && a < count && b < count, "a %d b %d count %d", a, b, count);
   int survivor = b, joined = a;
-  if (elements[a].rank > elements[b].rank) {
+  if (links[a].rank > links[b].rank) {
     survivor = a;
     joined = b;
-  } else if (elements[a].rank == elements[b].rank) {
-    elements[b].rank++;
+  } else if (links[a].rank == links[b].rank) {
+    links[b].rank++;
   }
   forest_element& s = elements[survivor];
   const forest_element& j = elements[joined];
-  elements[joined].parent = survivor;
+  links[joined].parent = survivor;
   s.size += j.size;
   s.sumR += j.sumR;
   s.sumG += j.sumG;

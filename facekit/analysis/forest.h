@@ -8,8 +8,6 @@
 namespace velmora {
 
 struct forest_element {
-  int rank;
-  int parent;
   int size;
   float sumR, sumG, sumB;
   unsigned char randomColour[3];
@@ -28,7 +26,7 @@ class forest {
   forest(const forest&) = delete;
   forest& operator=(const forest&) = delete;
 
-  bool ok() const { return elements != nullptr; }
+  bool ok() const { return elements != nullptr && links != nullptr; }
   // requires: 0 <= x < element count.   ensures: x's root; x now points at it.
   int find_root(int x);
   // requires: a and b distinct roots.   ensures: union by rank, sums added.
@@ -40,6 +38,13 @@ class forest {
   forest_element* elements = nullptr;
 
  private:
+  // Parent and rank of every element, apart from the region data, so the
+  // root walks read eight bytes an element rather than a whole element.
+  struct link {
+    int parent;
+    int rank;
+  };
+  link* links = nullptr;
   int count = 0;
   int regions = 0;
 };

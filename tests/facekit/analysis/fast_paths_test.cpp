@@ -87,6 +87,35 @@ TEST(FastPathsTest, EdgeRatioMatchesTheOneSampleOracle) {
   }
 }
 
+// The edge ratio on a prepared image (boxes of one value known from the
+// integral sums) against the oracle: blocks of one value, of two values
+// and of noise, so the sample boxes fall inside blocks, across their
+// borders and on the image's edges.
+TEST(FastPathsTest, EdgeRatioOnBlocksMatchesTheOneSampleOracle) {
+  std::mt19937 rng(19);
+  std::uniform_real_distribution<float> pos(-0.05f, 1.05f), angle(0.0f, 6.2831853f);
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    for (const int side : {3, 64, 128}) {
+      std::vector<unsigned char> img = randomImage(side, side, rng);
+      const int block = std::max(1, side / 4);
+      for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+          const int kind = (r / block + 2 * (c / block)) % 3;  // 0 one value, 1 two values, 2 noise
+          if (kind < 2) img[r * side + c] = kind == 0 ? 255 : ((c % 7 == 0) ? 0 : 128);
+        }
+      }
+      const velmora::EdgeRatioImage prepared(img.data(), side, side);
+      for (int n = 0; n < 4000; ++n) {
+        const float phi = angle(rng), x = pos(rng), y = pos(rng);
+        const float a = n % 5 == 0 ? 0.0f : std::cos(phi), b = n % 5 == 0 ? 0.0f : std::sin(phi);
+        ASSERT_TRUE(sameBits(edgeRatioScore(prepared, x, y, a, b), edgeRatioOracle(x, y, a, b, img.data(), side, side)))
+            << "wide " << wide << " " << side << " at " << x << ", " << y << " normal " << a << ", " << b;
+      }
+    }
+  }
+}
+
 // The eye-patch sampler against ccal_interpo4 one sample at a time, with
 // counts that leave a remainder for the four-wide steps and positions off
 // the patch on every side.

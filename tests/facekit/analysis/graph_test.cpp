@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "facekit/analysis/graph.h"
@@ -75,6 +76,41 @@ TEST(GraphSegment, TwoHalvesDiagonalLinksAndSpecks) {
   EXPECT_EQ(segmentImage(*single, 10, 2).count, 1);
   auto empty = image(0, 0, {0, 0, 0});
   EXPECT_EQ(segmentImage(*empty, 10, 2).count, 0);
+}
+
+// Random joins against a label per element relabelled on every join: the
+// forest's roots split the elements the same way, sizes and sums follow.
+TEST(Forest, RootsAndSumsMatchRelabellingOracle) {
+  auto img = image(13, 11, {0, 0, 0});
+  const int n = 13 * 11;
+  for (int i = 0; i < n; ++i) img->data[i] = {static_cast<unsigned char>(i), static_cast<unsigned char>(3 * i), 7};
+  forest f(img.get());
+  ASSERT_TRUE(f.ok());
+  std::vector<int> label(n);
+  for (int i = 0; i < n; ++i) label[i] = i;
+  std::mt19937 random(17);
+  for (int step = 0; step < 400; ++step) {
+    const int x = static_cast<int>(random() % n), y = static_cast<int>(random() % n);
+    const int a = f.find_root(x), b = f.find_root(y);
+    ASSERT_EQ(a == b, label[x] == label[y]) << "step " << step;
+    if (a == b) continue;
+    f.joint(a, b);
+    const int from = label[x];
+    for (int& l : label) l = l == from ? label[y] : l;
+  }
+  for (int x = 0; x < n; ++x) {
+    int members = 0;
+    float sumG = 0.0f;
+    for (int y = 0; y < n; ++y) {
+      EXPECT_EQ(f.find_root(x) == f.find_root(y), label[x] == label[y]) << x << " " << y;
+      if (label[y] == label[x]) {
+        ++members;
+        sumG += img->data[y].g;
+      }
+    }
+    EXPECT_EQ(f.size(f.find_root(x)), members);
+    EXPECT_FLOAT_EQ(f.elements[f.find_root(x)].sumG, sumG);
+  }
 }
 
 TEST(GraphSegments, RecordsAndLastPixelCharacter) {
