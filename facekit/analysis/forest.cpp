@@ -32,6 +32,7 @@ forest::forest(const Image<rgb>* image) {
     e.sumB = c.b;
     for (unsigned char& channel : e.randomColour) channel = static_cast<unsigned char>(cal_rand() & 255);
     e.count0 = e.count128 = e.count255 = 0;
+    for (int& v : e.reserved) v = 0;
     for (int& v : e.counters) v = -1;
     for (float& v : e.measures) v = -1.0f;
   }

@@ -12,8 +12,9 @@ struct forest_element {
   float sumR, sumG, sumB;
   unsigned char randomColour[3];
   int count0, count128, count255;  // region pixels by mask value
-  int counters[4];    // -1 at start; reset and used by the selection passes
-  float measures[2];  // -1 at start; reset by select_piece_2
+  int reserved[5];
+  int counters[8];    // -1 at start; reset and used by the selection passes
+  float measures[8];  // -1 at start; the first two reset by select_piece_2
 };
 
 class forest {
