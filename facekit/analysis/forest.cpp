@@ -58,7 +58,7 @@ int forest::find_root(int x) {
   return root;
 }
 
-void forest::joint(int a, int b) {
+int forest::joint(int a, int b) {
   VL_REQUIRE(a != b && a >= 0 && b >= 0 && a < count && b < count, "a %d b %d count %d", a, b, count);
   int survivor = b, joined = a;
   if (links[a].rank > links[b].rank) {
@@ -75,6 +75,7 @@ void forest::joint(int a, int b) {
   s.sumG += j.sumG;
   s.sumB += j.sumB;
   --regions;
+  return survivor;
 }
 
 }  // namespace velmora

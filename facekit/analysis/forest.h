@@ -29,8 +29,11 @@ class forest {
   bool ok() const { return elements != nullptr && links != nullptr; }
   // requires: 0 <= x < element count.   ensures: x's root; x now points at it.
   int find_root(int x);
-  // requires: a and b distinct roots.   ensures: union by rank, sums added.
-  void joint(int a, int b);
+  // requires: a and b distinct roots.   ensures: union by rank, sums added;
+  //           returns the root of the joined region (a or b).
+  int joint(int a, int b);
+  // requires: 0 <= x < element count.   ensures: whether x is a root.
+  bool is_root(int x) const { return links[x].parent == x; }
   int size(int root) const { return elements[root].size; }
   int num_sets() const { return regions; }
   int element_count() const { return count; }

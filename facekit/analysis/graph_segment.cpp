@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "facekit/contract.h"
@@ -39,10 +40,21 @@ int buildEdges(const Image<float>* planes, int width, int height, edge* edges) {
   return n;
 }
 
+// Joins every edge's two regions, in edge order, while one of them is
+// smaller than minSize. Regions only grow, so once none is small no edge
+// joins again; and below a minimum of 2 a small region is a lone pixel that
+// is its own root, so an edge with neither end such a pixel is passed over
+// without looking up its roots.
 void mergeSmallRegions(forest* f, int edgeCount, const edge* edges, int minSize) {
-  for (int i = 0; i < edgeCount; ++i) {
+  int small = 0;
+  for (int x = 0; x < f->element_count(); ++x) small += f->is_root(x) && f->size(x) < minSize;
+  auto lonePixel = [f](int x) { return f->is_root(x) && f->size(x) == 1; };
+  for (int i = 0; i < edgeCount && small > 0; ++i) {
+    if (minSize <= 2 && !lonePixel(edges[i].a) && !lonePixel(edges[i].b)) continue;
     const int a = f->find_root(edges[i].a), b = f->find_root(edges[i].b);
-    if (a != b && (f->size(a) < minSize || f->size(b) < minSize)) f->joint(a, b);
+    const int smallEnds = (f->size(a) < minSize) + (f->size(b) < minSize);
+    if (a == b || smallEnds == 0) continue;
+    small -= smallEnds - (f->size(f->joint(a, b)) < minSize);
   }
 }
 
@@ -77,8 +89,7 @@ forest* segment_graph(const Image<rgb>* image, int edgeCount, edge* edges, float
     int a = f->find_root(e.a);
     const int b = f->find_root(e.b);
     if (a == b || e.weight > threshold[a] || e.weight > threshold[b]) continue;
-    f->joint(a, b);
-    a = f->find_root(a);
+    a = f->joint(a, b);
     threshold[a] = e.weight + k / static_cast<float>(f->size(a));
   }
   return f;
@@ -99,11 +110,12 @@ Image<rgb>* segment_image(const Image<rgb>* image, float sigma, float k, int min
     planes[1].data[p] = image->data[p].g;
     planes[2].data[p] = image->data[p].b;
   }
-  std::vector<edge> edges(static_cast<size_t>(pixels) * 4);
-  const int edgeCount = buildEdges(planes, width, height, edges.data());
-  forest* f = segment_graph(image, edgeCount, edges.data(), k);
+  // Left unfilled: buildEdges writes every edge that is read.
+  std::unique_ptr<edge[]> edges(new edge[static_cast<size_t>(pixels) * 4]);
+  const int edgeCount = buildEdges(planes, width, height, edges.get());
+  forest* f = segment_graph(image, edgeCount, edges.get(), k);
   if (!f) return nullptr;
-  mergeSmallRegions(f, edgeCount, edges.data(), minSize);
+  mergeSmallRegions(f, edgeCount, edges.get(), minSize);
   Image<rgb>* out = meanColourImage(f, width, height);
   if (!out) {
     delete f;

@@ -2,6 +2,8 @@
 // the piece-selection passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -94,7 +96,10 @@ TEST(Forest, RootsAndSumsMatchRelabellingOracle) {
     const int a = f.find_root(x), b = f.find_root(y);
     ASSERT_EQ(a == b, label[x] == label[y]) << "step " << step;
     if (a == b) continue;
-    f.joint(a, b);
+    const int joined = f.joint(a, b);
+    ASSERT_TRUE(joined == a || joined == b) << "step " << step;
+    ASSERT_EQ(f.find_root(x), joined) << "step " << step;
+    ASSERT_EQ(f.find_root(y), joined) << "step " << step;
     const int from = label[x];
     for (int& l : label) l = l == from ? label[y] : l;
   }
@@ -110,6 +115,72 @@ TEST(Forest, RootsAndSumsMatchRelabellingOracle) {
     }
     EXPECT_EQ(f.size(f.find_root(x)), members);
     EXPECT_FLOAT_EQ(f.elements[f.find_root(x)].sumG, sumG);
+  }
+}
+
+// The whole segmentation against a plain one with a label per pixel,
+// relabelled on every join and looked up for every edge of both passes:
+// random images of few colour levels (equal weights, specks) at several k
+// and minimum sizes give the same regions, count and colours.
+TEST(GraphSegment, RegionsMatchRelabellingOracle) {
+  std::mt19937 random(5);
+  for (const int minSize : {1, 2, 3, 6}) {
+    for (const float k : {0.0f, 20.0f, 150.0f}) {
+      const int width = 17, height = 13, n = width * height;
+      auto img = image(width, height, {0, 0, 0});
+      for (int i = 0; i < n; ++i) {
+        img->data[i] = {static_cast<unsigned char>(40 * (random() % 4)), static_cast<unsigned char>(60 * (random() % 3)),
+                        static_cast<unsigned char>(random() % 2 ? 9 : 200)};
+      }
+      std::vector<velmora::edge> edges;
+      auto distance = [&](int p, int q) {
+        const rgb a = img->data[p], b = img->data[q];
+        const float dr = float(a.r) - b.r, dg = float(a.g) - b.g, db = float(a.b) - b.b;
+        return std::sqrt(dr * dr + dg * dg + db * db);
+      };
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const int p = y * width + x;
+          if (x < width - 1) edges.push_back({distance(p, p + 1), p, p + 1});
+          if (y < height - 1) edges.push_back({distance(p, p + width), p, p + width});
+          if (x < width - 1 && y < height - 1) edges.push_back({distance(p, p + width + 1), p, p + width + 1});
+          if (x < width - 1 && y > 0) edges.push_back({distance(p, p - width + 1), p, p - width + 1});
+        }
+      }
+      std::sort(edges.begin(), edges.end(), [](const velmora::edge& a, const velmora::edge& b) { return a.weight < b.weight; });
+      std::vector<int> label(n), size(n, 1);
+      std::vector<float> threshold(n, k);
+      for (int i = 0; i < n; ++i) label[i] = i;
+      auto join = [&](int a, int b) {
+        for (int& l : label) l = l == b ? a : l;
+        size[a] += size[b];
+      };
+      for (const velmora::edge& e : edges) {
+        const int a = label[e.a], b = label[e.b];
+        if (a == b || e.weight > threshold[a] || e.weight > threshold[b]) continue;
+        join(a, b);
+        threshold[a] = e.weight + k / static_cast<float>(size[a]);
+      }
+      for (const velmora::edge& e : edges) {
+        const int a = label[e.a], b = label[e.b];
+        if (a != b && (size[a] < minSize || size[b] < minSize)) join(a, b);
+      }
+      int regions = 0;
+      for (int i = 0; i < n; ++i) regions += label[i] == i;
+
+      Segmentation s = segmentImage(*img, k, minSize);
+      ASSERT_TRUE(s.regions);
+      SCOPED_TRACE(testing::Message() << "minSize " << minSize << " k " << k);
+      EXPECT_EQ(s.count, regions);
+      for (int p = 0; p < n; ++p) {
+        int sumR = 0;
+        for (int q = 0; q < n; ++q) {
+          ASSERT_EQ(s.trees->find_root(p) == s.trees->find_root(q), label[p] == label[q]) << p << " " << q;
+          if (label[q] == label[p]) sumR += img->data[q].r;
+        }
+        EXPECT_EQ(s.regions->data[p].r, static_cast<unsigned char>(static_cast<float>(sumR) / size[label[p]])) << p;
+      }
+    }
   }
 }
 
