@@ -73,7 +73,7 @@ int searchOffsets(const EyeSearch& search, const std::vector<std::vector<float>>
     const float* ring = rings[m].data();
     batch.rate(search.nets->partMode(nets[m].mode), count,
                [&](int c, float* in) {
-                 sampleEyeWork(search.work, ring, kCircleRingInputs, offsets[2 * c], offsets[2 * c + 1], in);
+                 sampleEyeCells(search.cells, ring, kCircleRingInputs, offsets[2 * c], offsets[2 * c + 1], in);
                },
                outputs[m].data());
   }
@@ -163,7 +163,7 @@ int bestShapeCandidate(const EyeSearch& search, const float shape[12], int count
                float Z[2], sx, sy;
                candidate(c, Z, &sx, &sy);
                placeEyeShapeRings(shape, rel.data(), Z, sx, sy, placed.data());
-               sampleEyeWork(search.work, placed.data(), kShapeRingInputs, 0, 0, in);
+               sampleEyeCells(search.cells, placed.data(), kShapeRingInputs, 0, 0, in);
              },
              outputs.data());
   return firstGreatest(outputs, kShapeStart);
@@ -259,6 +259,7 @@ void refineLidPoints(EyeSearch& search) {
 
 void locateFaceParts(EyeSearch& search) {
   prepareEyeWorkImage(search.patch, search.work);
+  buildEyeWorkCells(search.work, search.cells);
   fitEyeShapeHeight(search);
   fitEyeShapeWidth(search);
   refineInnerCorner(search);

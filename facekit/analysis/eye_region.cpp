@@ -83,7 +83,7 @@ void refinePair(EyeSearch& search, int first, int second, int mode, int pFrom, i
   CandidateBatch batch(kFanInputs);
   batch.rate(search.nets->partMode(mode), count,
              [&](int c, float* in) {
-               sampleEyeWork(search.work, fan.data(), kFanInputs, shifts[c].x * kPatch, shifts[c].y * kPatch, in);
+               sampleEyeCells(search.cells, fan.data(), kFanInputs, shifts[c].x * kPatch, shifts[c].y * kPatch, in);
              },
              outputs.data());
   const int best = firstGreatest(outputs, kRegionStart);
@@ -259,7 +259,7 @@ void fitRegionUpperArc(EyeSearch& search) {
                float R[12];
                frame.candidate(arcs[c].sigma, arcs[c].kappa, arcs[c].beta, R);
                buildArcRings(R, search.Q + 22, search.Q + 12, C, rings.data());
-               sampleEyeWork(search.work, rings.data(), kArcInputs, 0, 0, in);
+               sampleEyeCells(search.cells, rings.data(), kArcInputs, 0, 0, in);
              },
              outputs.data());
   const int best = firstGreatest(outputs, kRegionStart);

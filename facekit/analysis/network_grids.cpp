@@ -244,41 +244,54 @@ inline void eyeSamples4(const unsigned char* work, const float* positions, __m12
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight samples a step: eyeSamples4's integer operations lane for lane and
-// the same quotient by 255. ensures: out[0 .. returned count) written; the
-// count is `count` rounded down to a multiple of eight.
+// The sixteenth positions of eight points shifted by (dx, dy), limited to
+// the patch as sixteenths() limits them.
+__attribute__((target("avx2"))) inline void sixteenths8(const float* positions, __m256 dx, __m256 dy, __m256i* x,
+                                                        __m256i* y) {
+  const __m256 sixteen = _mm256_set1_ps(16.0f), limit = _mm256_set1_ps(2047.0f), zero = _mm256_setzero_ps();
+  __m256 px, py;
+  splitPoints8(positions, &px, &py);
+  *x = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(sixteen, _mm256_add_ps(px, dx)), zero), limit));
+  *y = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(sixteen, _mm256_add_ps(py, dy)), zero), limit));
+}
+
+// Eight samples from their cell words (buildEyeWorkCells' packing) and
+// sixteenth positions: the row pairs weighted byte by byte (16 - fx, fx)
+// into 16-bit sums, those by (16 - fy, fy) into one 32-bit sum, every sum
+// below 2^16 as in eyeSample; then the quotient by 255.
+__attribute__((target("avx2"))) inline __m256 cellSamples8(__m256i cell, __m256i x, __m256i y) {
+  const __m256i fifteen = _mm256_set1_epi32(15), full = _mm256_set1_epi32(16);
+  const __m256i fx = _mm256_and_si256(x, fifteen), fy = _mm256_and_si256(y, fifteen);
+  const __m256i pairX = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 8));
+  const __m256i rows = _mm256_maddubs_epi16(cell, _mm256_or_si256(pairX, _mm256_slli_epi32(pairX, 16)));
+  const __m256i sum = _mm256_madd_epi16(rows, _mm256_or_si256(_mm256_sub_epi32(full, fy), _mm256_slli_epi32(fy, 16)));
+  return _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(sum, 8)), _mm256_set1_ps(255.0f));
+}
+
+// Eight samples a step from the work image: each sample's cell word put
+// together from two 16-bit reads (the last column read twice, as
+// ccal_interpo4 reads it), then cellSamples8. ensures: out[0 .. returned
+// count) written; the count is `count` rounded down to a multiple of eight.
 __attribute__((target("avx2"))) int eyeSamples8(const unsigned char* work, const float* positions, int count, float dx,
                                                 float dy, float* out) {
   const __m256 vdx = _mm256_set1_ps(dx), vdy = _mm256_set1_ps(dy);
-  const __m256 sixteen = _mm256_set1_ps(16.0f), limit = _mm256_set1_ps(2047.0f), zero = _mm256_setzero_ps();
-  const __m256i last = _mm256_set1_epi32(kEyePatchSide - 1), fifteen = _mm256_set1_epi32(15);
-  const __m256i full = _mm256_set1_epi32(16), lastPair = _mm256_set1_epi32(kEyePatchSide - 2);
-  const __m256i byte = _mm256_set1_epi32(255);
-  const __m256 q255 = _mm256_set1_ps(255.0f);
+  const __m256i last = _mm256_set1_epi32(kEyePatchSide - 1), lastPair = _mm256_set1_epi32(kEyePatchSide - 2);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    __m256 px, py;
-    splitPoints8(positions + 2 * i, &px, &py);
-    const __m256i x = _mm256_cvttps_epi32(
-        _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(sixteen, _mm256_add_ps(px, vdx)), zero), limit));
-    const __m256i y = _mm256_cvttps_epi32(
-        _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(sixteen, _mm256_add_ps(py, vdy)), zero), limit));
+    __m256i x, y;
+    sixteenths8(positions + 2 * i, vdx, vdy, &x, &y);
     const __m256i ix = _mm256_srai_epi32(x, 4), iy = _mm256_srai_epi32(y, 4);
-    const __m256i fx = _mm256_and_si256(x, fifteen), fy = _mm256_and_si256(y, fifteen);
     const __m256i iy1 = _mm256_sub_epi32(iy, _mm256_cmpgt_epi32(last, iy));
     const __m256i column = _mm256_min_epi32(ix, lastPair);
     const __m256i inside = _mm256_cmpeq_epi32(ix, column);
-    const __m256i w0 = pixelPairs8(work, _mm256_add_epi32(_mm256_slli_epi32(iy, 7), column), kEyePatchPixels);
-    const __m256i w1 = pixelPairs8(work, _mm256_add_epi32(_mm256_slli_epi32(iy1, 7), column), kEyePatchPixels);
-    const __m256i v01 = _mm256_srli_epi32(w0, 8), v11 = _mm256_srli_epi32(w1, 8);
-    const __m256i v00 = _mm256_blendv_epi8(v01, _mm256_and_si256(w0, byte), inside);
-    const __m256i v10 = _mm256_blendv_epi8(v11, _mm256_and_si256(w1, byte), inside);
-    const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);
-    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi16(gx, v00), _mm256_mullo_epi16(fx, v01));
-    const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi16(fx, v11), _mm256_mullo_epi16(gx, v10));
-    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi16(gy, top), _mm256_mullo_epi16(fy, bottom));
-    const __m256i q = _mm256_and_si256(_mm256_srli_epi32(sum, 8), byte);
-    _mm256_storeu_ps(out + i, _mm256_div_ps(_mm256_cvtepi32_ps(q), q255));
+    __m256i pairs[2];
+    for (int r = 0; r < 2; ++r) {
+      const __m256i w = pixelPairs8(work, _mm256_add_epi32(_mm256_slli_epi32(r ? iy1 : iy, 7), column), kEyePatchPixels);
+      const __m256i right = _mm256_srli_epi32(w, 8);
+      pairs[r] = _mm256_blendv_epi8(_mm256_or_si256(right, _mm256_slli_epi32(right, 8)), w, inside);
+    }
+    const __m256i cell = _mm256_or_si256(pairs[0], _mm256_slli_epi32(pairs[1], 16));
+    _mm256_storeu_ps(out + i, cellSamples8(cell, x, y));
   }
   return i;
 }
@@ -300,6 +313,62 @@ void sampleEyeWork(const unsigned char* work, const float* positions, int count,
   for (; i < count; ++i) {
     const int x = sixteenths(16 * (positions[2 * i] + dx)), y = sixteenths(16 * (positions[2 * i + 1] + dy));
     out[i] = kQuotients.v[eyeSample(work, x, y)];
+  }
+}
+
+namespace {
+
+// One sample from a cell word (eyeSample's sum over the four packed
+// pixels).
+inline int cellSample(uint32_t cell, int x, int y) {
+  const int fx = x & 15, fy = y & 15;
+  const int v00 = cell & 255, v01 = (cell >> 8) & 255, v10 = (cell >> 16) & 255, v11 = cell >> 24;
+  const int s = (16 - fy) * ((16 - fx) * v00 + fx * v01) + fy * (fx * v11 + (16 - fx) * v10);
+  return (s >> 8) & 255;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight samples a step from the cells: one 32-bit read per sample.
+// ensures: out[0 .. returned count) written; the count is `count` rounded
+// down to a multiple of eight.
+__attribute__((target("avx2"))) int eyeCellSamples8(const uint32_t* cells, const float* positions, int count,
+                                                    float dx, float dy, float* out) {
+  const __m256 vdx = _mm256_set1_ps(dx), vdy = _mm256_set1_ps(dy);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i x, y;
+    sixteenths8(positions + 2 * i, vdx, vdy, &x, &y);
+    const __m256i at = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srai_epi32(y, 4), 7), _mm256_srai_epi32(x, 4));
+    const __m256i cell = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells), at, 4);
+    _mm256_storeu_ps(out + i, cellSamples8(cell, x, y));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void buildEyeWorkCells(const unsigned char* work, uint32_t* cells) {
+  constexpr int kLast = kEyePatchSide - 1;
+  for (int iy = 0; iy < kEyePatchSide; ++iy) {
+    const unsigned char* r0 = work + iy * kEyePatchSide;
+    const unsigned char* r1 = work + (iy + (iy < kLast)) * kEyePatchSide;
+    for (int ix = 0; ix < kEyePatchSide; ++ix) {
+      const int ix1 = ix + (ix < kLast);
+      cells[iy * kEyePatchSide + ix] = static_cast<uint32_t>(r0[ix]) | static_cast<uint32_t>(r0[ix1]) << 8 |
+                                       static_cast<uint32_t>(r1[ix]) << 16 | static_cast<uint32_t>(r1[ix1]) << 24;
+    }
+  }
+}
+
+void sampleEyeCells(const uint32_t* cells, const float* positions, int count, float dx, float dy, float* out) {
+  int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (cal_wideLanesInUse()) i = eyeCellSamples8(cells, positions, count, dx, dy, out);
+#endif
+  for (; i < count; ++i) {
+    const int x = sixteenths(16 * (positions[2 * i] + dx)), y = sixteenths(16 * (positions[2 * i + 1] + dy));
+    out[i] = kQuotients.v[cellSample(cells[(y >> 4) * kEyePatchSide + (x >> 4)], x, y)];
   }
 }
 

@@ -116,7 +116,8 @@ TEST(FastPathsTest, EdgeRatioOnBlocksMatchesTheOneSampleOracle) {
   }
 }
 
-// The eye-patch sampler against ccal_interpo4 one sample at a time, with
+// The eye-patch samplers (from the work image and from its cells) against
+// ccal_interpo4 one sample at a time, with
 // counts that leave a remainder for the four-wide steps and positions off
 // the patch on every side.
 TEST(FastPathsTest, EyeSamplesMatchTheSixteenthSampler) {
@@ -124,21 +125,26 @@ TEST(FastPathsTest, EyeSamplesMatchTheSixteenthSampler) {
   const std::vector<unsigned char> work = randomImage(kEyePatchSide, kEyePatchSide, rng);
   std::uniform_real_distribution<float> pos(-20.0f, 150.0f), shift(-9.0f, 9.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<uint32_t> cells(kEyePatchPixels);
+  buildEyeWorkCells(work.data(), cells.data());
   for (const bool wide : laneChoices()) {
     const LaneChoice lanes(wide);
     for (const int count : {1, 3, 4, 7, 12, 660, 1409}) {
       std::vector<float> at(2 * static_cast<size_t>(count)), got(static_cast<size_t>(count));
+      std::vector<float> fromCells(static_cast<size_t>(count));
       for (float& v : at) v = pos(rng);
       at[0] = nan;
       if (count > 2) at[3] = 1.0e9f;
       const float dx = shift(rng), dy = shift(rng);
       sampleEyeWork(work.data(), at.data(), count, dx, dy, got.data());
+      sampleEyeCells(cells.data(), at.data(), count, dx, dy, fromCells.data());
       for (int i = 0; i < count; ++i) {
         auto sixteenth = [](float v) { return v > 0 ? static_cast<unsigned>(std::fmin(v, 1.0e6f)) : 0u; };
         const int want = ccal_interpo4(work.data(), sixteenth(16 * (at[2 * i] + dx)), sixteenth(16 * (at[2 * i + 1] + dy)),
                                        kEyePatchSide, kEyePatchSide);
-        ASSERT_TRUE(sameBits(got[i], static_cast<float>(want) / 255.0f))
-            << "wide " << wide << " count " << count << " sample " << i;
+        const float expected = static_cast<float>(want) / 255.0f;
+        ASSERT_TRUE(sameBits(got[i], expected)) << "wide " << wide << " count " << count << " sample " << i;
+        ASSERT_TRUE(sameBits(fromCells[i], expected)) << "cells, wide " << wide << " count " << count << " sample " << i;
       }
     }
   }

@@ -115,11 +115,13 @@ struct EyeFixture {
   EyeFixture() {
     search->nets = networks.nets.get();
     std::memset(search->work, 200, sizeof search->work);
+    buildEyeWorkCells(search->work, search->cells);
     std::memcpy(search->P, kMeanEyeShape, sizeof search->P);
   }
   void spot(int cx, int cy) {
     for (int y = cy - 1; y <= cy + 1; ++y)
       for (int x = cx - 1; x <= cx + 1; ++x) search->work[y * kEyePatchSide + x] = 10;
+    buildEyeWorkCells(search->work, search->cells);
   }
 };
 
