@@ -36,6 +36,11 @@ struct segment {
 
 namespace graph {
 
+// requires: edges holds count >= 0 edges.
+// ensures:  edges in the order std::sort by ascending weight leaves them,
+//           equal weights included (that order decides the regions).
+void sortEdgesByWeight(edge* edges, int count);
+
 // requires: edges holds edgeCount edges over the image's pixels.
 // ensures:  a new forest of the merged regions (edges sorted in place), or
 //           null when it cannot be allocated.

@@ -118,6 +118,27 @@ TEST(Forest, RootsAndSumsMatchRelabellingOracle) {
   }
 }
 
+// The edge sort leaves equal weights where std::sort over the edges leaves
+// them: few distinct weights, every size around the insertion-sort cut,
+// and weights the stand-ins cannot order (negative, infinite) sorted directly.
+TEST(GraphSegment, EdgeSortKeepsStdSortsOrderAmongEqualWeights) {
+  std::mt19937 random(9);
+  for (const int count : {0, 1, 2, 15, 16, 17, 33, 1000, 65536}) {
+    for (const int kind : {0, 1}) {
+      std::vector<velmora::edge> edges(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        edges[i] = {std::sqrt(static_cast<float>(random() % 7)), i, static_cast<int>(random() % 100)};
+        if (kind == 1 && i % 5 == 0) edges[i].weight = i % 10 ? -edges[i].weight : INFINITY;
+      }
+      std::vector<velmora::edge> want = edges;
+      std::sort(want.begin(), want.end(), [](const velmora::edge& a, const velmora::edge& b) { return a.weight < b.weight; });
+      velmora::graph::sortEdgesByWeight(edges.data(), count);
+      for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(edges[i].a == want[i].a && edges[i].b == want[i].b) << "count " << count << " kind " << kind << " at " << i;
+    }
+  }
+}
+
 // The whole segmentation against a plain one with a label per pixel,
 // relabelled on every join and looked up for every edge of both passes:
 // random images of few colour levels (equal weights, specks) at several k
