@@ -12,6 +12,7 @@
 #include "facekit/analysis/analysis_state.h"
 #include "facekit/analysis/candidate_batch.h"
 #include "facekit/analysis/cal/cal_geometry.h"
+#include "facekit/analysis/cal/cal_sample.h"  // the work image's cells
 
 namespace velmora {
 
@@ -259,7 +260,7 @@ void refineLidPoints(EyeSearch& search) {
 
 void locateFaceParts(EyeSearch& search) {
   prepareEyeWorkImage(search.patch, search.work);
-  buildEyeWorkCells(search.work, search.cells);
+  cal_bilinearCells(search.work, kEyePatchSide, kEyePatchSide, search.cells);
   fitEyeShapeHeight(search);
   fitEyeShapeWidth(search);
   refineInnerCorner(search);

@@ -20,7 +20,7 @@ struct EyeSearch {
   AnalysisNetworks* nets = nullptr;
   unsigned char patch[kEyePatchPixels] = {};
   unsigned char work[kEyePatchPixels] = {};  // the filtered, stretched patch
-  uint32_t cells[kEyePatchPixels] = {};      // work's cells (buildEyeWorkCells), renewed with work
+  uint32_t cells[kEyePatchPixels] = {};      // work's cells (cal_bilinearCells), renewed with work
   float axisC = 0, axisS = 1;                // search axis (c, s)
   float browOffset[2] = {};                  // patch units relative to the centre
   float ux = 1, uy = 0;                      // eye line of the face frame

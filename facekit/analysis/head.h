@@ -9,6 +9,7 @@
 // are the chin, 2..5 the cheek of side 0, 8..11 the cheek of side 1.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace velmora {
@@ -47,6 +48,10 @@ class head {
   //           change when the square lies wholly outside).
   static void NrmImgBuf(unsigned char* image, int level, int unused, int cx, int cy, int half, int width,
                         int height);
+  // requires: init() done, patch and P set.
+  // ensures:  patch normalised about P2, its cells built (the modes sample
+  //           the cells: a patch changed afterwards needs evalPrepare again)
+  //           and the frame set.
   void evalPrepare();
 
   // Frame helpers. makeTNfrom2Points returns |b - a| and writes T = (b - a) /
@@ -108,6 +113,7 @@ class head {
   const float* sideNAxis = nullptr;       // (x, y, length) of its n axis
   const float* sideOrigin = nullptr;
   unsigned char* patch = nullptr;  // 128 x 128 grey, copied in by the caller
+  uint32_t* patchCells = nullptr;  // the patch's bilinear cells (evalPrepare)
 
   // Set by init.
   int inputCounts[7] = {0, 0, 0, 0, 0, 0, 0};  // mode 0, three unused, side, mode 5, mode 8
@@ -158,10 +164,14 @@ class head {
 
 // Feeds a network the grey samples of a table of (x, y) patch positions
 // (float bilinear, / 255) and returns its first output.
-float evalOnGrid(NeuralNetwork3* net, const unsigned char* patch, const float* table, int count);
-// requires: patch 128 x 128 bytes; table count pairs; out room for count.
-// ensures:  out[i] = the patch's bilinear sample at table point i / 255,
-//           the inputs evalOnGrid feeds.
-void sampleOnGrid(const unsigned char* patch, const float* table, int count, float* out);
+float evalOnGrid(NeuralNetwork3* net, const uint32_t* patchCells, const float* table, int count);
+// Feeds a network count samples (inputs past its own count dropped) and
+// returns its first output.
+float evalOnSamples(NeuralNetwork3* net, const float* samples, int count);
+// requires: patchCells the cal_bilinearCells of a 128 x 128 patch; table
+//           count pairs; out room for count.
+// ensures:  out[i] = the patch's bilinear sample (cal_interpo) at table
+//           point i / 255, the inputs evalOnGrid feeds.
+void sampleOnGrid(const uint32_t* patchCells, const float* table, int count, float* out);
 
 }  // namespace velmora

@@ -144,6 +144,7 @@ void head::cheekSearchPass(const unsigned char* boundary, int side, float blend,
   const int wFrom = coarse ? -95 : search->bestW - 2, wTo = coarse ? 57 : search->bestW + 2;
   bool passed = false;
   int bestR = search->bestR, bestW = search->bestW;
+  std::vector<float> samples(static_cast<size_t>(kSideRows) * kSideSamples);
   for (int R = rFrom; R <= rTo; R += rStep) {
     int lo, hi;
     reachWindow(R, &lo, &hi);
@@ -167,8 +168,10 @@ void head::cheekSearchPass(const unsigned char* boundary, int side, float blend,
       if (!e.scored) {
         makeCoordFromIndex4(side, -0.5f, 0.5f, candidateGauge, kPatchSide, kPatchSide);
         const int inputs = kSideRows * kSideSamples;
-        e.score = blend * evalOnGrid(second, patch, sideGrid, inputs) +
-                  (1.0f - blend) * evalOnGrid(first, patch, sideGrid, inputs);
+        // Both networks read the same grid: sampled once.
+        sampleOnGrid(patchCells, sideGrid, inputs, samples.data());
+        e.score = blend * evalOnSamples(second, samples.data(), inputs) +
+                  (1.0f - blend) * evalOnSamples(first, samples.data(), inputs);
         e.scored = true;
       }
       float score = e.score;

@@ -81,7 +81,7 @@ std::vector<float> head::scoreChins(const std::vector<float>& candidates, Neural
                  if (k == 0) makeCoordFromIndex0(g);
                  else if (k == 1) makeCoordFromIndex10(g);
                  else makeCoordFromIndex11(g);
-                 sampleOnGrid(patch, chinGrid(k), inputs, in);
+                 sampleOnGrid(patchCells, chinGrid(k), inputs, in);
                },
                outputs[k].data());
   }

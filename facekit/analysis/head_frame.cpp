@@ -2,7 +2,9 @@
 // its mappings, and the two modes that only move gauge points.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/contract.h"
@@ -19,29 +21,42 @@ float* allocFloats(int count) { return static_cast<float*>(std::calloc(static_ca
 
 }  // namespace
 
-void sampleOnGrid(const unsigned char* patch, const float* table, int count, float* out) {
-  cal_interpoPoints(patch, head::kPatchSide, head::kPatchSide, table, count, 1.0f, out);
+void sampleOnGrid(const uint32_t* patchCells, const float* table, int count, float* out) {
+  cal_interpoCellPoints(patchCells, head::kPatchSide, head::kPatchSide, table, count, 1.0f, out);
   for (int i = 0; i < count; ++i) out[i] /= 255.0f;
 }
 
-float evalOnGrid(NeuralNetwork3* net, const unsigned char* patch, const float* table, int count) {
-  VL_REQUIRE(net && patch && table && count >= 0, "net %p patch %p table %p count %d", (void*)net,
-             (const void*)patch, (const void*)table, count);
+float evalOnSamples(NeuralNetwork3* net, const float* samples, int count) {
+  VL_REQUIRE(net && samples && count >= 0, "net %p samples %p count %d", (void*)net, (const void*)samples, count);
   float* in = net->inputLayer.values;
   if (in && count <= net->inputLayer.nodeCount) {
-    sampleOnGrid(patch, table, count, in);
+    std::memcpy(in, samples, sizeof(float) * static_cast<size_t>(count));
   } else {
-    for (int i = 0; i < count; ++i)
-      net->SetInput(i, cal_interpo(patch, table[2 * i], table[2 * i + 1], head::kPatchSide, head::kPatchSide) / 255.0f);
+    for (int i = 0; i < count; ++i) net->SetInput(i, samples[i]);
   }
   net->FeedForward();
   return net->GetOutput(0);
+}
+
+float evalOnGrid(NeuralNetwork3* net, const uint32_t* patchCells, const float* table, int count) {
+  VL_REQUIRE(net && patchCells && table && count >= 0, "net %p cells %p table %p count %d", (void*)net,
+             (const void*)patchCells, (const void*)table, count);
+  float* in = net->inputLayer.values;
+  if (in && count <= net->inputLayer.nodeCount) {
+    sampleOnGrid(patchCells, table, count, in);
+    net->FeedForward();
+    return net->GetOutput(0);
+  }
+  std::vector<float> samples(static_cast<size_t>(count));
+  sampleOnGrid(patchCells, table, count, samples.data());
+  return evalOnSamples(net, samples.data(), count);
 }
 
 head::head() = default;
 
 head::~head() {
   std::free(patch);
+  std::free(patchCells);
   for (float* table : {gridA, gridB, gridC, absA, absB, absC, sideGrid, mode5Grid}) std::free(table);
 }
 
@@ -49,6 +64,7 @@ int head::init() {
   if (patch) return 0;
   const int mode0 = 2 * kMode0Rows * kMode0Columns;
   patch = static_cast<unsigned char*>(std::calloc(kPatchBytes, 1));
+  patchCells = static_cast<uint32_t*>(std::calloc(kPatchBytes, sizeof(uint32_t)));
   gridA = allocFloats(mode0);
   gridB = allocFloats(mode0);
   gridC = allocFloats(mode0);
@@ -57,13 +73,15 @@ int head::init() {
   absC = allocFloats(mode0);
   sideGrid = allocFloats(2 * kSideRows * kSideSamples);
   mode5Grid = allocFloats(2 * kMode5Rows * kMode5Columns);
-  if (!patch || !gridA || !gridB || !gridC || !absA || !absB || !absC || !sideGrid || !mode5Grid) {
+  if (!patch || !patchCells || !gridA || !gridB || !gridC || !absA || !absB || !absC || !sideGrid || !mode5Grid) {
     std::free(patch);
+    std::free(patchCells);
     for (float** table : {&gridA, &gridB, &gridC, &absA, &absB, &absC, &sideGrid, &mode5Grid}) {
       std::free(*table);
       *table = nullptr;
     }
     patch = nullptr;
+    patchCells = nullptr;
     return 1;
   }
   const int counts[7] = {kMode0Rows * kMode0Columns, 2048, 2048, 2048, kSideRows * kSideSamples,
@@ -97,6 +115,7 @@ void head::evalPrepare() {
   VL_REQUIRE(patch, "init() first");
   NrmImgBuf(patch, 90, 150, static_cast<int>(P[4] * kPatchSide), static_cast<int>(P[5] * kPatchSide), 16,
             kPatchSide, kPatchSide);
+  cal_bilinearCells(patch, kPatchSide, kPatchSide, patchCells);
   makeTNLenFromParts(P, T, S, &L);
 }
 

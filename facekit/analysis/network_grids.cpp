@@ -255,7 +255,7 @@ __attribute__((target("avx2"))) inline void sixteenths8(const float* positions, 
   *y = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(sixteen, _mm256_add_ps(py, dy)), zero), limit));
 }
 
-// Eight samples from their cell words (buildEyeWorkCells' packing) and
+// Eight samples from their cell words (cal_bilinearCells' packing) and
 // sixteenth positions: the row pairs weighted byte by byte (16 - fx, fx)
 // into 16-bit sums, those by (16 - fy, fy) into one 32-bit sum, every sum
 // below 2^16 as in eyeSample; then the quotient by 255.
@@ -347,19 +347,6 @@ __attribute__((target("avx2"))) int eyeCellSamples8(const uint32_t* cells, const
 #endif
 
 }  // namespace
-
-void buildEyeWorkCells(const unsigned char* work, uint32_t* cells) {
-  constexpr int kLast = kEyePatchSide - 1;
-  for (int iy = 0; iy < kEyePatchSide; ++iy) {
-    const unsigned char* r0 = work + iy * kEyePatchSide;
-    const unsigned char* r1 = work + (iy + (iy < kLast)) * kEyePatchSide;
-    for (int ix = 0; ix < kEyePatchSide; ++ix) {
-      const int ix1 = ix + (ix < kLast);
-      cells[iy * kEyePatchSide + ix] = static_cast<uint32_t>(r0[ix]) | static_cast<uint32_t>(r0[ix1]) << 8 |
-                                       static_cast<uint32_t>(r1[ix]) << 16 | static_cast<uint32_t>(r1[ix1]) << 24;
-    }
-  }
-}
 
 void sampleEyeCells(const uint32_t* cells, const float* positions, int count, float dx, float dy, float* out) {
   int i = 0;

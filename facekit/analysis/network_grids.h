@@ -109,15 +109,8 @@ void prepareEyeWorkImage(const unsigned char* patch, unsigned char* work);
 void sampleEyeWork(const unsigned char* work, const float* positions, int count, float dx, float dy,
                    float* out);
 
-// The work image's bilinear cells, for many samples of one work image:
-// cell (c, r) packs the four pixels a sample in that cell reads, byte 0
-// (c, r), byte 1 (c + 1, r), byte 2 (c, r + 1), byte 3 (c + 1, r + 1), the
-// last column and row standing in for their missing neighbours.
-// requires: work 128 x 128 bytes; cells room for 128 x 128 words.
-// ensures:  cells written from work.
-void buildEyeWorkCells(const unsigned char* work, uint32_t* cells);
-
-// requires: cells from buildEyeWorkCells of a work image; positions count
+// requires: cells from cal_bilinearCells of a work image (128 x 128);
+//           positions count
 //           pairs in patch pixels; out room for count floats.
 // ensures:  out[i] = sampleEyeWork's sample i on that work image, bit for
 //           bit (one read per sample instead of two).

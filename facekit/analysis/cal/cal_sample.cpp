@@ -81,6 +81,42 @@ void blendRGB(const CellWeights& w, const unsigned char* tl, const unsigned char
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// Eight points' cells: the clamped truncated indexes and the fractions
+// limited to 0..1, as cal_interpo takes them.
+struct PointCells8 {
+  __m256i ix, iy;
+  __m256 fx, fy;
+};
+
+__attribute__((target("avx2"))) inline PointCells8 pointCells8(const float* points, __m256 scale, __m256 lastX,
+                                                               __m256 lastY) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  __m256 px, py;
+  velmora::splitPoints8(points, &px, &py);
+  const __m256 x = _mm256_mul_ps(scale, px), y = _mm256_mul_ps(scale, py);
+  PointCells8 c;
+  c.ix = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x, zero), lastX));
+  c.iy = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), lastY));
+  __m256 f[2] = {_mm256_sub_ps(x, _mm256_cvtepi32_ps(c.ix)), _mm256_sub_ps(y, _mm256_cvtepi32_ps(c.iy))};
+  for (__m256& v : f) {
+    const __m256 below = _mm256_cmp_ps(v, zero, _CMP_LT_OQ), above = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
+    v = _mm256_or_ps(_mm256_andnot_ps(_mm256_or_ps(below, above), v), _mm256_and_ps(above, one));
+  }
+  c.fx = f[0];
+  c.fy = f[1];
+  return c;
+}
+
+// cal_interpo's sum over a cell's four pixels (top left, top right, bottom
+// left, bottom right), the same float operations in the same order.
+__attribute__((target("avx2"))) inline __m256 blendCell8(const PointCells8& c, const __m256 v[4]) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 gx = _mm256_sub_ps(one, c.fx), gy = _mm256_sub_ps(one, c.fy);
+  const __m256 top = _mm256_add_ps(_mm256_mul_ps(gx, v[0]), _mm256_mul_ps(c.fx, v[1]));
+  const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(gx, v[2]), _mm256_mul_ps(c.fx, v[3]));
+  return _mm256_add_ps(_mm256_mul_ps(gy, top), _mm256_mul_ps(c.fy, bottom));
+}
+
 // Eight points a step of cal_interpoPoints: the four-point step's float
 // operations in the same order, lane for lane (products and sums only, no
 // fused multiply-add). requires: width >= 2, width * height in 4 .. 2^24.
@@ -89,28 +125,18 @@ void blendRGB(const CellWeights& w, const unsigned char* tl, const unsigned char
 __attribute__((target("avx2"))) int interpoPoints8(const unsigned char* img, int width, int height,
                                                    const float* points, int n, float scale, float* out) {
   const int pixels = width * height;
-  const __m256 vs = _mm256_set1_ps(scale), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 vs = _mm256_set1_ps(scale);
   const __m256 lastX = _mm256_set1_ps(static_cast<float>(width - 1));
   const __m256 lastY = _mm256_set1_ps(static_cast<float>(height - 1));
   const __m256i lastYi = _mm256_set1_epi32(height - 1), lastXi2 = _mm256_set1_epi32(width - 2);
   const __m256i rowWords = _mm256_set1_epi32(width), byte = _mm256_set1_epi32(255);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    __m256 px, py;
-    velmora::splitPoints8(points + 2 * i, &px, &py);
-    const __m256 x = _mm256_mul_ps(vs, px), y = _mm256_mul_ps(vs, py);
-    const __m256i ix = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x, zero), lastX));
-    const __m256i iy = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), lastY));
-    const __m256i iy1 = _mm256_sub_epi32(iy, _mm256_cmpgt_epi32(lastYi, iy));
-    __m256 f[2] = {_mm256_sub_ps(x, _mm256_cvtepi32_ps(ix)), _mm256_sub_ps(y, _mm256_cvtepi32_ps(iy))};
-    for (__m256& v : f) {
-      const __m256 below = _mm256_cmp_ps(v, zero, _CMP_LT_OQ), above = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
-      v = _mm256_or_ps(_mm256_andnot_ps(_mm256_or_ps(below, above), v), _mm256_and_ps(above, one));
-    }
-    const __m256 fx = f[0], fy = f[1];
-    const __m256i column = _mm256_min_epi32(ix, lastXi2);
-    const __m256i inside = _mm256_cmpeq_epi32(ix, column);
-    const __m256i at[2] = {_mm256_add_epi32(_mm256_mullo_epi32(iy, rowWords), column),
+    const PointCells8 c = pointCells8(points + 2 * i, vs, lastX, lastY);
+    const __m256i iy1 = _mm256_sub_epi32(c.iy, _mm256_cmpgt_epi32(lastYi, c.iy));
+    const __m256i column = _mm256_min_epi32(c.ix, lastXi2);
+    const __m256i inside = _mm256_cmpeq_epi32(c.ix, column);
+    const __m256i at[2] = {_mm256_add_epi32(_mm256_mullo_epi32(c.iy, rowWords), column),
                            _mm256_add_epi32(_mm256_mullo_epi32(iy1, rowWords), column)};
     __m256 v[4];
     for (int r = 0; r < 2; ++r) {
@@ -119,10 +145,27 @@ __attribute__((target("avx2"))) int interpoPoints8(const unsigned char* img, int
       v[2 * r] = _mm256_cvtepi32_ps(_mm256_blendv_epi8(right, _mm256_and_si256(w, byte), inside));
       v[2 * r + 1] = _mm256_cvtepi32_ps(right);
     }
-    const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
-    const __m256 top = _mm256_add_ps(_mm256_mul_ps(gx, v[0]), _mm256_mul_ps(fx, v[1]));
-    const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(gx, v[2]), _mm256_mul_ps(fx, v[3]));
-    _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_mul_ps(gy, top), _mm256_mul_ps(fy, bottom)));
+    _mm256_storeu_ps(out + i, blendCell8(c, v));
+  }
+  return i;
+}
+
+// Eight points a step of cal_interpoCellPoints: one read of each point's
+// cell word. requires: width * height <= 2^24. ensures: as interpoPoints8.
+__attribute__((target("avx2"))) int interpoCellPoints8(const uint32_t* cells, int width, int height,
+                                                       const float* points, int n, float scale, float* out) {
+  const __m256 vs = _mm256_set1_ps(scale);
+  const __m256 lastX = _mm256_set1_ps(static_cast<float>(width - 1));
+  const __m256 lastY = _mm256_set1_ps(static_cast<float>(height - 1));
+  const __m256i rowWords = _mm256_set1_epi32(width), byte = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const PointCells8 c = pointCells8(points + 2 * i, vs, lastX, lastY);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(c.iy, rowWords), c.ix);
+    const __m256i cell = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells), at, 4);
+    __m256 v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(cell, 8 * k), byte));
+    _mm256_storeu_ps(out + i, blendCell8(c, v));
   }
   return i;
 }
@@ -337,6 +380,43 @@ void cal_interpoPoints(const unsigned char* img, int width, int height, const fl
   }
 #endif
   for (; i < n; ++i) out[i] = cal_interpo(img, scale * points[2 * i], scale * points[2 * i + 1], width, height);
+}
+
+void cal_bilinearCells(const unsigned char* img, int width, int height, uint32_t* cells) {
+  VL_REQUIRE(img && cells && width >= 1 && height >= 1, "img %p cells %p size %dx%d", (const void*)img, (void*)cells,
+             width, height);
+  for (int r = 0; r < height; ++r) {
+    const unsigned char* r0 = img + static_cast<long>(r) * width;
+    const unsigned char* r1 = img + static_cast<long>(clampIndex(r + 1, height)) * width;
+    uint32_t* row = cells + static_cast<long>(r) * width;
+    for (int c = 0; c < width; ++c) {
+      const int c1 = clampIndex(c + 1, width);
+      row[c] = static_cast<uint32_t>(r0[c]) | static_cast<uint32_t>(r0[c1]) << 8 | static_cast<uint32_t>(r1[c]) << 16 |
+               static_cast<uint32_t>(r1[c1]) << 24;
+    }
+  }
+}
+
+void cal_interpoCellPoints(const uint32_t* cells, int width, int height, const float* points, int n, float scale,
+                           float* out) {
+  VL_REQUIRE(cells && width >= 1 && height >= 1 && n >= 0, "cells %p size %dx%d n %d", (const void*)cells, width,
+             height, n);
+  int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (cal_wideLanesInUse() && static_cast<long>(width) * height <= (1L << 24))
+    i = interpoCellPoints8(cells, width, height, points, n, scale, out);
+#endif
+  for (; i < n; ++i) {
+    const float x = scale * points[2 * i], y = scale * points[2 * i + 1];
+    const int ix = clampIndex(truncatedPixel(x), width), iy = clampIndex(truncatedPixel(y), height);
+    float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+    fx = fx < 0.0f ? 0.0f : (fx > 1.0f ? 1.0f : fx);
+    fy = fy < 0.0f ? 0.0f : (fy > 1.0f ? 1.0f : fy);
+    const uint32_t cell = cells[static_cast<long>(iy) * width + ix];
+    const float v00 = static_cast<float>(cell & 255), v01 = static_cast<float>((cell >> 8) & 255);
+    const float v10 = static_cast<float>((cell >> 16) & 255), v11 = static_cast<float>(cell >> 24);
+    out[i] = (1.0f - fy) * ((1.0f - fx) * v00 + fx * v01) + fy * ((1.0f - fx) * v10 + fx * v11);
+  }
 }
 
 int ccal_interpo4(const unsigned char* img, unsigned x, unsigned y, int width, int height) {

@@ -40,6 +40,22 @@ float cal_interpo(const unsigned char* img, float x, float y, int width, int hei
 void cal_interpoPoints(const unsigned char* img, int width, int height, const float* points, int n, float scale,
                        float* out);
 
+// The bilinear cells of an image, for many samples of one image: cell
+// (c, r) packs the four pixels a sample in that cell reads, byte 0 (c, r),
+// byte 1 (c + 1, r), byte 2 (c, r + 1), byte 3 (c + 1, r + 1), the last
+// column and row standing in for their missing neighbours.
+// requires: img holds width * height bytes, width >= 1, height >= 1; cells
+//           room for width * height words.
+// ensures:  cells written from img.
+void cal_bilinearCells(const unsigned char* img, int width, int height, uint32_t* cells);
+
+// requires: cells from cal_bilinearCells of a width x height image img;
+//           points n (x, y) pairs; out room for n floats.
+// ensures:  out[i] = cal_interpoPoints(img, ...)'s out[i], the same float
+//           (one read per point where AVX2 runs).
+void cal_interpoCellPoints(const uint32_t* cells, int width, int height, const float* points, int n, float scale,
+                           float* out);
+
 // requires: img holds width * height bytes, width >= 1, height >= 1; x, y in
 //           sixteenths of a pixel.
 // ensures:  returns the 1/16 bilinear sample 0..255; a coordinate past the

@@ -126,7 +126,7 @@ TEST(FastPathsTest, EyeSamplesMatchTheSixteenthSampler) {
   std::uniform_real_distribution<float> pos(-20.0f, 150.0f), shift(-9.0f, 9.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<uint32_t> cells(kEyePatchPixels);
-  buildEyeWorkCells(work.data(), cells.data());
+  cal_bilinearCells(work.data(), kEyePatchSide, kEyePatchSide, cells.data());
   for (const bool wide : laneChoices()) {
     const LaneChoice lanes(wide);
     for (const int count : {1, 3, 4, 7, 12, 660, 1409}) {
@@ -183,8 +183,9 @@ TEST(FastPathsTest, GridSamplersMatchTheirPointSamplers) {
   }
 }
 
-// The float sampler over many points against cal_interpo point by point,
-// NaN, infinities and points off the image included.
+// The float samplers over many points (from the image and from its cells)
+// against cal_interpo point by point, NaN, infinities and points off the
+// image included.
 TEST(FastPathsTest, PointSamplesMatchTheFloatSampler) {
   std::mt19937 rng(17);
   std::uniform_real_distribution<float> pos(-0.3f, 1.3f);
@@ -194,16 +195,22 @@ TEST(FastPathsTest, PointSamplesMatchTheFloatSampler) {
     const LaneChoice lanes(wide);
     for (const auto& [w, h] : {std::pair{128, 128}, {512, 512}, {1, 9}, {13, 1}, {2, 1}, {3, 1}, {2, 2}}) {
       const std::vector<unsigned char> img = randomImage(w, h, rng);
+      std::vector<uint32_t> cells(static_cast<size_t>(w) * h);
+      cal_bilinearCells(img.data(), w, h, cells.data());
       for (const int n : {3, 4, 13, 1001}) {
-        std::vector<float> pts(2 * static_cast<size_t>(n)), got(static_cast<size_t>(n));
+        std::vector<float> pts(2 * static_cast<size_t>(n)), got(static_cast<size_t>(n)), fromCells(got.size());
         for (float& v : pts) v = pos(rng);
         for (size_t k = 0; k < sizeof odd / sizeof odd[0] && 2 * k + 1 < pts.size(); ++k) pts[2 * k + 1] = odd[k];
+        for (size_t k = 0; k < sizeof odd / sizeof odd[0] && 2 * k + 20 < pts.size(); ++k) pts[2 * k + 20] = odd[k];
         const float scale = static_cast<float>(w);
         cal_interpoPoints(img.data(), w, h, pts.data(), n, scale, got.data());
-        for (int i = 0; i < n; ++i)
-          ASSERT_TRUE(sameBits(got[i], cal_interpo(img.data(), scale * pts[2 * i], scale * pts[2 * i + 1], w, h)))
+        cal_interpoCellPoints(cells.data(), w, h, pts.data(), n, scale, fromCells.data());
+        for (int i = 0; i < n; ++i) {
+          const float want = cal_interpo(img.data(), scale * pts[2 * i], scale * pts[2 * i + 1], w, h);
+          ASSERT_TRUE(sameBits(got[i], want) && sameBits(fromCells[i], want))
               << "wide " << wide << " " << w << "x" << h << " point " << i << " at " << pts[2 * i] << ", "
-              << pts[2 * i + 1];
+              << pts[2 * i + 1] << ": " << got[i] << " and from cells " << fromCells[i] << ", not " << want;
+        }
       }
     }
   }

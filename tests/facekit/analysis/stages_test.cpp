@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "facekit/analysis/analysis_state.h"
+#include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/analysis/contour.h"
 #include "facekit/analysis/eye_parts.h"
 #include "facekit/analysis/head.h"
@@ -115,13 +116,13 @@ struct EyeFixture {
   EyeFixture() {
     search->nets = networks.nets.get();
     std::memset(search->work, 200, sizeof search->work);
-    buildEyeWorkCells(search->work, search->cells);
+    cal_bilinearCells(search->work, kEyePatchSide, kEyePatchSide, search->cells);
     std::memcpy(search->P, kMeanEyeShape, sizeof search->P);
   }
   void spot(int cx, int cy) {
     for (int y = cy - 1; y <= cy + 1; ++y)
       for (int x = cx - 1; x <= cx + 1; ++x) search->work[y * kEyePatchSide + x] = 10;
-    buildEyeWorkCells(search->work, search->cells);
+    cal_bilinearCells(search->work, kEyePatchSide, kEyePatchSide, search->cells);
   }
 };
 
