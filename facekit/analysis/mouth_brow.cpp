@@ -7,6 +7,7 @@
 
 #include "facekit/analysis/analysis_state.h"
 #include "facekit/analysis/candidate_batch.h"
+#include "facekit/analysis/cal/cal_sample.h"  // the face grey's cells
 #include "facekit/analysis/network_grids.h"
 
 namespace velmora {
@@ -19,7 +20,8 @@ constexpr float kStartScore = -100.0f;
 
 // The mouth pair's scores (narrow output times wide output) of candidate
 // offsets (alpha, beta) pairs, in order.
-std::vector<float> mouthScores(const EyeLineFrame& frame, const AnalysisState& s, const std::vector<float>& offsets) {
+std::vector<float> mouthScores(const EyeLineFrame& frame, const AnalysisState& s, const uint32_t* grey256Cells,
+                               const std::vector<float>& offsets) {
   const int count = static_cast<int>(offsets.size() / 2);
   std::vector<float> grid(2 * kMouthGridInputs), narrow(static_cast<size_t>(count)), wide(narrow.size());
   CandidateBatch batch(kMouthGridInputs);
@@ -29,7 +31,7 @@ std::vector<float> mouthScores(const EyeLineFrame& frame, const AnalysisState& s
                  const float offset[2] = {kMouthBaseAlong + offsets[2 * c], kMouthBaseNormal + offsets[2 * c + 1]};
                  if (isNarrow) makeNarrowSampleGrid(frame, offset, grid.data());
                  else makeWideSampleGrid(frame, offset, grid.data());
-                 sampleGreyGrid(s.grey256, 256, grid.data(), kMouthGridInputs, in);
+                 sampleGreyCells(grey256Cells, 256, grid.data(), kMouthGridInputs, in);
                },
                (isNarrow ? narrow : wide).data());
   }
@@ -39,9 +41,9 @@ std::vector<float> mouthScores(const EyeLineFrame& frame, const AnalysisState& s
 
 // The first strictly best candidate of a list of (alpha, beta) offsets;
 // the fallback when none beats the start score.
-void bestMouthOffsets(const EyeLineFrame& frame, const AnalysisState& s, const std::vector<float>& offsets,
-                      float* alpha, float* beta) {
-  const int best = firstGreatest(mouthScores(frame, s, offsets), kStartScore);
+void bestMouthOffsets(const EyeLineFrame& frame, const AnalysisState& s, const uint32_t* grey256Cells,
+                      const std::vector<float>& offsets, float* alpha, float* beta) {
+  const int best = firstGreatest(mouthScores(frame, s, grey256Cells, offsets), kStartScore);
   if (best < 0) return;
   *alpha = offsets[2 * best];
   *beta = offsets[2 * best + 1];
@@ -51,6 +53,9 @@ void bestMouthOffsets(const EyeLineFrame& frame, const AnalysisState& s, const s
 
 void locateMouthPoint(AnalysisState& s) {
   const EyeLineFrame frame = makeEyeLineFrame(s.eyes);
+  // Every candidate samples the face grey 256: read through its cells.
+  std::vector<uint32_t> cells(256 * 256);
+  cal_bilinearCells(s.grey256, 256, 256, cells.data());
   // Coarse search: 3 x 14 candidates, the first of equal scores winning.
   float bestAlpha = 0, bestBeta = 0;
   std::vector<float> offsets;
@@ -59,14 +64,14 @@ void locateMouthPoint(AnalysisState& s) {
     float beta = -0.28f;
     for (int k = 0; k < 14; ++k, beta += 0.04f) offsets.insert(offsets.end(), {alpha, beta});
   }
-  bestMouthOffsets(frame, s, offsets, &bestAlpha, &bestBeta);
+  bestMouthOffsets(frame, s, cells.data(), offsets, &bestAlpha, &bestBeta);
   // Fine search around the coarse winner, in single precision.
   const float centreAlpha = bestAlpha, centreBeta = bestBeta;
   offsets.clear();
   for (float alpha = centreAlpha - 0.12f; alpha <= centreAlpha + 0.12f; alpha += 0.04f)
     for (float beta = centreBeta - 0.04f; beta <= centreBeta + 0.04f; beta += 0.02f)
       offsets.insert(offsets.end(), {alpha, beta});
-  bestMouthOffsets(frame, s, offsets, &bestAlpha, &bestBeta);
+  bestMouthOffsets(frame, s, cells.data(), offsets, &bestAlpha, &bestBeta);
   s.mouthOffsets[0] = kMouthBaseAlong + bestAlpha;
   s.mouthOffsets[1] = kMouthBaseNormal + bestBeta;
   const float a = s.mouthOffsets[0], b = s.mouthOffsets[1];

@@ -133,6 +133,12 @@ void sampleGreyGrid(const unsigned char* grey, int side, const float* grid, int 
   for (int i = 0; i < count; ++i) out[i] /= 255.0f;
 }
 
+void sampleGreyCells(const uint32_t* cells, int side, const float* grid, int count, float* out) {
+  VL_REQUIRE(cells && side >= 1 && count >= 0, "cells %p side %d count %d", (const void*)cells, side, count);
+  cal_interpoCellPoints(cells, side, side, grid, count, static_cast<float>(side), out);
+  for (int i = 0; i < count; ++i) out[i] /= 255.0f;
+}
+
 float rateSamples(NeuralNetwork3* net, const float* samples, int count) {
   VL_REQUIRE(net && count <= net->inputLayer.nodeCount, "count %d of %d inputs", count,
              net ? net->inputLayer.nodeCount : -1);

@@ -75,6 +75,12 @@ void makeBrowPatchGrid(const EyeLineFrame& frame, int eye, const float candidate
 //           off the image read its border).
 void sampleGreyGrid(const unsigned char* grey, int side, const float* grid, int count, float* out);
 
+// requires: cells from cal_bilinearCells of a side x side grey image; grid,
+//           out as sampleGreyGrid.
+// ensures:  out = sampleGreyGrid's samples of that image, bit for bit (one
+//           read per sample where AVX2 runs).
+void sampleGreyCells(const uint32_t* cells, int side, const float* grid, int count, float* out);
+
 // requires: net initialised with at least count inputs.
 // ensures:  inputs 0 .. count - 1 := samples; the forward pass run; returns
 //           output 0.

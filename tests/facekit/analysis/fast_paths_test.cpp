@@ -216,6 +216,25 @@ TEST(FastPathsTest, PointSamplesMatchTheFloatSampler) {
   }
 }
 
+// The face grey samples of the mouth grids, from the image and from its
+// cells, points off the image included.
+TEST(FastPathsTest, GreySamplesFromCellsMatchTheGreySampler) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> pos(-0.1f, 1.1f);
+  const std::vector<unsigned char> grey = randomImage(256, 256, rng);
+  std::vector<uint32_t> cells(256 * 256);
+  cal_bilinearCells(grey.data(), 256, 256, cells.data());
+  std::vector<float> grid(2 * kMouthGridInputs + 6), want(kMouthGridInputs + 3), got(want.size());
+  for (float& v : grid) v = pos(rng);
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    const int count = static_cast<int>(want.size());
+    sampleGreyGrid(grey.data(), 256, grid.data(), count, want.data());
+    sampleGreyCells(cells.data(), 256, grid.data(), count, got.data());
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(sameBits(got[i], want[i])) << "wide " << wide << " sample " << i;
+  }
+}
+
 // Placed shape rings against the formula of their contract, point by point.
 TEST(FastPathsTest, PlacedShapeRingsFollowTheirFormula) {
   std::mt19937 rng(19);
