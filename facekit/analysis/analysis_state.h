@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "facekit/analysis/image.h"
 #include "facekit/analysis/neural_network3.h"
 #include "facekit/analysis/side_candidate_table.h"
 #include "facekit/analysis/synth_param.h"
@@ -109,6 +110,12 @@ void locateMouthPoint(AnalysisState& s);   // the mouth search
 void locateBrowPoints(AnalysisState& s);   // the brow search
 void locateBrowPoint(AnalysisState& s, float selectorOutput, int eye, const unsigned char* grey128);
 void rankSideContourCandidates(AnalysisState& s);
+// requires: colour512 the face colour 512 (words, red in the low byte);
+//           x, y in 0 .. 511.
+// ensures:  the 9 x 9 mean around (x, y) weighted 255, 192, 128, 64 and 0
+//           by ring from the centre, over the pixels inside the image
+//           (integer quotients per channel).
+rgb sideWeightedMean(const uint32_t* colour512, int x, int y);
 // The five mouth-line points of part 3 (face-frame units).
 void fitMouthLine(AnalysisState& s);
 // The eye outlines and regions of parts 1, 2, 4, 5 (face-frame units).

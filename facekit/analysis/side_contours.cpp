@@ -33,16 +33,24 @@ void sideFrame(const AnalysisState& s, float* u, float* m) {
   m[1] = m[2] > 0 ? my / m[2] : 1.0f;
 }
 
-// The weighted 9 x 9 mean of colour 512 around (x, y).
-rgb weightedMean(const uint32_t* colour512, int x, int y) {
-  static const int weight[5] = {255, 192, 128, 64, 0};
+}  // namespace
+
+rgb sideWeightedMean(const uint32_t* colour512, int x, int y) {
+  // Weights by ring: 255 at the centre, then 192, 128, 64 and 0 on the
+  // outer ring of the 9 x 9 window, which is therefore not read.
+  static const int weight[4] = {255, 192, 128, 64};
+  constexpr int kReach = 3;
   int sum[3] = {0, 0, 0}, total = 0;
-  for (int dy = -4; dy <= 4; ++dy) {
-    for (int dx = -4; dx <= 4; ++dx) {
-      const int px = x + dx, py = y + dy;
-      if (px < 0 || py < 0 || px >= kFaceSide || py >= kFaceSide) continue;
+  const bool inside = x >= kReach && y >= kReach && x < kFaceSide - kReach && y < kFaceSide - kReach;
+  for (int dy = -kReach; dy <= kReach; ++dy) {
+    const int py = y + dy;
+    if (!inside && (py < 0 || py >= kFaceSide)) continue;
+    const uint32_t* row = colour512 + py * kFaceSide;
+    for (int dx = -kReach; dx <= kReach; ++dx) {
+      const int px = x + dx;
+      if (!inside && (px < 0 || px >= kFaceSide)) continue;
       const int w = weight[std::max(std::abs(dx), std::abs(dy))];
-      const uint32_t word = colour512[py * kFaceSide + px];
+      const uint32_t word = row[px];
       for (int c = 0; c < 3; ++c) sum[c] += w * static_cast<int>((word >> (8 * c)) & 255);
       total += w;
     }
@@ -51,6 +59,8 @@ rgb weightedMean(const uint32_t* colour512, int x, int y) {
   return {static_cast<unsigned char>(sum[0] / total), static_cast<unsigned char>(sum[1] / total),
           static_cast<unsigned char>(sum[2] / total)};
 }
+
+namespace {
 
 bool onBorder(const unsigned char* border, float x, float y) {
   const int px = clampIndex(truncatedPixel(kSideImage * x), kSideImage);
@@ -96,7 +106,7 @@ void rankSideContourCandidates(AnalysisState& s) {
         const float a = static_cast<float>(j) / 64 * 3.6f - 1.8f, b = static_cast<float>(i) / 64 * 2 - 0.5f;
         const float x = s.mouth[0] + a * s.sideU[2] * s.sideU[0] + b * s.sideM[2] * s.sideM[0];
         const float y = s.mouth[1] + a * s.sideU[2] * s.sideU[1] + b * s.sideM[2] * s.sideM[1];
-        image.at(j, i) = weightedMean(s.colour512, clampIndex(truncatedPixel(512 * x), kFaceSide),
+        image.at(j, i) = sideWeightedMean(s.colour512, clampIndex(truncatedPixel(512 * x), kFaceSide),
                                       clampIndex(truncatedPixel(512 * y), kFaceSide));
       }
     }

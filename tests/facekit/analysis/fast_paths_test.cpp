@@ -2,12 +2,14 @@
 // here, on random inputs: every result must be the same float, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "facekit/analysis/analysis_state.h"
 #include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/analysis/cal/pixel_index.h"
@@ -232,6 +234,34 @@ TEST(FastPathsTest, GreySamplesFromCellsMatchTheGreySampler) {
     sampleGreyGrid(grey.data(), 256, grid.data(), count, want.data());
     sampleGreyCells(cells.data(), 256, grid.data(), count, got.data());
     for (int i = 0; i < count; ++i) ASSERT_TRUE(sameBits(got[i], want[i])) << "wide " << wide << " sample " << i;
+  }
+}
+
+// The side image's weighted mean against the whole 9 x 9 window with its
+// zero outer ring and a bound check on every pixel: corners, edges, one
+// pixel in from them, and the middle.
+TEST(FastPathsTest, SideWeightedMeanMatchesTheWholeWindow) {
+  std::mt19937 rng(31);
+  std::vector<uint32_t> colour(kFaceSide * kFaceSide);
+  for (uint32_t& w : colour) w = rng();
+  auto oracle = [&](int x, int y) {
+    int sum[3] = {0, 0, 0}, total = 0;
+    for (int dy = -4; dy <= 4; ++dy) {
+      for (int dx = -4; dx <= 4; ++dx) {
+        const int px = x + dx, py = y + dy;
+        if (px < 0 || py < 0 || px >= kFaceSide || py >= kFaceSide) continue;
+        const int weight = dx == 0 && dy == 0 ? 255 : std::max(0, 256 - 64 * std::max(std::abs(dx), std::abs(dy)));
+        for (int c = 0; c < 3; ++c) sum[c] += weight * static_cast<int>((colour[py * kFaceSide + px] >> (8 * c)) & 255);
+        total += weight;
+      }
+    }
+    return std::vector<int>{sum[0] / total, sum[1] / total, sum[2] / total};
+  };
+  for (const int x : {0, 1, 2, 3, 4, 255, 507, 508, 509, 510, 511}) {
+    for (const int y : {0, 2, 3, 200, 508, 511}) {
+      const velmora::rgb got = sideWeightedMean(colour.data(), x, y);
+      ASSERT_EQ((std::vector<int>{got.r, got.g, got.b}), oracle(x, y)) << x << ", " << y;
+    }
   }
 }
 
