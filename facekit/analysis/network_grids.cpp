@@ -450,12 +450,38 @@ void buildEyeShapeRings(const float shape[12], float* rel) {
   }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four points a step of placeEyeShapeRings: the two-point step's
+// operations in both halves. ensures: out for points [0, returned count),
+// the count rounded down to a multiple of four.
+__attribute__((target("avx2"))) int placeShapeRings4(const float* rel, const float a[2], float zx, float zy, float sx,
+                                                     float sy, float* out) {
+  const __m256 scale = _mm256_setr_ps(sx, sy, sx, sy, sx, sy, sx, sy), z = _mm256_setr_ps(zx, zy, zx, zy, zx, zy, zx, zy);
+  const __m256 alongX = _mm256_setr_ps(a[0], a[1], a[0], a[1], a[0], a[1], a[0], a[1]);
+  const __m256 alongY = _mm256_setr_ps(-a[1], a[0], -a[1], a[0], -a[1], a[0], -a[1], a[0]);
+  int i = 0;
+  for (; i + 4 <= kShapeRingInputs; i += 4) {
+    const __m256 xy = _mm256_mul_ps(scale, _mm256_loadu_ps(rel + 2 * i));
+    const __m256 xx = _mm256_shuffle_ps(xy, xy, _MM_SHUFFLE(2, 2, 0, 0)), yy = _mm256_shuffle_ps(xy, xy, _MM_SHUFFLE(3, 3, 1, 1));
+    _mm256_storeu_ps(out + 2 * i, _mm256_add_ps(_mm256_add_ps(z, _mm256_mul_ps(xx, alongX)), _mm256_mul_ps(yy, alongY)));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void placeEyeShapeRings(const float shape[12], const float* rel, const float centre[2], float sx, float sy,
                         float* out) {
   float a[2], C[2];
   shapeFrame(shape, a, C);
   const float zx = centre[0] * kPatch, zy = centre[1] * kPatch;
   int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (cal_wideLanesInUse()) i = placeShapeRings4(rel, a, zx, zy, sx, sy, out);
+#endif
 #ifdef __SSE2__
   // Two points a step: (zx + x a.x) - y a.y is (zx + x a.x) + y (-a.y)
   // exactly, so both coordinates take one form.

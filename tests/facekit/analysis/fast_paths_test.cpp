@@ -273,13 +273,16 @@ TEST(FastPathsTest, PlacedShapeRingsFollowTheirFormula) {
   std::vector<float> rel(2 * kShapeRingInputs), out(2 * kShapeRingInputs);
   for (float& r : rel) r = v(rng);
   const float centre[2] = {0.51f, 0.49f}, sx = 0.83f, sy = 1.37f;
-  placeEyeShapeRings(shape, rel.data(), centre, sx, sy, out.data());
   const float dx = shape[0] - shape[6], dy = shape[1] - shape[7], len = std::hypot(dx, dy);
   const float a0 = dx / len, a1 = dy / len, zx = centre[0] * 128, zy = centre[1] * 128;
-  for (int i = 0; i < kShapeRingInputs; ++i) {
-    const float x = sx * rel[2 * i], y = sy * rel[2 * i + 1];
-    ASSERT_TRUE(sameBits(out[2 * i], zx + x * a0 - y * a1)) << i;
-    ASSERT_TRUE(sameBits(out[2 * i + 1], zy + x * a1 + y * a0)) << i;
+  for (const bool wide : laneChoices()) {
+    const LaneChoice lanes(wide);
+    placeEyeShapeRings(shape, rel.data(), centre, sx, sy, out.data());
+    for (int i = 0; i < kShapeRingInputs; ++i) {
+      const float x = sx * rel[2 * i], y = sy * rel[2 * i + 1];
+      ASSERT_TRUE(sameBits(out[2 * i], zx + x * a0 - y * a1)) << "wide " << wide << " point " << i;
+      ASSERT_TRUE(sameBits(out[2 * i + 1], zy + x * a1 + y * a0)) << "wide " << wide << " point " << i;
+    }
   }
 }
 
