@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -74,27 +73,6 @@ Image<rgb>* meanColourImage(forest* f, int width, int height) {
 }
 
 }  // namespace
-
-void sortEdgesByWeight(edge* edges, int count) {
-  auto byWeight = [](const edge& a, const edge& b) { return a.weight < b.weight; };
-  // Stand-ins of 8 bytes: the weight's bits (ordered as the weights while
-  // they are non-negative and finite) above the edge's index, compared by
-  // the bits alone, so std::sort meets the same comparisons and moves them
-  // exactly as it would move the edges.
-  std::vector<uint64_t> order(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    uint32_t bits;
-    std::memcpy(&bits, &edges[i].weight, sizeof bits);
-    if (bits >= 0x7f800000u) {  // negative, infinite or NaN: sort the edges themselves
-      std::sort(edges, edges + count, byWeight);
-      return;
-    }
-    order[static_cast<size_t>(i)] = static_cast<uint64_t>(bits) << 32 | static_cast<uint32_t>(i);
-  }
-  std::sort(order.begin(), order.end(), [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
-  const std::vector<edge> unsorted(edges, edges + count);
-  for (int j = 0; j < count; ++j) edges[j] = unsorted[static_cast<uint32_t>(order[static_cast<size_t>(j)])];
-}
 
 forest* segment_graph(const Image<rgb>* image, int edgeCount, edge* edges, float k) {
   VL_REQUIRE(image && (edges || edgeCount == 0), "image %p edges %p count %d", (const void*)image, (void*)edges,

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "facekit/analysis/cal/cal_lanes.h"
 #include "facekit/analysis/graph.h"
 
 namespace {
@@ -118,25 +119,64 @@ TEST(Forest, RootsAndSumsMatchRelabellingOracle) {
   }
 }
 
+// Weights that drive a median-of-three quicksort to its depth limit
+// (McIlroy's adversary: values are fixed only when the sort compares them).
+std::vector<float> adversaryWeights(int n) {
+  std::vector<int> value(static_cast<size_t>(n), n), order(static_cast<size_t>(n));
+  int solid = 0, candidate = 0;
+  for (int i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    if (value[a] == n && value[b] == n) value[a == candidate ? a : b] = solid++;
+    if (value[a] == n) candidate = a;
+    else if (value[b] == n) candidate = b;
+    return value[a] < value[b];
+  });
+  return std::vector<float>(value.begin(), value.end());
+}
+
 // The edge sort leaves equal weights where std::sort over the edges leaves
-// them: few distinct weights, every size around the insertion-sort cut,
-// and weights the stand-ins cannot order (negative, infinite) sorted directly.
+// them, with the partition's wide scans and without: few distinct weights,
+// runs already in order or reversed, one weight, every size around the
+// insertion-sort cut, weights that reach the depth limit's heap sort, and
+// weights the stand-ins cannot order (negative, infinite) sorted directly.
 TEST(GraphSegment, EdgeSortKeepsStdSortsOrderAmongEqualWeights) {
   std::mt19937 random(9);
-  for (const int count : {0, 1, 2, 15, 16, 17, 33, 1000, 65536}) {
-    for (const int kind : {0, 1}) {
-      std::vector<velmora::edge> edges(static_cast<size_t>(count));
-      for (int i = 0; i < count; ++i) {
-        edges[i] = {std::sqrt(static_cast<float>(random() % 7)), i, static_cast<int>(random() % 100)};
-        if (kind == 1 && i % 5 == 0) edges[i].weight = i % 10 ? -edges[i].weight : INFINITY;
+  enum Kind { kFewValues, kOrdered, kReversed, kOneValue, kAdversary, kNegative };
+  struct Case {
+    Kind kind;
+    std::vector<int> counts;
+  };
+  const Case cases[] = {{kFewValues, {0, 1, 2, 15, 16, 17, 33, 1000, 65536}},
+                        {kOrdered, {100, 5000}},
+                        {kReversed, {100, 5000}},
+                        {kOneValue, {17, 3000}},
+                        {kAdversary, {64, 1000, 4096}},
+                        {kNegative, {40, 1000}}};
+  for (const bool wide : {false, true}) {
+    cal_setWideLanes(wide);
+    for (const Case& c : cases) {
+      for (const int count : c.counts) {
+        const std::vector<float> adversary = c.kind == kAdversary ? adversaryWeights(count) : std::vector<float>();
+        std::vector<velmora::edge> edges(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+          float w = std::sqrt(static_cast<float>(random() % 7));
+          if (c.kind == kOrdered) w = static_cast<float>(i / 3);
+          if (c.kind == kReversed) w = static_cast<float>((count - i) / 3);
+          if (c.kind == kOneValue) w = 2.0f;
+          if (c.kind == kAdversary) w = std::floor(adversary[static_cast<size_t>(i)] / 2);
+          if (c.kind == kNegative && i % 5 == 0) w = i % 10 ? -w : INFINITY;
+          edges[i] = {w, i, static_cast<int>(random() % 100)};
+        }
+        std::vector<velmora::edge> want = edges;
+        std::sort(want.begin(), want.end(), [](const velmora::edge& a, const velmora::edge& b) { return a.weight < b.weight; });
+        velmora::graph::sortEdgesByWeight(edges.data(), count);
+        for (int i = 0; i < count; ++i)
+          ASSERT_TRUE(edges[i].a == want[i].a && edges[i].b == want[i].b)
+              << "wide " << wide << " kind " << c.kind << " count " << count << " at " << i;
       }
-      std::vector<velmora::edge> want = edges;
-      std::sort(want.begin(), want.end(), [](const velmora::edge& a, const velmora::edge& b) { return a.weight < b.weight; });
-      velmora::graph::sortEdgesByWeight(edges.data(), count);
-      for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(edges[i].a == want[i].a && edges[i].b == want[i].b) << "count " << count << " kind " << kind << " at " << i;
     }
   }
+  cal_setWideLanes(true);
 }
 
 // The whole segmentation against a plain one with a label per pixel,
