@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "facekit/analysis/cal/cal.h"
 #include "facekit/analysis/cal/cal_lanes.h"
@@ -60,19 +61,47 @@ int runStart(int n, int runs, int k) {
 
 // Samples a closed or bounded chain of control points in `runs` runs over
 // n samples: run k covers the segment from point k to k + 1.
+// The Hermite weights of those n samples, in order, and the weights of
+// every arc ring's samples (the arc search samples them for every
+// candidate).
+std::vector<HermiteWeights> runWeights(int n, int runs) {
+  std::vector<HermiteWeights> weights;
+  for (int k = 0; k < runs; ++k) {
+    const int from = runStart(n, runs, k), to = runStart(n, runs, k + 1), len = to - from;
+    for (int m = 0; m < len; ++m) weights.push_back(hermiteWeights((static_cast<float>(m) + 0.5f) / static_cast<float>(len)));
+  }
+  return weights;
+}
+
+constexpr int kArcRuns = 5;
+
+const std::vector<HermiteWeights>& arcRingWeights(int ring) {
+  static const std::vector<std::vector<HermiteWeights>> weights = [] {
+    std::vector<std::vector<HermiteWeights>> all;
+    for (int i = 0; i < kArcRings; ++i) all.push_back(runWeights(arcRingPoints(i), kArcRuns));
+    return all;
+  }();
+  return weights[static_cast<size_t>(ring)];
+}
+
+// As above with the weights of the n samples given (runWeights(n, runs)).
 template <class PointAt>
-float* sampleRuns(int n, int runs, PointAt pointAt, float* out) {
+float* sampleRuns(int n, int runs, PointAt pointAt, const HermiteWeights* weights, float* out) {
   for (int k = 0; k < runs; ++k) {
     const int from = runStart(n, runs, k), to = runStart(n, runs, k + 1), len = to - from;
     for (int m = 0; m < len; ++m) {
-      const float t = (static_cast<float>(m) + 0.5f) / static_cast<float>(len);
-      const CurvePoint q = catmullRom(pointAt(k - 1), pointAt(k), pointAt(k + 1), pointAt(k + 2), t);
+      const CurvePoint q = catmullRomAt(pointAt(k - 1), pointAt(k), pointAt(k + 1), pointAt(k + 2), *weights++);
       out[0] = q.x;
       out[1] = q.y;
       out += 2;
     }
   }
   return out;
+}
+
+template <class PointAt>
+float* sampleRuns(int n, int runs, PointAt pointAt, float* out) {
+  return sampleRuns(n, runs, pointAt, runWeights(n, runs).data(), out);
 }
 
 }  // namespace
@@ -548,7 +577,7 @@ void buildArcRings(const float arc[12], const float before[2], const float after
       return {scaled[2 * k], scaled[2 * k + 1]};
     };
     float* start = out;
-    out = sampleRuns(arcRingPoints(i), 5, pointAt, out);
+    out = sampleRuns(arcRingPoints(i), kArcRuns, pointAt, arcRingWeights(i).data(), out);
     for (float* p = start; p < out; ++p) *p *= kPatch;
   }
 }

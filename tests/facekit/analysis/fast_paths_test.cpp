@@ -11,6 +11,7 @@
 
 #include "facekit/analysis/analysis_state.h"
 #include "facekit/analysis/cal/cal_lanes.h"
+#include "facekit/analysis/cal/catmull_rom.h"
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/analysis/cal/pixel_index.h"
 #include "facekit/analysis/candidate_batch.h"
@@ -284,6 +285,39 @@ TEST(FastPathsTest, PlacedShapeRingsFollowTheirFormula) {
       ASSERT_TRUE(sameBits(out[2 * i + 1], zy + x * a1 + y * a0)) << "wide " << wide << " point " << i;
     }
   }
+}
+
+// The arc rings (Hermite weights kept per ring) against each ring's
+// Catmull-Rom runs evaluated at their parameters one point at a time.
+TEST(FastPathsTest, ArcRingsMatchTheirCurvesPointByPoint) {
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<float> v(0.3f, 0.7f);
+  float arc[12], before[2], after[2];
+  for (float& a : arc) a = v(rng);
+  before[0] = v(rng), before[1] = v(rng), after[0] = v(rng), after[1] = v(rng);
+  const float centre[2] = {0.5f, 0.48f};
+  std::vector<float> out(2 * kArcInputs);
+  buildArcRings(arc, before, after, centre, out.data());
+  const float* p = out.data();
+  for (int i = 0; i < kArcRings; ++i) {
+    const float f = 0.25f + static_cast<float>(i) * 1.5f / 31.0f;
+    auto point = [&](int k) -> CurvePoint {
+      if (k < 0) return {before[0], before[1]};
+      if (k > 5) return {after[0], after[1]};
+      return {centre[0] + (arc[2 * k] - centre[0]) * f, centre[1] + (arc[2 * k + 1] - centre[1]) * f};
+    };
+    const int n = arcRingPoints(i);
+    auto runStart = [&](int k) { return static_cast<int>(static_cast<float>(n) / 5.0f * static_cast<float>(k) + 0.5f); };
+    for (int k = 0; k < 5; ++k) {
+      const int len = runStart(k + 1) - runStart(k);
+      for (int m = 0; m < len; ++m, p += 2) {
+        const float t = (static_cast<float>(m) + 0.5f) / static_cast<float>(len);
+        const CurvePoint q = catmullRom(point(k - 1), point(k), point(k + 1), point(k + 2), t);
+        ASSERT_TRUE(sameBits(p[0], q.x * 128) && sameBits(p[1], q.y * 128)) << "ring " << i << " run " << k << " point " << m;
+      }
+    }
+  }
+  EXPECT_EQ(p, out.data() + out.size());
 }
 
 // Every whole-pixel shift at once against one sampleEyeWork per shift:
