@@ -162,16 +162,10 @@ class head {
   CheekCache* cheekCache = nullptr;
 };
 
-// Feeds a network the grey samples of a table of (x, y) patch positions
-// (float bilinear, / 255) and returns its first output.
-float evalOnGrid(NeuralNetwork3* net, const uint32_t* patchCells, const float* table, int count);
-// Feeds a network count samples (inputs past its own count dropped) and
-// returns its first output.
-float evalOnSamples(NeuralNetwork3* net, const float* samples, int count);
 // requires: patchCells the cal_bilinearCells of a 128 x 128 patch; table
 //           count pairs; out room for count.
 // ensures:  out[i] = the patch's bilinear sample (cal_interpo) at table
-//           point i / 255, the inputs evalOnGrid feeds.
+//           point i / 255, the inputs the head networks read.
 void sampleOnGrid(const uint32_t* patchCells, const float* table, int count, float* out);
 
 }  // namespace velmora

@@ -2,12 +2,14 @@
 // points are reshaped by a radius R and a reach W, candidates are checked
 // against the boundary image (edge test) and the sample-shape table
 // (plausibility) and rated by two networks blended by mode 5's output.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "facekit/analysis/cal/cal_draw.h"
 #include "facekit/analysis/cal/pixel_index.h"
+#include "facekit/analysis/candidate_batch.h"
 #include "facekit/contract.h"
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/neural_network3.h"
@@ -142,46 +144,81 @@ void head::cheekSearchPass(const unsigned char* boundary, int side, float blend,
   const int rFrom = coarse ? 28 : search->bestR - 1, rTo = coarse ? 64 : search->bestR + 1;
   const int rStep = coarse ? 2 : 1, wStep = coarse ? 4 : 1;
   const int wFrom = coarse ? -95 : search->bestW - 2, wTo = coarse ? 57 : search->bestW + 2;
-  bool passed = false;
-  int bestR = search->bestR, bestW = search->bestW;
-  std::vector<float> samples(static_cast<size_t>(kSideRows) * kSideSamples);
+  // The candidates in search order, each with its entry: the cache's, or
+  // one of the pass's own while no cache is kept.
+  struct Visit {
+    int R, W;
+    CheekCache::Entry* e;
+  };
+  std::vector<Visit> visits;
   for (int R = rFrom; R <= rTo; R += rStep) {
     int lo, hi;
     reachWindow(R, &lo, &hi);
     for (int W = wFrom; W <= wTo; W += wStep) {
-      if (W < lo || W > hi) continue;
-      cheekCandidate(side, R, W, candidateGauge);
-      CheekCache::Entry fresh;
-      CheekCache::Entry* known = cheekCache ? cheekCache->at(R, W) : nullptr;
-      CheekCache::Entry& e = known ? *known : fresh;
-      if (!e.known) {
-        float points[2 * kPoints];
-        makeDataFromGauge2(candidateGauge, points);
-        e.edgeOk = edgeTest(boundary, side, points, &e.edge);
-        e.tableDistance = tableDistance(side, points);
-        e.known = true;
-      }
-      const float edge = edgeRequired ? e.edge : 0.0f;
-      if (edgeRequired && !e.edgeOk) continue;
-      passed = true;
-      if (!(e.tableDistance < tolerance)) continue;
-      if (!e.scored) {
-        makeCoordFromIndex4(side, -0.5f, 0.5f, candidateGauge, kPatchSide, kPatchSide);
-        const int inputs = kSideRows * kSideSamples;
-        // Both networks read the same grid: sampled once.
-        sampleOnGrid(patchCells, sideGrid, inputs, samples.data());
-        e.score = blend * evalOnSamples(second, samples.data(), inputs) +
-                  (1.0f - blend) * evalOnSamples(first, samples.data(), inputs);
-        e.scored = true;
-      }
-      float score = e.score;
-      if (edgeRequired) score += 10.0f * edge;
-      search->evaluated = true;
-      if (score > search->bestScore) {
-        search->bestScore = score;
-        bestR = R;
-        bestW = W;
-      }
+      if (W >= lo && W <= hi) visits.push_back({R, W, cheekCache ? cheekCache->at(R, W) : nullptr});
+    }
+  }
+  std::vector<CheekCache::Entry> own(visits.size());
+  std::vector<const Visit*> toScore;
+  for (size_t i = 0; i < visits.size(); ++i) {
+    Visit& v = visits[i];
+    if (!v.e) v.e = &own[i];
+    CheekCache::Entry& e = *v.e;
+    cheekCandidate(side, v.R, v.W, candidateGauge);
+    if (!e.known) {
+      float points[2 * kPoints];
+      makeDataFromGauge2(candidateGauge, points);
+      e.edgeOk = edgeTest(boundary, side, points, &e.edge);
+      e.tableDistance = tableDistance(side, points);
+      e.known = true;
+    }
+    if ((edgeRequired && !e.edgeOk) || !(e.tableDistance < tolerance) || e.scored) continue;
+    toScore.push_back(&v);
+  }
+  // The networks rate kForwardLanes candidates at a time, both reading one
+  // sampling of a candidate's side grid.
+  const int inputs = kSideRows * kSideSamples;
+  CandidateBatch batch(inputs);
+  std::vector<float> samples(static_cast<size_t>(kForwardLanes) * inputs);
+  for (size_t from = 0; from < toScore.size(); from += kForwardLanes) {
+    const int n = static_cast<int>(std::min<size_t>(kForwardLanes, toScore.size() - from));
+    for (int k = 0; k < n; ++k) {
+      cheekCandidate(side, toScore[from + k]->R, toScore[from + k]->W, candidateGauge);
+      makeCoordFromIndex4(side, -0.5f, 0.5f, candidateGauge, kPatchSide, kPatchSide);
+      sampleOnGrid(patchCells, sideGrid, inputs, samples.data() + static_cast<size_t>(k) * inputs);
+    }
+    float rated[2][kForwardLanes];
+    for (int m = 0; m < 2; ++m) {
+      batch.rate(m == 0 ? second : first, n,
+                 [&](int k, float* in) {
+                   const float* sampled = samples.data() + static_cast<size_t>(k) * inputs;
+                   std::copy(sampled, sampled + inputs, in);
+                 },
+                 rated[m]);
+    }
+    for (int k = 0; k < n; ++k) {
+      CheekCache::Entry& e = *toScore[from + k]->e;
+      e.score = blend * rated[0][k] + (1.0f - blend) * rated[1][k];
+      e.scored = true;
+    }
+  }
+  // The working candidate left as the last one visited.
+  if (!visits.empty()) cheekCandidate(side, visits.back().R, visits.back().W, candidateGauge);
+  bool passed = false;
+  int bestR = search->bestR, bestW = search->bestW;
+  for (const Visit& v : visits) {
+    const CheekCache::Entry& e = *v.e;
+    const float edge = edgeRequired ? e.edge : 0.0f;
+    if (edgeRequired && !e.edgeOk) continue;
+    passed = true;
+    if (!(e.tableDistance < tolerance)) continue;
+    float score = e.score;
+    if (edgeRequired) score += 10.0f * edge;
+    search->evaluated = true;
+    if (score > search->bestScore) {
+      search->bestScore = score;
+      bestR = v.R;
+      bestW = v.W;
     }
   }
   search->bestR = bestR;

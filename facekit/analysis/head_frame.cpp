@@ -2,9 +2,7 @@
 // its mappings, and the two modes that only move gauge points.
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-#include <vector>
 
 #include "facekit/analysis/cal/cal_sample.h"
 #include "facekit/contract.h"
@@ -24,32 +22,6 @@ float* allocFloats(int count) { return static_cast<float*>(std::calloc(static_ca
 void sampleOnGrid(const uint32_t* patchCells, const float* table, int count, float* out) {
   cal_interpoCellPoints(patchCells, head::kPatchSide, head::kPatchSide, table, count, 1.0f, out);
   for (int i = 0; i < count; ++i) out[i] /= 255.0f;
-}
-
-float evalOnSamples(NeuralNetwork3* net, const float* samples, int count) {
-  VL_REQUIRE(net && samples && count >= 0, "net %p samples %p count %d", (void*)net, (const void*)samples, count);
-  float* in = net->inputLayer.values;
-  if (in && count <= net->inputLayer.nodeCount) {
-    std::memcpy(in, samples, sizeof(float) * static_cast<size_t>(count));
-  } else {
-    for (int i = 0; i < count; ++i) net->SetInput(i, samples[i]);
-  }
-  net->FeedForward();
-  return net->GetOutput(0);
-}
-
-float evalOnGrid(NeuralNetwork3* net, const uint32_t* patchCells, const float* table, int count) {
-  VL_REQUIRE(net && patchCells && table && count >= 0, "net %p cells %p table %p count %d", (void*)net,
-             (const void*)patchCells, (const void*)table, count);
-  float* in = net->inputLayer.values;
-  if (in && count <= net->inputLayer.nodeCount) {
-    sampleOnGrid(patchCells, table, count, in);
-    net->FeedForward();
-    return net->GetOutput(0);
-  }
-  std::vector<float> samples(static_cast<size_t>(count));
-  sampleOnGrid(patchCells, table, count, samples.data());
-  return evalOnSamples(net, samples.data(), count);
 }
 
 head::head() = default;

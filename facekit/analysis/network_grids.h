@@ -10,7 +10,7 @@
 //
 // The head networks' grids are the head model's own members
 // (head::makeCoordFromIndex0_ .. makeCoordFromIndex5, head_grids.cpp), fed
-// by evalOnGrid (head.h); the trainer calls those on a head.
+// by sampleOnGrid (head.h); the trainer calls those on a head.
 #pragma once
 
 #include <cstdint>

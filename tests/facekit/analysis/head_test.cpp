@@ -12,6 +12,7 @@
 #include "facekit/analysis/head.h"
 #include "facekit/analysis/head_resources.h"
 #include "facekit/analysis/neural_network3.h"
+#include "tests/facekit/analysis/analysis_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -345,6 +346,34 @@ TEST_F(HeadTest, CheekFitFollowsTheBoundaryEdge) {
   EXPECT_NEAR(model.outline[6] * 128, 100.5f, 2.0f);  // the face-width points sit on the edges
   EXPECT_NEAR(model.outline[20] * 128, 27.5f, 2.0f);
   EXPECT_NEAR(model.outline[6] + model.outline[20], 1.0f, 2.0f / 128);  // both sides alike
+}
+
+// The cheek score weights the second network by the blend and the first by
+// its complement: on a patch brightening to the right, a network that likes
+// bright samples pulls the right cheek outward, one that likes dark samples
+// pulls it in.
+TEST_F(HeadTest, CheekScoresWeightTheSecondNetworkByTheBlend) {
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) model.patch[y * 128 + x] = static_cast<unsigned char>(2 * x);
+  model.evalPrepare();
+  std::vector<unsigned char> boundary(128 * 128, 0);
+  setSideFrame(1.0e6f, anyShape, 1);
+  model.limits[0] = -1.0f;
+  model.limits[1] = 2.0f;
+  NeuralNetwork3 bright, dark;
+  for (NeuralNetwork3* net : {&bright, &dark}) {
+    analysis_fixtures::zeroNetwork(net, head::kSideRows * head::kSideSamples);
+    for (int i = 0; i < head::kSideRows * head::kSideSamples; ++i) net->hiddenLayer.weights[i] = net == &bright ? 0.01f : -0.01f;
+    net->outputLayer.weights[0] = 10;
+  }
+  auto rightCheekX = [&](float blend) {
+    model.doEvalMode00();
+    EXPECT_EQ(model.doEvalMode567_LR2(boundary.data(), 0, blend, &dark, &bright, 1.0e6f), 0);
+    return model.outline[2 * 3];
+  };
+  const float towardBright = rightCheekX(1.0f), towardDark = rightCheekX(0.0f);
+  EXPECT_GT(towardBright, towardDark + 2.0f / 128);
+  for (NeuralNetwork3* net : {&bright, &dark}) net->CleanUp();
 }
 
 TEST_F(HeadTest, ModeEightSetsTheLowerCheekPoints) {
