@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -20,6 +21,12 @@ constexpr int kMirror[kLandmarks] = {
     41, 40, 54, 53, 52, 51, 50, 49, 48, 59, 58, 57, 56, 55, 64, 63, 62, 61, 60, 67, 66, 65};
 
 float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+uint32_t identityHash(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
 
 void boxBlur(std::vector<uint32_t>& px, int radius) {
   if (radius <= 0) return;
@@ -139,16 +146,24 @@ Augment validationAugment(const std::string& c, std::mt19937& rng) {
   return a;
 }
 
-std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split) {
+std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split,
+                                      Measure measure) {
   std::vector<TrainingFace> faces;
   for (const LandmarkPhoto& p : photos) {
     if (split.isDrawing(p.photo.stem)) continue;
+    const bool heldOut = split.heldFace(p.photo.stem);
+    if (measure == Measure::tuning && heldOut) continue;
+    const bool held = measure == Measure::tuning ? identityHash(cascades::identityOf(p.photo.stem)) % 5 == 1 : heldOut;
     for (const Landmarks& l : p.faces) {
       if (distance(firstEye(l), secondEye(l)) < 12.0f) continue;  // too small to learn from
-      faces.push_back({&p, &l, split.heldFace(p.photo.stem)});
+      faces.push_back({&p, &l, held});
     }
   }
   return faces;
+}
+
+Measure measureNamed(const char* arg) {
+  return arg && std::strcmp(arg, "tune") == 0 ? Measure::tuning : Measure::heldOut;
 }
 
 void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment& a, std::mt19937& rng,
