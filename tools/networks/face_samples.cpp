@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -160,10 +159,6 @@ std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, 
     }
   }
   return faces;
-}
-
-Measure measureNamed(const char* arg) {
-  return arg && std::strcmp(arg, "tune") == 0 ? Measure::tuning : Measure::heldOut;
 }
 
 void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment& a, std::mt19937& rng,

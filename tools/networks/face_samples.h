@@ -78,8 +78,6 @@ struct TrainingFace {
 enum class Measure { heldOut, tuning };
 std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split,
                                       Measure measure);
-// The measure named on a tool's command line ("tune" or anything else).
-Measure measureNamed(const char* arg);
 
 // The analysis square around one face: 512 x 512 packed words, bottom-up,
 // and the face's landmarks in square units (0..1, y up).

@@ -121,6 +121,27 @@ std::vector<int> drawDistinct(int n, int count, std::mt19937& rng) {
   return all;
 }
 
+void addMouthSamples(const Frame& frame, const FaceTruth& truth, int count, std::mt19937& rng, Dataset* narrow,
+                     Dataset* wide) {
+  const velmora::EyeLineFrame f = eyeLine(frame);
+  float a, b;
+  mouthOffset(f, truth, &a, &b);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::normal_distribution<float> near(0.0f, 0.05f);
+  std::vector<float> grid(2 * velmora::kMouthGridInputs), samples(velmora::kMouthGridInputs);
+  for (int k = 0; k < count; ++k) {
+    float offset[2];
+    if (k % 5 < 2) {
+      offset[0] = a + near(rng);
+      offset[1] = b + near(rng);
+    } else {
+      offset[0] = kMouthAlpha0 + (unit(rng) * 2 - 1) * 0.2f;
+      offset[1] = kMouthBeta0 - 0.34f + unit(rng) * 0.64f;
+    }
+    addMouthCandidate(frame, f, offset, a, b, grid, samples, narrow, wide);
+  }
+}
+
 void addMouthGroup(const Frame& frame, const FaceTruth& truth, int coarseCount, int fineCount, std::mt19937& rng,
                    Dataset* narrow, Dataset* wide) {
   const velmora::EyeLineFrame f = eyeLine(frame);

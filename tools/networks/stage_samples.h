@@ -27,6 +27,10 @@ FaceTruth faceTruth(const Frame& frame, const Landmarks& squarePoints);
 // Mouth pair: base offsets of the search and its candidates.
 constexpr float kMouthAlpha0 = -0.0043494f, kMouthBeta0 = -1.10091f;
 
+// Adds candidates over the search area and near the truth to the narrow and
+// wide sets (targets peak at the labelled mouth).
+void addMouthSamples(const Frame& frame, const FaceTruth& truth, int count, std::mt19937& rng, Dataset* narrow,
+                     Dataset* wide);
 // One group of candidates of the stage's own search on one frame, for
 // ranking the candidates of a photo against each other: coarseCount of the
 // coarse grid's nodes and fineCount of the fine grid about the coarse node

@@ -1,9 +1,9 @@
 // The trainer of the analysis's networks and the writer of their validation
 // report (see README.md).
 //
-// Usage: networks_train <work-dir> <kit-dir> [quick|tune]
+// Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]
 // (tune: trained without the tuning identities and measured on them, see
-// selectFaces). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
+// selectFaces; mouth-first: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
 // tools/networks/split.txt and the finder's cascades in <kit-dir>; writes the
 // weight files into <kit-dir> and the report <kit-dir>/network_validation.md.
 #include <algorithm>
@@ -64,10 +64,13 @@ constexpr int kMeanContourPoints = 80;
 
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
-  int mouthCoarse = 24;  // candidates of the mouth search's coarse grid per frame
+  int mouthCoarse = 24;  // with mouthFirst: candidates of the coarse grid per frame
   int mouthFine = 12;    // and of its fine grid about the node nearest the truth
-  // The mouth pair: trained on its samples one by one first (or not), then
-  // on the groups of each frame's candidates with this weight of ranking.
+  int mouthPerFrame = 30;  // candidates drawn one by one, without mouthFirst
+  // mouthFirst: the mouth pair trains first, on per-frame groups of its
+  // search's candidates, one by one first (or not: mouthPretrain), then with
+  // this weight of ranking; the head networks learn on its mouth point.
+  bool mouthFirst = false;
   bool mouthPretrain = true;
   float mouthRank = 0.3f;
   int rankEpochs = 12;
@@ -120,14 +123,28 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick|tune]\n");
+    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
-  const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
+  bool quick = false;
+  Measure measure = Measure::heldOut;
   Options options;
+  for (int a = 3; a < argc; ++a) {
+    if (std::strcmp(argv[a], "quick") == 0) {
+      quick = true;
+    } else if (std::strcmp(argv[a], "tune") == 0) {
+      measure = Measure::tuning;
+    } else if (std::strcmp(argv[a], "mouth-first") == 0) {
+      options.mouthFirst = true;
+    } else {
+      std::fprintf(stderr, "networks_train: unknown option %s\n", argv[a]);
+      return 2;
+    }
+  }
   if (quick) {
     options.trainCopies = 2;
+    options.mouthPerFrame = 10;
     options.mouthCoarse = 8;
     options.mouthFine = 4;
     options.shapePerEye = 6;
@@ -139,7 +156,6 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
-  const Measure measure = measureNamed(argc > 3 ? argv[3] : nullptr);
   const std::vector<TrainingFace> faces = selectFaces(photos, split, measure);
   size_t held = 0;
   for (const TrainingFace& f : faces) held += f.held;
@@ -261,57 +277,62 @@ int main(int argc, char** argv) {
     }
   };
 
-  // The mouth pair first (see README.md), on groups of the candidates of
-  // each frame's search: the head networks then learn on the mouth point
-  // the pair finds.
-  std::vector<size_t> mouthGroups = {0};
-  sampleFrames([&](long i, int, std::vector<Dataset>& d) {
-    std::mt19937 rng(kSeed * 130363u + uint32_t(i));
-    const FrameSample& s = *trainFrames[size_t(i)];
-    addMouthGroup(s.frame, s.truth, options.mouthCoarse, options.mouthFine, rng, &d[0], &d[1]);
-  });
-  for (long i = 0; i < nFrames; ++i) mouthGroups.push_back(mouthGroups.back() + size_t(options.mouthCoarse + options.mouthFine));
-  if (data[0].size() != mouthGroups.back()) {
-    std::fprintf(stderr, "networks: %zu mouth samples, %zu expected\n", data[0].size(), mouthGroups.back());
-    return 1;
-  }
+  // With mouthFirst the mouth pair trains first (see README.md), on groups
+  // of the candidates of each frame's search, and the head networks then
+  // learn on the mouth point the pair finds; else the pair trains with the
+  // others on candidates drawn one by one.
   velmora::NeuralNetwork3 mouthNets[2];
   float mouthLoss = 0;
-  if (options.mouthPretrain) {
-    parallelFor(2, [&](long m, int) {
-      TrainOptions t;
-      t.epochs = options.epochs;
-      t.seed = kSeed + 1 + uint32_t(m);
-      const float loss = trainNetwork(data[size_t(m)], t, &mouthNets[m]);
-      std::fprintf(stderr, "networks: mmode3%ld_bin trained, loss %.4f\n", 2 + m, double(loss));
-    });
-  }
-  {
-    TrainOptions t;
-    t.epochs = options.rankEpochs;
-    t.batch = 4;
-    t.rate = options.rankRate;
-    t.seed = kSeed + 1;
-    mouthLoss = trainRanked({&data[0], &data[1]}, mouthGroups, options.mouthRank, t, {&mouthNets[0], &mouthNets[1]});
-    std::fprintf(stderr, "networks: mmode32_bin and mmode33_bin ranked, loss %.4f\n", double(mouthLoss));
-  }
-  // The mouth samples are no longer needed: free them for the other sets.
-  const size_t mouthSamples = data[0].size();
-  data[0].clear();
-  data[1].clear();
+  size_t mouthSamples = 0;
   const char* mouthNames[2] = {"mmode32_bin", "mmode33_bin"};
-  // Each thread searches with its own copies of the pair (a network keeps
-  // the inputs of its last candidate), read back from their files.
-  std::vector<std::array<velmora::NeuralNetwork3, 2>> mouthCopies(static_cast<size_t>(threadCount()));
-  for (int m = 0; m < 2; ++m) {
-    const std::string path = kit + "/" + mouthNames[m];
-    if (velmora::writeNetworkWeights(&mouthNets[m], path.c_str()) != velmora::kWeightsLoaded) {
-      std::fprintf(stderr, "networks: cannot write %s\n", path.c_str());
+  std::vector<std::array<velmora::NeuralNetwork3, 2>> mouthCopies;
+  if (options.mouthFirst) {
+    std::vector<size_t> mouthGroups = {0};
+    sampleFrames([&](long i, int, std::vector<Dataset>& d) {
+      std::mt19937 rng(kSeed * 130363u + uint32_t(i));
+      const FrameSample& s = *trainFrames[size_t(i)];
+      addMouthGroup(s.frame, s.truth, options.mouthCoarse, options.mouthFine, rng, &d[0], &d[1]);
+    });
+    for (long i = 0; i < nFrames; ++i) mouthGroups.push_back(mouthGroups.back() + size_t(options.mouthCoarse + options.mouthFine));
+    if (data[0].size() != mouthGroups.back()) {
+      std::fprintf(stderr, "networks: %zu mouth samples, %zu expected\n", data[0].size(), mouthGroups.back());
       return 1;
     }
-    for (auto& copy : mouthCopies) {
-      copy[size_t(m)].Initialize(velmora::kMouthGridInputs, 4, 1);
-      if (copy[size_t(m)].LoadWeightsi(path.c_str()) != 0) return 1;
+    if (options.mouthPretrain) {
+      parallelFor(2, [&](long m, int) {
+        TrainOptions t;
+        t.epochs = options.epochs;
+        t.seed = kSeed + 1 + uint32_t(m);
+        const float loss = trainNetwork(data[size_t(m)], t, &mouthNets[m]);
+        std::fprintf(stderr, "networks: mmode3%ld_bin trained, loss %.4f\n", 2 + m, double(loss));
+      });
+    }
+    {
+      TrainOptions t;
+      t.epochs = options.rankEpochs;
+      t.batch = 4;
+      t.rate = options.rankRate;
+      t.seed = kSeed + 1;
+      mouthLoss = trainRanked({&data[0], &data[1]}, mouthGroups, options.mouthRank, t, {&mouthNets[0], &mouthNets[1]});
+      std::fprintf(stderr, "networks: mmode32_bin and mmode33_bin ranked, loss %.4f\n", double(mouthLoss));
+    }
+    // The mouth samples are no longer needed: free them for the other sets.
+    mouthSamples = data[0].size();
+    data[0].clear();
+    data[1].clear();
+    // Each thread searches with its own copies of the pair (a network keeps
+    // the inputs of its last candidate), read back from their files.
+    mouthCopies.resize(static_cast<size_t>(threadCount()));
+    for (int m = 0; m < 2; ++m) {
+      const std::string path = kit + "/" + mouthNames[m];
+      if (velmora::writeNetworkWeights(&mouthNets[m], path.c_str()) != velmora::kWeightsLoaded) {
+        std::fprintf(stderr, "networks: cannot write %s\n", path.c_str());
+        return 1;
+      }
+      for (auto& copy : mouthCopies) {
+        copy[size_t(m)].Initialize(velmora::kMouthGridInputs, 4, 1);
+        if (copy[size_t(m)].LoadWeightsi(path.c_str()) != 0) return 1;
+      }
     }
   }
 
@@ -320,6 +341,7 @@ int main(int argc, char** argv) {
   sampleFrames([&](long i, int thread, std::vector<Dataset>& d) {
       std::mt19937 rng(kSeed * 104729u + uint32_t(i));
       FrameSample& s = *trainFrames[size_t(i)];
+      if (!options.mouthFirst) addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
       addBrowSamples(s.frame, s.truth, &d[2]);
       // The eye parts learn from sharp faces only: the enlarged grid faces and
       // faces under 30 pixels between the eyes show no lids.
@@ -332,10 +354,15 @@ int main(int argc, char** argv) {
         addPairSamples(patch, 1, options.pointPerEye, rng, &d[size_t(regionSet + 1)]);
         addArcSamples(patch, options.pointPerEye, rng, &d[size_t(regionSet + 2)]);
       }
-      auto& pair = mouthCopies[size_t(thread)];
-      const Point mouth = searchMouth(s.frame, &pair[0], &pair[1]);
+      Point mouth;
+      const Point* found = nullptr;
+      if (options.mouthFirst) {
+        auto& pair = mouthCopies[size_t(thread)];
+        mouth = searchMouth(s.frame, &pair[0], &pair[1]);
+        found = &mouth;
+      }
       auto head = std::make_unique<HeadCase>();
-      if (setUpHead(s.frame, s.points, templateGauge, &mouth, rng, head.get())) {
+      if (setUpHead(s.frame, s.points, templateGauge, found, rng, head.get())) {
         addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
         addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
       }
@@ -344,6 +371,7 @@ int main(int argc, char** argv) {
   for (auto& copy : mouthCopies) {
     for (velmora::NeuralNetwork3& n : copy) n.CleanUp();
   }
+  if (!options.mouthFirst) mouthSamples = data[0].size();
   std::fprintf(stderr, "networks: %zu mouth, %zu brow, %zu shape, %zu point samples each\n", mouthSamples,
                data[2].size(), data[3].size(), data[4].size());
 
@@ -356,7 +384,13 @@ int main(int argc, char** argv) {
     bool trained = false;
   };
   std::vector<Job> jobs;
-  for (int m = 0; m < 2; ++m) jobs.push_back({mouthNames[m], &data[size_t(m)], kSeed + 1, mouthNets[m], mouthLoss, true});
+  for (int m = 0; m < 2; ++m) {
+    if (options.mouthFirst) {
+      jobs.push_back({mouthNames[m], &data[size_t(m)], kSeed + 1 + uint32_t(m), mouthNets[m], mouthLoss, true});
+    } else {
+      jobs.push_back({mouthNames[m], &data[size_t(m)], kSeed + 1 + uint32_t(m), {}});
+    }
+  }
   jobs.push_back({"bmode23_bin", &data[2], kSeed + 3, {}});
   jobs.push_back({"bmode24_bin", &data[2], kSeed + 4, {}});
   jobs.push_back({"mode0_bin", &data[3], kSeed + 5, {}});
