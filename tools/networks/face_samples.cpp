@@ -21,6 +21,12 @@ constexpr int kMirror[kLandmarks] = {
 
 float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+uint32_t identityHash(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
 void boxBlur(std::vector<uint32_t>& px, int radius) {
   if (radius <= 0) return;
   std::vector<uint32_t> tmp(px.size());
@@ -139,13 +145,17 @@ Augment validationAugment(const std::string& c, std::mt19937& rng) {
   return a;
 }
 
-std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split) {
+std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split,
+                                      Measure measure) {
   std::vector<TrainingFace> faces;
   for (const LandmarkPhoto& p : photos) {
     if (split.isDrawing(p.photo.stem)) continue;
+    const bool heldOut = split.heldFace(p.photo.stem);
+    if (measure == Measure::tuning && heldOut) continue;
+    const bool held = measure == Measure::tuning ? identityHash(cascades::identityOf(p.photo.stem)) % 5 == 1 : heldOut;
     for (const Landmarks& l : p.faces) {
       if (distance(firstEye(l), secondEye(l)) < 12.0f) continue;  // too small to learn from
-      faces.push_back({&p, &l, split.heldFace(p.photo.stem)});
+      faces.push_back({&p, &l, held});
     }
   }
   return faces;

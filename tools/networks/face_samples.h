@@ -69,9 +69,15 @@ extern const char* const kValidationConditions[5];
 struct TrainingFace {
   const LandmarkPhoto* photo;
   const Landmarks* face;
-  bool held;  // of a held-out identity
+  bool held;  // measured on, never trained on
 };
-std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split);
+// Which faces are measured on: the held-out identities of the split, or,
+// for tuning, a fifth of the training identities (by a hash of the
+// identity) with the held-out identities left out altogether, so settings
+// are chosen without looking at the held-out faces.
+enum class Measure { heldOut, tuning };
+std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, const cascades::Split& split,
+                                      Measure measure);
 
 // The analysis square around one face: 512 x 512 packed words, bottom-up,
 // and the face's landmarks in square units (0..1, y up).

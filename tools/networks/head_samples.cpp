@@ -74,8 +74,8 @@ float chinScore(HeadCase& c, const float* cand, velmora::NeuralNetwork3* const n
 
 }  // namespace
 
-bool setUpHead(const Frame& frame, const Landmarks& squarePoints, const float* templateGauge, std::mt19937& rng,
-               HeadCase* out) {
+bool setUpHead(const Frame& frame, const Landmarks& squarePoints, const float* templateGauge, const Point* mouth,
+               std::mt19937& rng, HeadCase* out) {
   if (out->model.init() != 0) return false;
   for (int k = 0; k < kLandmarks; ++k) {
     const Point p = frame.toFrame(landmark(squarePoints, k));
@@ -83,10 +83,16 @@ bool setUpHead(const Frame& frame, const Landmarks& squarePoints, const float* t
     out->points[size_t(2 * k + 1)] = p.y;
   }
   std::memcpy(out->model.patch, frame.grey128.data(), 128 * 128);
-  const Point mouth = mouthCentre(out->points);
-  const float eyes = std::hypot(frame.eye1.x - frame.eye2.x, frame.eye1.y - frame.eye2.y);
-  std::normal_distribution<float> jitter(0.0f, 0.03f * eyes);
-  const float P[6] = {frame.eye2.x, frame.eye2.y, frame.eye1.x, frame.eye1.y, mouth.x + jitter(rng), mouth.y + jitter(rng)};
+  Point m = mouthCentre(out->points);
+  if (mouth) {
+    m = *mouth;
+  } else {
+    const float eyes = std::hypot(frame.eye1.x - frame.eye2.x, frame.eye1.y - frame.eye2.y);
+    std::normal_distribution<float> jitter(0.0f, 0.03f * eyes);
+    m.x += jitter(rng);
+    m.y += jitter(rng);
+  }
+  const float P[6] = {frame.eye2.x, frame.eye2.y, frame.eye1.x, frame.eye1.y, m.x, m.y};
   std::memcpy(out->model.P, P, sizeof P);
   std::memcpy(out->model.templateGauge, templateGauge, sizeof(float) * 24);
   out->model.templateLoaded = true;

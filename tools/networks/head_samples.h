@@ -14,17 +14,19 @@
 namespace networks {
 
 // A head model on one frame: P0 the second eye, P1 the first, P2 the mouth
-// centre (jittered as the mouth-line fit errs), the template gauge as the
-// working gauge; frameLandmarks in face-frame units.
+// point, the template gauge as the working gauge; frameLandmarks in
+// face-frame units.
 struct HeadCase {
   velmora::head model;
   Landmarks points;      // face-frame units
   float trueGauge[24];   // the template with its chin and cheeks on the labels
 };
 
+// mouth: where the mouth stage puts the mouth (frame units), or null for
+// the labelled mouth centre jittered as the mouth-line fit errs.
 // false when the model cannot be set up.
-bool setUpHead(const Frame& frame, const Landmarks& squarePoints, const float* templateGauge, std::mt19937& rng,
-               HeadCase* out);
+bool setUpHead(const Frame& frame, const Landmarks& squarePoints, const float* templateGauge, const Point* mouth,
+               std::mt19937& rng, HeadCase* out);
 
 // Chin candidates: data[0..2] for the grids A, B, C.
 void addChinSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data);

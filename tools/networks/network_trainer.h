@@ -51,6 +51,27 @@ struct TrainOptions {
 //           usable; returns the last epoch's mean training loss.
 float trainNetwork(const Dataset& data, const TrainOptions& options, velmora::NeuralNetwork3* net);
 
+// Networks whose outputs a search multiplies and keeps the best candidate
+// of, tuned together on groups of candidates (the candidates of one search
+// on one photo: samples groups[g] .. groups[g + 1] - 1 of every set, sample
+// i of each set the same candidate seen by that set's network). The loss is
+// each network's cross-entropy to its targets, averaged over a group, plus
+// rankWeight times a hinge on the best-scoring rival (a candidate whose
+// first-set target is under a tenth of the group's highest): the logarithm
+// of the true candidate's product must exceed the rival's by a margin, so
+// the true candidate learns to outscore its rivals on the same photo, not
+// only to score high alone. Starts from the nets' weights when they are
+// usable (trained on the samples one by one by trainNetwork), else from
+// random weights; from random weights the candidates of one photo push
+// every weight the same way, so the rate must be low or the units saturate.
+// requires: data and nets of one size (a usable net: inputs x hidden x 1),
+//           every set of the same size, groups ascending from 0 to that
+//           size, no group empty.
+// ensures:  every net holds the trained weights; returns the last epoch's
+//           mean loss per group.
+float trainRanked(const std::vector<const Dataset*>& data, const std::vector<size_t>& groups, float rankWeight,
+                  const TrainOptions& options, const std::vector<velmora::NeuralNetwork3*>& nets);
+
 // The network's output for one stored sample, through the product's own
 // forward pass.
 float evaluate(velmora::NeuralNetwork3* net, const Dataset& data, size_t index);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The whole network pipeline in one command (see README.md): tool packages,
 # build, photos, labels, training, tables and the validation report.
-# Usage: tools/networks/run.sh [quick]   (quick: a small run into tools/work/kit-quick)
+# Usage: tools/networks/run.sh [quick|tune]
+#   quick: a small run into tools/work/kit-quick
+#   tune:  trained without a fifth of the training identities and measured on
+#          them, into tools/work/kit-tune (for choosing settings)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -17,14 +20,21 @@ model=/usr/share/dlib/shape_predictor_68_face_landmarks.dat
 build/tools/cascades/cascade_label --points "$work/points.tsv" "$model" "$work/ppm" "$work/faces.tsv" \
   "$work"/photos/faces/*
 kit="$root/assets/kit"
+validate=()
 if [ "${1:-}" = quick ]; then
   kit="$work/kit-quick"
   mkdir -p "$kit"
   cp "$root"/assets/kit/pb*machineparam "$kit/"
+elif [ "${1:-}" = tune ]; then
+  kit="$work/kit-tune"
+  validate=(--tune)
+  mkdir -p "$kit"
+  cp -r "$root"/assets/kit/. "$kit/"
 fi
 build/tools/networks/networks_train "$work" "$kit" ${1:-} > "$work/networks.log" 2>&1 || {
   tail -n 20 "$work/networks.log" >&2
   exit 1
 }
-build/tools/networks/networks_validate "$work" "$kit" "$kit/analysis_validation.md" >> "$work/networks.log" 2>&1
+build/tools/networks/networks_validate "${validate[@]}" "$work" "$kit" "$kit/analysis_validation.md" \
+  >> "$work/networks.log" 2>&1
 echo "networks: written into $kit (log: $work/networks.log)"

@@ -68,11 +68,64 @@ FaceTruth faceTruth(const Frame& frame, const Landmarks& l) {
   return t;
 }
 
+// The truth's offset (alpha, beta) in the mouth search's eye-line units.
+void mouthOffset(const velmora::EyeLineFrame& f, const FaceTruth& truth, float* a, float* b) {
+  const float dx = truth.mouth.x - f.mx, dy = truth.mouth.y - f.my;
+  *a = (dx * f.ux + dy * f.uy) / f.length;
+  *b = (dx * f.nx + dy * f.ny) / f.length;
+}
+
+// Adds the candidate at offset to both sets; its targets peak at the
+// truth's offset (a, b): Gaussian of the distance, sigma 0.05 (narrow) and
+// 0.08 (wide) eye distances.
+void addMouthCandidate(const Frame& frame, const velmora::EyeLineFrame& f, const float offset[2], float a, float b,
+                       std::vector<float>& grid, std::vector<float>& samples, Dataset* narrow, Dataset* wide) {
+  const float d = std::hypot(offset[0] - a, offset[1] - b);
+  velmora::makeNarrowSampleGrid(f, offset, grid.data());
+  velmora::sampleGreyGrid(frame.grey256.data(), 256, grid.data(), velmora::kMouthGridInputs, samples.data());
+  narrow->add(samples.data(), gaussian(d, 0.05f));
+  velmora::makeWideSampleGrid(f, offset, grid.data());
+  velmora::sampleGreyGrid(frame.grey256.data(), 256, grid.data(), velmora::kMouthGridInputs, samples.data());
+  wide->add(samples.data(), gaussian(d, 0.08f));
+}
+
+// The search's grids as the stage steps them (in float, so the nodes are
+// the stage's to the last bit), as offsets from the base offsets: the
+// coarse nodes and the fine nodes about a coarse node.
+std::vector<Point> coarseNodes() {
+  std::vector<Point> nodes;
+  for (float alpha : {-0.05f, 0.0f, 0.05f}) {
+    float beta = -0.28f;
+    for (int k = 0; k < 14; ++k, beta += 0.04f) nodes.push_back({alpha, beta});
+  }
+  return nodes;
+}
+
+std::vector<Point> fineNodes(Point centre) {
+  std::vector<Point> nodes;
+  for (float alpha = centre.x - 0.12f; alpha <= centre.x + 0.12f; alpha += 0.04f) {
+    for (float beta = centre.y - 0.04f; beta <= centre.y + 0.04f; beta += 0.02f) nodes.push_back({alpha, beta});
+  }
+  return nodes;
+}
+
+// count distinct indices of 0 .. n - 1.
+std::vector<int> drawDistinct(int n, int count, std::mt19937& rng) {
+  std::vector<int> all(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) all[size_t(i)] = i;
+  for (int i = 0; i < count; ++i) {
+    std::uniform_int_distribution<int> pick(i, n - 1);
+    std::swap(all[size_t(i)], all[size_t(pick(rng))]);
+  }
+  all.resize(size_t(count));
+  return all;
+}
+
 void addMouthSamples(const Frame& frame, const FaceTruth& truth, int count, std::mt19937& rng, Dataset* narrow,
                      Dataset* wide) {
   const velmora::EyeLineFrame f = eyeLine(frame);
-  const float dx = truth.mouth.x - f.mx, dy = truth.mouth.y - f.my;
-  const float a = (dx * f.ux + dy * f.uy) / f.length, b = (dx * f.nx + dy * f.ny) / f.length;
+  float a, b;
+  mouthOffset(f, truth, &a, &b);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::normal_distribution<float> near(0.0f, 0.05f);
   std::vector<float> grid(2 * velmora::kMouthGridInputs), samples(velmora::kMouthGridInputs);
@@ -85,46 +138,56 @@ void addMouthSamples(const Frame& frame, const FaceTruth& truth, int count, std:
       offset[0] = kMouthAlpha0 + (unit(rng) * 2 - 1) * 0.2f;
       offset[1] = kMouthBeta0 - 0.34f + unit(rng) * 0.64f;
     }
-    const float d = std::hypot(offset[0] - a, offset[1] - b);
-    velmora::makeNarrowSampleGrid(f, offset, grid.data());
-    velmora::sampleGreyGrid(frame.grey256.data(), 256, grid.data(), velmora::kMouthGridInputs, samples.data());
-    narrow->add(samples.data(), gaussian(d, 0.05f));
-    velmora::makeWideSampleGrid(f, offset, grid.data());
-    velmora::sampleGreyGrid(frame.grey256.data(), 256, grid.data(), velmora::kMouthGridInputs, samples.data());
-    wide->add(samples.data(), gaussian(d, 0.08f));
+    addMouthCandidate(frame, f, offset, a, b, grid, samples, narrow, wide);
+  }
+}
+
+void addMouthGroup(const Frame& frame, const FaceTruth& truth, int coarseCount, int fineCount, std::mt19937& rng,
+                   Dataset* narrow, Dataset* wide) {
+  const velmora::EyeLineFrame f = eyeLine(frame);
+  float a, b;
+  mouthOffset(f, truth, &a, &b);
+  std::vector<float> grid(2 * velmora::kMouthGridInputs), samples(velmora::kMouthGridInputs);
+  const std::vector<Point> coarse = coarseNodes();
+  float nearest = 1e9f;
+  Point node{0, 0};
+  for (const Point& c : coarse) {
+    const float d = std::hypot(kMouthAlpha0 + c.x - a, kMouthBeta0 + c.y - b);
+    if (d < nearest) {
+      nearest = d;
+      node = c;
+    }
+  }
+  const std::vector<Point> fine = fineNodes(node);
+  for (int k : drawDistinct(int(coarse.size()), std::min(coarseCount, int(coarse.size())), rng)) {
+    const float offset[2] = {kMouthAlpha0 + coarse[size_t(k)].x, kMouthBeta0 + coarse[size_t(k)].y};
+    addMouthCandidate(frame, f, offset, a, b, grid, samples, narrow, wide);
+  }
+  for (int k : drawDistinct(int(fine.size()), std::min(fineCount, int(fine.size())), rng)) {
+    const float offset[2] = {kMouthAlpha0 + fine[size_t(k)].x, kMouthBeta0 + fine[size_t(k)].y};
+    addMouthCandidate(frame, f, offset, a, b, grid, samples, narrow, wide);
   }
 }
 
 Point searchMouth(const Frame& frame, velmora::NeuralNetwork3* narrow, velmora::NeuralNetwork3* wide) {
   const velmora::EyeLineFrame f = eyeLine(frame);
   std::vector<float> grid(2 * velmora::kMouthGridInputs), samples(velmora::kMouthGridInputs);
-  float best = -100.0f, bestA = 0, bestB = 0;
-  for (float alpha : {-0.05f, 0.0f, 0.05f}) {
-    float beta = -0.28f;
-    for (int k = 0; k < 14; ++k, beta += 0.04f) {
-      const float offset[2] = {kMouthAlpha0 + alpha, kMouthBeta0 + beta};
+  // The first best node of each grid is kept, as the stage keeps it.
+  auto bestOf = [&](const std::vector<Point>& nodes) {
+    float best = -100.0f;
+    Point at = nodes[0];
+    for (const Point& n : nodes) {
+      const float offset[2] = {kMouthAlpha0 + n.x, kMouthBeta0 + n.y};
       const float score = mouthScore(frame, f, offset, narrow, wide, grid, samples);
       if (score > best) {
         best = score;
-        bestA = alpha;
-        bestB = beta;
+        at = n;
       }
     }
-  }
-  const float centreA = bestA, centreB = bestB;
-  best = -100.0f;
-  for (float alpha = centreA - 0.12f; alpha <= centreA + 0.12f; alpha += 0.04f) {
-    for (float beta = centreB - 0.04f; beta <= centreB + 0.04f; beta += 0.02f) {
-      const float offset[2] = {kMouthAlpha0 + alpha, kMouthBeta0 + beta};
-      const float score = mouthScore(frame, f, offset, narrow, wide, grid, samples);
-      if (score > best) {
-        best = score;
-        bestA = alpha;
-        bestB = beta;
-      }
-    }
-  }
-  const float a = kMouthAlpha0 + bestA, b = kMouthBeta0 + bestB;
+    return at;
+  };
+  const Point found = bestOf(fineNodes(bestOf(coarseNodes())));
+  const float a = kMouthAlpha0 + found.x, b = kMouthBeta0 + found.y;
   return {f.mx + f.length * (a * f.ux + b * f.nx), f.my + f.length * (a * f.uy + b * f.ny)};
 }
 

@@ -31,6 +31,14 @@ constexpr float kMouthAlpha0 = -0.0043494f, kMouthBeta0 = -1.10091f;
 // wide sets (targets peak at the labelled mouth).
 void addMouthSamples(const Frame& frame, const FaceTruth& truth, int count, std::mt19937& rng, Dataset* narrow,
                      Dataset* wide);
+// One group of candidates of the stage's own search on one frame, for
+// ranking the candidates of a photo against each other: coarseCount of the
+// coarse grid's nodes and fineCount of the fine grid about the coarse node
+// nearest the truth (each drawn without repeats), the same candidate added
+// to both sets, targets peaking at the labelled mouth.
+// requires: coarseCount <= 42, fineCount <= 35.
+void addMouthGroup(const Frame& frame, const FaceTruth& truth, int coarseCount, int fineCount, std::mt19937& rng,
+                   Dataset* narrow, Dataset* wide);
 // The stage's coarse and fine search; the mouth point in frame units.
 Point searchMouth(const Frame& frame, velmora::NeuralNetwork3* narrow, velmora::NeuralNetwork3* wide);
 

@@ -1,11 +1,13 @@
 // The trainer of the analysis's networks and the writer of their validation
 // report (see README.md).
 //
-// Usage: networks_train <work-dir> <kit-dir> [quick]
-// Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
+// Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]
+// (tune: trained without the tuning identities and measured on them, see
+// selectFaces; mouth-first: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
 // tools/networks/split.txt and the finder's cascades in <kit-dir>; writes the
 // weight files into <kit-dir> and the report <kit-dir>/network_validation.md.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -62,7 +64,17 @@ constexpr int kMeanContourPoints = 80;
 
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
-  int mouthPerFrame = 30;
+  int mouthCoarse = 24;  // with mouthFirst: candidates of the coarse grid per frame
+  int mouthFine = 12;    // and of its fine grid about the node nearest the truth
+  int mouthPerFrame = 30;  // candidates drawn one by one, without mouthFirst
+  // mouthFirst: the mouth pair trains first, on per-frame groups of its
+  // search's candidates, one by one first (or not: mouthPretrain), then with
+  // this weight of ranking; the head networks learn on its mouth point.
+  bool mouthFirst = false;
+  bool mouthPretrain = true;
+  float mouthRank = 0.3f;
+  int rankEpochs = 12;
+  float rankRate = 0.0003f;
   int shapePerEye = 20;
   int pointPerEye = 32;
   int headPerFrame = 16;
@@ -111,24 +123,40 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick]\n");
+    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
-  const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
+  bool quick = false;
+  Measure measure = Measure::heldOut;
   Options options;
+  for (int a = 3; a < argc; ++a) {
+    if (std::strcmp(argv[a], "quick") == 0) {
+      quick = true;
+    } else if (std::strcmp(argv[a], "tune") == 0) {
+      measure = Measure::tuning;
+    } else if (std::strcmp(argv[a], "mouth-first") == 0) {
+      options.mouthFirst = true;
+    } else {
+      std::fprintf(stderr, "networks_train: unknown option %s\n", argv[a]);
+      return 2;
+    }
+  }
   if (quick) {
     options.trainCopies = 2;
     options.mouthPerFrame = 10;
+    options.mouthCoarse = 8;
+    options.mouthFine = 4;
     options.shapePerEye = 6;
     options.pointPerEye = 6;
     options.headPerFrame = 4;
     options.epochs = 3;
+    options.rankEpochs = 1;
   }
   const auto started = std::chrono::steady_clock::now();
   const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
-  const std::vector<TrainingFace> faces = selectFaces(photos, split);
+  const std::vector<TrainingFace> faces = selectFaces(photos, split, measure);
   size_t held = 0;
   for (const TrainingFace& f : faces) held += f.held;
   std::fprintf(stderr, "networks: %zu faces, %zu held out\n", faces.size(), held);
@@ -227,23 +255,93 @@ int main(int argc, char** argv) {
   }
   // Sample sets, made a chunk of frames at a time in parallel and joined in
   // frame order (each frame has its own generator, so the sets do not depend
-  // on the threads); a frame's images are freed once it is sampled, so the
-  // peak holds the samples once and the images of the frames still to come.
+  // on the threads).
   const long nFrames = long(trainFrames.size());
   constexpr long kChunkFrames = 128;
   std::vector<Dataset> data(static_cast<size_t>(sets));
   for (int k = 0; k < sets; ++k) data[size_t(k)].inputs = inputs[size_t(k)];
   std::vector<std::vector<Dataset>> parts(static_cast<size_t>(kChunkFrames));
-  for (long first = 0; first < nFrames; first += kChunkFrames) {
-    const long count = std::min(kChunkFrames, nFrames - first);
-    parallelFor(count, [&](long c, int) {
-      const long i = first + c;
+  auto sampleFrames = [&](auto sampleFrame) {
+    for (long first = 0; first < nFrames; first += kChunkFrames) {
+      const long count = std::min(kChunkFrames, nFrames - first);
+      parallelFor(count, [&](long c, int thread) {
+        std::vector<Dataset>& d = parts[size_t(c)];
+        d.assign(size_t(sets), Dataset{});
+        for (int k = 0; k < sets; ++k) d[size_t(k)].inputs = inputs[size_t(k)];
+        sampleFrame(first + c, thread, d);
+      });
+      for (long c = 0; c < count; ++c) {
+        for (int k = 0; k < sets; ++k) data[size_t(k)].append(parts[size_t(c)][size_t(k)]);
+        for (Dataset& set : parts[size_t(c)]) set.clear();
+      }
+    }
+  };
+
+  // With mouthFirst the mouth pair trains first (see README.md), on groups
+  // of the candidates of each frame's search, and the head networks then
+  // learn on the mouth point the pair finds; else the pair trains with the
+  // others on candidates drawn one by one.
+  velmora::NeuralNetwork3 mouthNets[2];
+  float mouthLoss = 0;
+  size_t mouthSamples = 0;
+  const char* mouthNames[2] = {"mmode32_bin", "mmode33_bin"};
+  std::vector<std::array<velmora::NeuralNetwork3, 2>> mouthCopies;
+  if (options.mouthFirst) {
+    std::vector<size_t> mouthGroups = {0};
+    sampleFrames([&](long i, int, std::vector<Dataset>& d) {
+      std::mt19937 rng(kSeed * 130363u + uint32_t(i));
+      const FrameSample& s = *trainFrames[size_t(i)];
+      addMouthGroup(s.frame, s.truth, options.mouthCoarse, options.mouthFine, rng, &d[0], &d[1]);
+    });
+    for (long i = 0; i < nFrames; ++i) mouthGroups.push_back(mouthGroups.back() + size_t(options.mouthCoarse + options.mouthFine));
+    if (data[0].size() != mouthGroups.back()) {
+      std::fprintf(stderr, "networks: %zu mouth samples, %zu expected\n", data[0].size(), mouthGroups.back());
+      return 1;
+    }
+    if (options.mouthPretrain) {
+      parallelFor(2, [&](long m, int) {
+        TrainOptions t;
+        t.epochs = options.epochs;
+        t.seed = kSeed + 1 + uint32_t(m);
+        const float loss = trainNetwork(data[size_t(m)], t, &mouthNets[m]);
+        std::fprintf(stderr, "networks: mmode3%ld_bin trained, loss %.4f\n", 2 + m, double(loss));
+      });
+    }
+    {
+      TrainOptions t;
+      t.epochs = options.rankEpochs;
+      t.batch = 4;
+      t.rate = options.rankRate;
+      t.seed = kSeed + 1;
+      mouthLoss = trainRanked({&data[0], &data[1]}, mouthGroups, options.mouthRank, t, {&mouthNets[0], &mouthNets[1]});
+      std::fprintf(stderr, "networks: mmode32_bin and mmode33_bin ranked, loss %.4f\n", double(mouthLoss));
+    }
+    // The mouth samples are no longer needed: free them for the other sets.
+    mouthSamples = data[0].size();
+    data[0].clear();
+    data[1].clear();
+    // Each thread searches with its own copies of the pair (a network keeps
+    // the inputs of its last candidate), read back from their files.
+    mouthCopies.resize(static_cast<size_t>(threadCount()));
+    for (int m = 0; m < 2; ++m) {
+      const std::string path = kit + "/" + mouthNames[m];
+      if (velmora::writeNetworkWeights(&mouthNets[m], path.c_str()) != velmora::kWeightsLoaded) {
+        std::fprintf(stderr, "networks: cannot write %s\n", path.c_str());
+        return 1;
+      }
+      for (auto& copy : mouthCopies) {
+        copy[size_t(m)].Initialize(velmora::kMouthGridInputs, 4, 1);
+        if (copy[size_t(m)].LoadWeightsi(path.c_str()) != 0) return 1;
+      }
+    }
+  }
+
+  // The other sets; a frame's images are freed once it is sampled, so the
+  // peak holds the samples once and the images of the frames still to come.
+  sampleFrames([&](long i, int thread, std::vector<Dataset>& d) {
       std::mt19937 rng(kSeed * 104729u + uint32_t(i));
-      std::vector<Dataset>& d = parts[size_t(c)];
-      d.assign(size_t(sets), Dataset{});
-      for (int k = 0; k < sets; ++k) d[size_t(k)].inputs = inputs[size_t(k)];
       FrameSample& s = *trainFrames[size_t(i)];
-      addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
+      if (!options.mouthFirst) addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
       addBrowSamples(s.frame, s.truth, &d[2]);
       // The eye parts learn from sharp faces only: the enlarged grid faces and
       // faces under 30 pixels between the eyes show no lids.
@@ -256,19 +354,25 @@ int main(int argc, char** argv) {
         addPairSamples(patch, 1, options.pointPerEye, rng, &d[size_t(regionSet + 1)]);
         addArcSamples(patch, options.pointPerEye, rng, &d[size_t(regionSet + 2)]);
       }
+      Point mouth;
+      const Point* found = nullptr;
+      if (options.mouthFirst) {
+        auto& pair = mouthCopies[size_t(thread)];
+        mouth = searchMouth(s.frame, &pair[0], &pair[1]);
+        found = &mouth;
+      }
       auto head = std::make_unique<HeadCase>();
-      if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+      if (setUpHead(s.frame, s.points, templateGauge, found, rng, head.get())) {
         addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
         addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
       }
       s.frame = Frame{};
-    });
-    for (long c = 0; c < count; ++c) {
-      for (int k = 0; k < sets; ++k) data[size_t(k)].append(parts[size_t(c)][size_t(k)]);
-      for (Dataset& set : parts[size_t(c)]) set.clear();
-    }
+  });
+  for (auto& copy : mouthCopies) {
+    for (velmora::NeuralNetwork3& n : copy) n.CleanUp();
   }
-  std::fprintf(stderr, "networks: %zu mouth, %zu brow, %zu shape, %zu point samples each\n", data[0].size(),
+  if (!options.mouthFirst) mouthSamples = data[0].size();
+  std::fprintf(stderr, "networks: %zu mouth, %zu brow, %zu shape, %zu point samples each\n", mouthSamples,
                data[2].size(), data[3].size(), data[4].size());
 
   struct Job {
@@ -277,10 +381,16 @@ int main(int argc, char** argv) {
     uint32_t seed;
     velmora::NeuralNetwork3 net;
     float loss = 0;
+    bool trained = false;
   };
   std::vector<Job> jobs;
-  jobs.push_back({"mmode32_bin", &data[0], kSeed + 1, {}});
-  jobs.push_back({"mmode33_bin", &data[1], kSeed + 2, {}});
+  for (int m = 0; m < 2; ++m) {
+    if (options.mouthFirst) {
+      jobs.push_back({mouthNames[m], &data[size_t(m)], kSeed + 1 + uint32_t(m), mouthNets[m], mouthLoss, true});
+    } else {
+      jobs.push_back({mouthNames[m], &data[size_t(m)], kSeed + 1 + uint32_t(m), {}});
+    }
+  }
   jobs.push_back({"bmode23_bin", &data[2], kSeed + 3, {}});
   jobs.push_back({"bmode24_bin", &data[2], kSeed + 4, {}});
   jobs.push_back({"mode0_bin", &data[3], kSeed + 5, {}});
@@ -297,6 +407,7 @@ int main(int argc, char** argv) {
   const char* regionNames[3] = {"mode51_bin", "mode52_bin", "mode54_bin"};
   for (int k = 0; k < 3; ++k) jobs.push_back({regionNames[k], &data[size_t(regionSet + k)], kSeed + 50 + uint32_t(k), {}});
   parallelFor(long(jobs.size()), [&](long j, int) {
+    if (jobs[size_t(j)].trained) return;
     TrainOptions t;
     // The small networks train longer: an epoch costs little.
     t.epochs = jobs[size_t(j)].data->inputs <= 1536 ? 2 * options.epochs : options.epochs;
@@ -384,7 +495,7 @@ int main(int argc, char** argv) {
       }
     }
     auto head = std::make_unique<HeadCase>();
-    if (setUpHead(s.frame, s.points, templateGauge, rng, head.get())) {
+    if (setUpHead(s.frame, s.points, templateGauge, nullptr, rng, head.get())) {
       chinAll[size_t(i)] = 100.0f * searchChin(*head, &nets[headJobs], &nets[headJobs + 1], &nets[headJobs + 2]);
       cheekAll[size_t(i)] = 100.0f * searchCheeks(*head, &nets[headJobs + 3], &nets[headJobs + 4]);
     }

@@ -3,9 +3,11 @@
 // scaled, blurred and with noise, analysed by synthParamMain with the kit's
 // resources; the record's points against the labels.
 //
-// Usage: networks_validate <work-dir> <kit-dir> <report.md> [<dump-dir>]
+// Usage: networks_validate [--tune] <work-dir> <kit-dir> <report.md> [<dump-dir>]
 // Writes the per-face errors to <work-dir>/analysis_faces.tsv; with a dump
 // directory also each plain held-out square as a PNG (for analyse_photo).
+// With --tune the faces measured are the tuning identities (see
+// selectFaces) and the per-face errors go to <work-dir>/tuning_faces.tsv.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,14 +94,19 @@ void writeSquarePng(const std::string& path, const Square& square) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool tune = argc > 1 && std::string(argv[1]) == "--tune";
+  if (tune) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: networks_validate <work-dir> <kit-dir> <report.md> [<dump-dir>]\n");
+    std::fprintf(stderr, "usage: networks_validate [--tune] <work-dir> <kit-dir> <report.md> [<dump-dir>]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
   const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
-  const std::vector<TrainingFace> faces = selectFaces(photos, split);
+  const std::vector<TrainingFace> faces = selectFaces(photos, split, tune ? Measure::tuning : Measure::heldOut);
   if (velmora::synthParamInit(kit.c_str()) != 0) return 1;
   velmora::testRecognition finder;
   if (finder.init(0, 0, kit.c_str()) != 0) return 1;
@@ -162,7 +169,7 @@ int main(int argc, char** argv) {
   velmora::releaseSynthParam();
   narrow.CleanUp();
   wide.CleanUp();
-  const std::string facesPath = work + "/analysis_faces.tsv";
+  const std::string facesPath = work + (tune ? "/tuning_faces.tsv" : "/analysis_faces.tsv");
   if (!velmora::replaceFileContents(facesPath.c_str(), perFace.data(), perFace.size())) return 1;
   report += "\nGoals on the plain held-out faces: eye centres 4 %, mouth centre 6 %, chin 8 % (medians), 90th "
             "percentiles within twice that. The brow points are not in the record; their stage figure is in "

@@ -248,4 +248,92 @@ TEST(NetworkTrainer, DatasetKeepsSamplesInOrderAcrossBlocks) {
   EXPECT_EQ(whole.size(), 0u);
 }
 
+// Two networks tuned together to rank the candidates of each group by the
+// product of their outputs: the true candidate is bright in both halves of
+// the input, each rival in one half only, so neither network singles it out
+// alone. Briefly trained one by one, the pair often keeps a rival; the
+// ranking must widen the true candidate's lead. Groups of different sizes
+// catch a wrong boundary.
+TEST(NetworkTrainer, RankingPutsTheTrueCandidateFirstInItsGroup) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  networks::Dataset a, b;
+  a.inputs = b.inputs = 8;
+  std::vector<size_t> groups = {0}, truth;
+  for (int g = 0; g < 300; ++g) {
+    const int size = 3 + g % 4, right = int(rng() % unsigned(size));
+    truth.push_back(groups.back() + size_t(right));
+    for (int c = 0; c < size; ++c) {
+      // Candidate kinds: 0 true, 1 bright in the first half, 2 in the second.
+      const int kind = c == right ? 0 : 1 + (c + g) % 2;
+      float in[8];
+      for (int i = 0; i < 8; ++i) {
+        const bool bright = kind == 0 || (kind == 1) == (i < 4);
+        in[i] = bright ? 0.6f + 0.4f * unit(rng) : 0.4f * unit(rng);
+      }
+      a.add(in, kind == 0 ? 1.0f : 0.0f);
+      b.add(in, kind == 0 ? 1.0f : 0.0f);
+    }
+    groups.push_back(groups.back() + size_t(size));
+  }
+  velmora::NeuralNetwork3 netA, netB;
+  // The mean lead of the true candidate's log product over the best rival's.
+  auto lead = [&] {
+    double sum = 0;
+    for (size_t g = 0; g + 1 < groups.size(); ++g) {
+      double best = -1e9, own = 0;
+      for (size_t c = groups[g]; c < groups[g + 1]; ++c) {
+        const double score = std::log(networks::evaluate(&netA, a, c)) + std::log(networks::evaluate(&netB, b, c));
+        if (c == truth[g]) own = score;
+        else best = std::max(best, score);
+      }
+      sum += own - best;
+    }
+    return sum / double(groups.size() - 1);
+  };
+  networks::TrainOptions options;
+  options.epochs = 1;
+  options.rate = 0.003f;
+  networks::trainNetwork(a, options, &netA);
+  networks::trainNetwork(b, options, &netB);
+  const double before = lead();
+  options.epochs = 20;
+  options.batch = 4;
+  networks::trainRanked({&a, &b}, groups, 1.0f, options, {&netA, &netB});
+  EXPECT_GT(lead(), before + 0.5) << before;
+  EXPECT_GT(lead(), 1.0);
+  netA.CleanUp();
+  netB.CleanUp();
+}
+
+// Tuning measures a share of the training identities and never sees a
+// held-out identity; the held-out measure keeps the split's own sides.
+TEST(TrainingFaces, TuningLeavesTheHeldOutIdentitiesOut) {
+  cascades::Split split;
+  split.faceIdentities = {"held_person"};
+  std::vector<networks::LandmarkPhoto> photos(40);
+  for (size_t i = 0; i < photos.size(); ++i) {
+    photos[i].photo.stem = i == 0 ? "held_person" : "person" + std::to_string(i);
+    networks::Landmarks l{};
+    for (int k = 0; k < 6; ++k) {  // eyes 40 pixels apart
+      l[size_t(2 * (42 + k))] = 60;
+      l[size_t(2 * (36 + k))] = 20;
+    }
+    photos[i].faces.push_back(l);
+  }
+  const auto heldOut = networks::selectFaces(photos, split, networks::Measure::heldOut);
+  const auto tuning = networks::selectFaces(photos, split, networks::Measure::tuning);
+  ASSERT_EQ(heldOut.size(), 40u);
+  EXPECT_TRUE(heldOut[0].held);
+  for (size_t i = 1; i < heldOut.size(); ++i) EXPECT_FALSE(heldOut[i].held) << i;
+  ASSERT_EQ(tuning.size(), 39u);
+  size_t measured = 0;
+  for (const auto& f : tuning) {
+    EXPECT_NE(f.photo->photo.stem, "held_person");
+    measured += f.held;
+  }
+  EXPECT_GT(measured, 2u);
+  EXPECT_LT(measured, 16u);
+}
+
 }  // namespace
