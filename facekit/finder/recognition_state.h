@@ -3,6 +3,7 @@
 #pragma once
 
 #include "facekit/finder/face_crop.h"
+#include "facekit/finder/int_buffer.h"
 #include "facekit/finder/machine_param.h"
 #include "facekit/finder/scan_param.h"
 #include "facekit/finder/st_image.h"
@@ -35,11 +36,12 @@ struct recognitionState {
   int regionOverride, sizeOverride;  // never switched on
 
   const st_image* input;  // the caller's image, not owned
-  st_image small;         // the shrunken copy (pixels owned while recognizing)
+  st_image small;         // the shrunken copy (pixels in smallPixels while recognizing)
   int* grey;              // grey values and integral image of the shrunken copy
-  int* integral;
+  int* integral;          // (in greyBuffer and integralBuffer)
   int* boxSums;           // square-sum scratch, as large as the largest image searched
-  long long boxSumsSize;
+  // Work memory kept from one recognition to the next.
+  intBuffer smallPixels, shrinkLevels, greyBuffer, integralBuffer, boxSumBuffer;
 
   int rootWinW;
   scaleParam faceScales[kFaceScales];
@@ -65,5 +67,8 @@ int calcFaceWindowSizes(int shortSide, int winW, int* sizes);
 
 // Makes sure state->boxSums holds at least n ints; false when it cannot.
 bool reserveBoxSums(recognitionState* state, long long n);
+
+// Frees the work memory kept from one recognition to the next.
+void releaseWorkBuffers(recognitionState* state);
 
 }  // namespace velmora

@@ -304,7 +304,7 @@ void resizeSourceArea(const resizePlan* plan, const int area[4], int srcArea[4])
   levelArea(plan, halved, 0, srcArea);
 }
 
-int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst) {
+int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst, intBuffer* scratch) {
   VL_REQUIRE(src && src->pixels && plan && area && dst && dst->pixels && src->width == plan->srcW &&
                  src->height == plan->srcH && dst->width == plan->dstW && dst->height == plan->dstH &&
                  src->pixels != dst->pixels,
@@ -312,21 +312,19 @@ int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], s
              dst ? dst->height : -1);
   int halved[4];
   halvedArea(plan, area, halved);
-  // Each halving level into a buffer of its own size; levels 1, 3, ... in
+  // Each halving level into a part of its own size; levels 1, 3, ... in
   // one, 2, 4, ... in the other (only the needed areas are written).
-  int* scratch[2] = {nullptr, nullptr};
-  if (plan->halvings >= 1) scratch[0] = newPixels(src->width >> 1, src->height >> 1);
-  if (plan->halvings >= 2) scratch[1] = newPixels(src->width >> 2, src->height >> 2);
-  if ((plan->halvings >= 1 && !scratch[0]) || (plan->halvings >= 2 && !scratch[1])) {
-    delete[] scratch[0];
-    delete[] scratch[1];
-    return 1;
-  }
+  const long long first = plan->halvings >= 1 ? (long long)(src->width >> 1) * (src->height >> 1) : 0;
+  const long long second = plan->halvings >= 2 ? (long long)(src->width >> 2) * (src->height >> 2) : 0;
+  intBuffer own{nullptr, 0};
+  intBuffer* levels = scratch ? scratch : &own;
+  if (first > 0 && !reserveInts(levels, first + second)) return 1;
+  int* parts[2] = {levels->data, levels->data ? levels->data + first : nullptr};
   st_image level{src->width, src->height, src->pixels};
   for (int l = 1; l <= plan->halvings; ++l) {
     int need[4];
     levelArea(plan, halved, l, need);
-    int* out = scratch[(l - 1) & 1];
+    int* out = parts[(l - 1) & 1];
     halveArea(level.pixels, level.width, out, need);
     level = st_image{level.width >> 1, level.height >> 1, out};
   }
@@ -337,8 +335,7 @@ int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], s
   } else {
     interporate_image_area(&level, dst, area);
   }
-  delete[] scratch[0];
-  delete[] scratch[1];
+  releaseInts(&own);
   return 0;
 }
 
@@ -349,7 +346,7 @@ int contractImage_if_ac(const st_image* src, st_image* dst, float factor) {
   st_image target{plan.dstW, plan.dstH, newPixels(plan.dstW, plan.dstH)};
   if (!target.pixels) return 1;
   const int all[4] = {0, 0, plan.dstW - 1, plan.dstH - 1};
-  if (resizeArea(src, &plan, all, &target) != 0) {
+  if (resizeArea(src, &plan, all, &target, nullptr) != 0) {
     releaseImagePixels(&target);
     return 1;
   }

@@ -8,6 +8,7 @@
 // them (releaseImagePixels does it for the helpers' own allocations).
 #pragma once
 
+#include "facekit/finder/int_buffer.h"
 #include "facekit/limits.h"
 
 namespace velmora {
@@ -88,7 +89,9 @@ void resizeSourceArea(const resizePlan* plan, const int area[4], int srcArea[4])
 //           its pixels allocated; no aliasing.
 // ensures:  dst's pixels inside area := those contractImage_if_ac makes,
 //           others unchanged. Returns 0, or 1 when scratch could not be had.
-int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst);
+//           The halvings work in scratch (grown as needed, kept for the
+//           next call), or in memory of their own when scratch is null.
+int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst, intBuffer* scratch);
 
 // requires: as interporate_image; area inside dst as in resizeArea.
 // ensures:  interporate_image's pixels inside area; others unchanged.

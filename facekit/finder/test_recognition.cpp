@@ -49,19 +49,27 @@ const char* checkFaceTree(const recognitionState* s) {
   return nullptr;
 }
 
-// Steps 1 and 2: shrunken copy, grey values, integral image.
+// Steps 1 and 2: shrunken copy, grey values, integral image, in the work
+// memory kept from the call before.
 bool prepareImage(recognitionState* s, const st_image* image) {
+  s->small = st_image{0, 0, nullptr};
   if (!image || !image->pixels || image->width < 1 || image->height < 1) return false;
   const int m = image->width < image->height ? image->width : image->height;
   const float f = float(m) / kSearchShortSide;
-  if (contractImage_if_ac(image, &s->small, f) != 0) return false;
-  const long long pixels = (long long)s->small.width * s->small.height;
+  resizePlan plan;
+  if (planResize(image->width, image->height, f, &plan) != 0) return false;
+  const long long pixels = (long long)plan.dstW * plan.dstH;
   if (pixels > kMaxIntegralPixels) return false;
-  delete[] s->grey;
-  delete[] s->integral;
-  s->grey = new (std::nothrow) int[size_t(pixels)];
-  s->integral = new (std::nothrow) int[size_t(pixels)];
-  if (!s->grey || !s->integral) return false;
+  if (!reserveInts(&s->smallPixels, pixels) || !reserveInts(&s->greyBuffer, pixels) ||
+      !reserveInts(&s->integralBuffer, pixels)) {
+    return false;
+  }
+  st_image small{plan.dstW, plan.dstH, s->smallPixels.data};
+  const int all[4] = {0, 0, plan.dstW - 1, plan.dstH - 1};
+  if (resizeArea(image, &plan, all, &small, &s->shrinkLevels) != 0) return false;
+  s->small = small;
+  s->grey = s->greyBuffer.data;
+  s->integral = s->integralBuffer.data;
   getBrightness(&s->small, s->grey);
   makeIntegralImage_np(s->grey, s->integral, &s->small);
   return true;
@@ -155,13 +163,18 @@ int calcFaceWindowSizes(int shortSide, int winW, int* sizes) {
 }
 
 bool reserveBoxSums(recognitionState* s, long long n) {
-  if (n <= s->boxSumsSize) return true;
-  delete[] s->boxSums;
-  s->boxSumsSize = 0;
-  s->boxSums = new (std::nothrow) int[size_t(n)];
-  if (!s->boxSums) return false;
-  s->boxSumsSize = n;
-  return true;
+  s->boxSums = reserveInts(&s->boxSumBuffer, n) ? s->boxSumBuffer.data : nullptr;
+  return s->boxSums != nullptr;
+}
+
+void releaseWorkBuffers(recognitionState* s) {
+  for (intBuffer* b : {&s->smallPixels, &s->shrinkLevels, &s->greyBuffer, &s->integralBuffer, &s->boxSumBuffer}) {
+    releaseInts(b);
+  }
+  s->small = st_image{0, 0, nullptr};
+  s->grey = nullptr;
+  s->integral = nullptr;
+  s->boxSums = nullptr;
 }
 
 testRecognition::testRecognition() : impl_(new recognitionState()) {
@@ -173,10 +186,7 @@ testRecognition::~testRecognition() {
   clearScanParam();
   releaseFaceCrops(&impl_->crops);
   releaseCascades(impl_);
-  delete[] impl_->grey;
-  delete[] impl_->integral;
-  delete[] impl_->boxSums;
-  releaseImagePixels(&impl_->small);
+  releaseWorkBuffers(impl_);
   delete impl_;
 }
 
@@ -232,9 +242,7 @@ int testRecognition::recognize(st_image* image) {
   s->foundPass = -1;
   s->input = image;
   if (!s->ready) return 0;
-  releaseImagePixels(&s->small);
   if (!prepareImage(s, image)) {
-    releaseImagePixels(&s->small);
     s->input = nullptr;
     return 0;
   }
@@ -257,7 +265,7 @@ int testRecognition::recognize(st_image* image) {
   preparePassRecords(s);
   const int m = image->width < image->height ? image->width : image->height;
   runPasses(s, float(m) / kSearchShortSide, region);
-  releaseImagePixels(&s->small);
+  s->small = st_image{0, 0, nullptr};
   s->input = nullptr;
   return 0;
 }

@@ -255,6 +255,9 @@ TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
     float factor;
   } cases[] = {{37, 29, 0.7f}, {400, 300, 1.3f}, {400, 300, 2.0f}, {1000, 900, 3.3f}, {800, 640, 4.0f}, {401, 1000, 1.991f}};
   std::mt19937 rng(21);
+  // One scratch for every case and trial after the first of each, spoilt
+  // between uses: a reused buffer must not leak an earlier image.
+  intBuffer scratch{nullptr, 0};
   for (const auto& c : cases) {
     std::vector<int> pixels(size_t(c.w) * c.h);
     for (int& p : pixels) p = int(rng() | 0xFF000000u);
@@ -282,7 +285,8 @@ TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
       const st_image part{c.w, c.h, partial.data()};
       std::vector<int> out(size_t(plan.dstW) * plan.dstH, 0x33);
       st_image dst{plan.dstW, plan.dstH, out.data()};
-      ASSERT_EQ(resizeArea(&part, &plan, area, &dst), 0);
+      for (long long i = 0; i < scratch.size; ++i) scratch.data[i] = int(rng());
+      ASSERT_EQ(resizeArea(&part, &plan, area, &dst, trial == 0 ? nullptr : &scratch), 0);
       for (int y = 0; y < plan.dstH; ++y) {
         for (int x = 0; x < plan.dstW; ++x) {
           const bool inside = x >= area[0] && x <= area[2] && y >= area[1] && y <= area[3];
@@ -293,6 +297,7 @@ TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
     }
     releaseImagePixels(&whole);
   }
+  releaseInts(&scratch);
 }
 
 TEST(SmallHelpers, RoundSortRotateAndBounds) {
