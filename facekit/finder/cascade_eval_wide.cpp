@@ -296,6 +296,120 @@ __attribute__((target("avx2"))) void run256(const boxSumCascade* c, const window
   }
 }
 
+// Rows of 32 adjacent windows over square sums narrowed to 16 bits: the
+// shifted bin arithmetic of chunk512 in 16-bit lanes, two windows to a
+// 32-bit lane. The table permute reads only an index's low 5 bits, so it
+// looks up the low halves (windows 0, 2, ..., 30) as they stand and the high
+// halves (1, 3, ..., 31) after a shift; the totals run as those two sets of
+// 16 and are put back in window order when stored.
+struct narrowStage {
+  __mmask16 alive;
+  __m512 total, margin, finalSum;
+};
+
+__attribute__((target("avx512f"))) inline void endStage(narrowStage* h, __m512 thr, bool lastStage) {
+  const __mmask16 rejected = _mm512_mask_cmp_ps_mask(h->alive, h->total, thr, _CMP_LT_OQ);
+  const __mmask16 last = lastStage ? h->alive : rejected;
+  h->margin = _mm512_mask_sub_ps(h->margin, last, h->total, thr);
+  h->finalSum = _mm512_mask_mov_ps(h->finalSum, last, h->total);
+  h->alive = __mmask16(h->alive & ~last);
+}
+
+// The windows of lanes (bit i: window i of 32) whose start totals are
+// given split into windows 0, 2, ... (half[0]) and 1, 3, ... (half[1]);
+// the margins of the lanes of `row` not in lanes are -1, the final totals
+// only of lanes are stored.
+__attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCascade* c, const int16_t* base,
+                                                                  __mmask32 row, __mmask32 lanes, int divShift,
+                                                                  __m512 startEven, __m512 startOdd, float* margin,
+                                                                  float* finalTotal) {
+  const machineParam* m = c->m;
+  const int* offsets = c->offsets;
+  const int nbins = m->nbins;
+  const __mmask16 lowBins = nbins >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << nbins) - 1u);
+  const __mmask16 highBins =
+      nbins >= 32 ? __mmask16(0xFFFF) : nbins > 16 ? __mmask16((1u << (nbins - 16)) - 1u) : __mmask16(0);
+  const __m128i down = _mm_cvtsi32_si128(divShift + realBinShift(m->shift));
+  const __m512i rangeUp = _mm512_set1_epi16(int16_t(m->range << divShift));
+  const __m512i towardZero = _mm512_set1_epi16(int16_t((1 << divShift) - 1));
+  const __m512i lowBin = _mm512_set1_epi16(int16_t(1 >> realBinShift(m->shift)));
+  const __m512i highBin = _mm512_set1_epi16(int16_t((2 * m->range - 1) >> realBinShift(m->shift)));
+  const __m512 none = _mm512_set1_ps(-1.0f);
+  narrowStage h[2] = {{__mmask16(_pext_u32(lanes, 0x55555555u)), startEven, none, startEven},
+                      {__mmask16(_pext_u32(lanes, 0xAAAAAAAAu)), startOdd, none, startOdd}};
+  int j = 0;
+  for (int k = 0; k < m->nStages && (h[0].alive | h[1].alive); ++k) {
+    for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
+      const __m512i sa = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j]);
+      const __m512i sb = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j + 1]);
+      // Negative differences (sa < sb) get 2^divShift - 1 added (toward zero).
+      const __m512i up = _mm512_add_epi16(_mm512_sub_epi16(sa, sb), rangeUp);
+      __m512i v = _mm512_sra_epi16(_mm512_mask_add_epi16(up, _mm512_cmplt_epi16_mask(sa, sb), up, towardZero), down);
+      v = _mm512_min_epi16(_mm512_max_epi16(v, lowBin), highBin);
+      const float* row = m->table + int64_t(j) * nbins;
+      const __m512 lo = _mm512_maskz_loadu_ps(lowBins, row);
+      const __m512 hi = _mm512_maskz_loadu_ps(highBins, highBins ? row + 16 : row);
+      h[0].total = _mm512_add_ps(h[0].total, _mm512_permutex2var_ps(lo, v, hi));
+      h[1].total = _mm512_add_ps(h[1].total, _mm512_permutex2var_ps(lo, _mm512_srli_epi32(v, 16), hi));
+    }
+    const __m512 thr = _mm512_set1_ps(m->stageThr[k]);
+    const bool lastStage = k + 1 == m->nStages;
+    for (narrowStage& half : h) {
+      endStage(&half, thr, lastStage);
+      if (!lastStage) half.total = _mm512_sub_ps(half.total, _mm512_set1_ps(m->prevThr[k]));
+    }
+  }
+  // A cascade without stages: the scalar evaluation's start values.
+  for (narrowStage& half : h) {
+    half.margin = _mm512_mask_mov_ps(half.margin, half.alive, _mm512_setzero_ps());
+    half.finalSum = _mm512_mask_mov_ps(half.finalSum, half.alive, half.total);
+  }
+  const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i second = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  _mm512_mask_storeu_ps(margin, __mmask16(row), _mm512_permutex2var_ps(h[0].margin, first, h[1].margin));
+  _mm512_mask_storeu_ps(margin + 16, __mmask16(row >> 16), _mm512_permutex2var_ps(h[0].margin, second, h[1].margin));
+  _mm512_mask_storeu_ps(finalTotal, __mmask16(lanes), _mm512_permutex2var_ps(h[0].finalSum, first, h[1].finalSum));
+  _mm512_mask_storeu_ps(finalTotal + 16, __mmask16(lanes >> 16),
+                        _mm512_permutex2var_ps(h[0].finalSum, second, h[1].finalSum));
+}
+
+__attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCascade* c, const int16_t* first, int n,
+                                                                float reciprocal, const float* gate, const float* start,
+                                                                float startOffset, float* margin, float* finalTotal) {
+  const int divShift = exactShift(reciprocal);
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+  for (int i = 0; i < n; i += 32) {
+    const int left = n - i < 32 ? n - i : 32;
+    const __mmask32 row = __mmask32(left == 32 ? 0xFFFFFFFFu : (1u << left) - 1u);
+    __mmask32 lanes = row;
+    if (gate) {
+      // Not below 0 (NaN included), as the one-window loop tests it.
+      const __mmask16 low = _mm512_mask_cmp_ps_mask(__mmask16(row), _mm512_maskz_loadu_ps(__mmask16(row), gate + i),
+                                                    _mm512_setzero_ps(), _CMP_NLT_UQ);
+      const __mmask16 high =
+          _mm512_mask_cmp_ps_mask(__mmask16(row >> 16), _mm512_maskz_loadu_ps(__mmask16(row >> 16), gate + i + 16),
+                                  _mm512_setzero_ps(), _CMP_NLT_UQ);
+      lanes = __mmask32(low | uint32_t(high) << 16);
+      if (!lanes) {
+        _mm512_mask_storeu_ps(margin + i, __mmask16(row), _mm512_set1_ps(-1.0f));
+        _mm512_mask_storeu_ps(margin + i + 16, __mmask16(row >> 16), _mm512_set1_ps(-1.0f));
+        continue;
+      }
+    }
+    __m512 startEven = _mm512_setzero_ps();
+    __m512 startOdd = _mm512_setzero_ps();
+    if (start) {
+      const __m512 offset = _mm512_set1_ps(startOffset);
+      const __m512 a = _mm512_sub_ps(_mm512_maskz_loadu_ps(__mmask16(lanes), start + i), offset);
+      const __m512 b = _mm512_sub_ps(_mm512_maskz_loadu_ps(__mmask16(lanes >> 16), start + i + 16), offset);
+      startEven = _mm512_permutex2var_ps(a, even, b);
+      startOdd = _mm512_permutex2var_ps(a, odd, b);
+    }
+    chunkNarrow(c, first + i, row, lanes, divShift, startEven, startOdd, margin + i, finalTotal + i);
+  }
+}
+
 // gatherPassed 16 windows at a time: the passing ones compressed into place.
 __attribute__((target("avx512f,popcnt"))) int gatherPassed512(const float* margin, const float* total, int n,
                                                               int step, int* at, float* passedTotal) {
@@ -331,6 +445,15 @@ void run128(const boxSumCascade* c, const windowSet& w, int n, float reciprocal,
   const windowSet rest{w.at ? w.base : w.base + i * w.step, w.step, w.at ? w.at + i : nullptr,
                        w.gate ? w.gate + i : nullptr, w.startOffset};
   scalarRun(c, rest, n - i, reciprocal, start ? start + i : nullptr, margin + i, finalTotal + i);
+}
+
+bool detectNarrowLanes() {
+#ifdef VL_WIDE_LANES
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+#else
+  return false;
+#endif
 }
 
 int detectBestLanes() {
@@ -390,6 +513,55 @@ void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, 
                             float* finalTotal) {
   VL_REQUIRE(step >= 1 && (n == 0 || (gate && start)), "step %d n %d", step, n);
   run(c, windowSet{first, step, nullptr, gate, startOffset}, n, reciprocal, start, margin, finalTotal);
+}
+
+bool narrowRowsServe(const machineParam* m, float reciprocal) {
+#ifdef VL_WIDE_LANES
+  static const bool narrowLanes = detectNarrowLanes();
+  // The table is looked up by permute only: at most 32 bins.
+  if (!narrowLanes || cascadeLanesInUse() != kLanesAvx512 || m->kind != kCascadeReal || m->range < 1 ||
+      m->nbins > 32) {
+    return false;
+  }
+  const int divShift = exactShift(reciprocal);
+  // Sums of up to 255 << divShift, and the shifted bin's largest
+  // intermediate (sum + range << divShift + 2^divShift - 1), within int16.
+  return divShift >= 0 && divShift + realBinShift(m->shift) < 16 &&
+         ((int64_t(255) + m->range + 1) << divShift) <= 0x7FFF;
+#else
+  (void)m;
+  (void)reciprocal;
+  return false;
+#endif
+}
+
+void narrowBoxSums(const int* sums, int stride, const int area[4], int16_t* out) {
+  VL_REQUIRE(sums && out && stride >= 1 && area && area[0] >= 0 && area[2] < stride, "stride %d", stride);
+  for (int y = area[1]; y <= area[3]; ++y) {
+    const int* from = sums + int64_t(y) * stride;
+    int16_t* to = out + int64_t(y) * stride;
+    for (int x = area[0]; x <= area[2]; ++x) to[x] = int16_t(from[x]);
+  }
+}
+
+void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int n, float reciprocal, float* margin,
+                             float* finalTotal) {
+  VL_REQUIRE(c && c->m && narrowRowsServe(c->m, reciprocal) && n >= 0 && (n == 0 || (first && margin && finalTotal)),
+             "n %d", n);
+#ifdef VL_WIDE_LANES
+  runNarrow(c, first, n, reciprocal, nullptr, nullptr, 0.0f, margin, finalTotal);
+#endif
+}
+
+void evalRealStagesRowWhereNarrow(const boxSumCascade* c, const int16_t* first, int n, const float* gate,
+                                  float reciprocal, const float* start, float startOffset, float* margin,
+                                  float* finalTotal) {
+  VL_REQUIRE(c && c->m && narrowRowsServe(c->m, reciprocal) && n >= 0 &&
+                 (n == 0 || (first && gate && start && margin && finalTotal)),
+             "n %d", n);
+#ifdef VL_WIDE_LANES
+  runNarrow(c, first, n, reciprocal, gate, start, startOffset, margin, finalTotal);
+#endif
 }
 
 int gatherPassed(const float* margin, const float* total, int n, int step, int* at, float* passedTotal) {

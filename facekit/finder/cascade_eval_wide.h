@@ -9,6 +9,8 @@
 // without them takes the narrower paths.
 #pragma once
 
+#include <cstdint>
+
 #include "facekit/finder/cascade_eval.h"
 
 namespace velmora {
@@ -57,6 +59,35 @@ void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, 
 //           reciprocal, start[i] - startOffset, ...) for i < n, bit for bit.
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
                         const float* start, float startOffset, float* margin, float* finalTotal);
+
+// Rows of adjacent windows (step 1) over square sums narrowed to 16 bits,
+// 32 windows at once with AVX-512: where a square side is a power of two,
+// the sums and the bin arithmetic fit 16 bits.
+//
+// Whether they serve cascade m at a scale of normaliser `reciprocal`: the
+// AVX-512 lanes in use on a processor with 16-bit AVX-512 instructions, m of
+// kind 1 with at most 32 bins, reciprocal = 2^-k for a square side 2^(k/2), and with sums of grey
+// values 0..255, every sum and (255 + range + 1) << k within int16.
+bool narrowRowsServe(const machineParam* m, float reciprocal);
+
+// requires: sums a square-sum image (fillBoxSums) `stride` ints wide whose
+//           squares inside area (first and last column, first and last row)
+//           are set and fit int16; out as large, no aliasing.
+// ensures:  out := those sums as int16 inside area; others unchanged.
+void narrowBoxSums(const int* sums, int stride, const int area[4], int16_t* out);
+
+// requires: narrowRowsServe(c->m, reciprocal); otherwise as
+//           evalRealStagesRow with step 1, first in the narrowed image.
+// ensures:  as evalRealStagesRow, bit for bit.
+void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int n, float reciprocal, float* margin,
+                             float* finalTotal);
+
+// requires: narrowRowsServe(c->m, reciprocal); otherwise as
+//           evalRealStagesRowWhere with step 1, first in the narrowed image.
+// ensures:  as evalRealStagesRowWhere, bit for bit.
+void evalRealStagesRowWhereNarrow(const boxSumCascade* c, const int16_t* first, int n, const float* gate,
+                                  float reciprocal, const float* start, float startOffset, float* margin,
+                                  float* finalTotal);
 
 // requires: margin and total have n >= 0 entries; at and passedTotal room
 //           for n; step >= 1.

@@ -76,8 +76,7 @@ void searchEye(recognitionState* s, const faceCrop_st& crop, scanParam* r, const
   const machineParam* eyeCascade = &s->cascades[kCascadeEye];
   const int cropW = crop.image.width;
   const int cropH = crop.image.height;
-  searchImage img{crop.integral, cropW, cropH, nullptr};
-  if (!s->plainSearch && reserveBoxSums(s, (long long)cropW * cropH)) img.boxSums = s->boxSums;
+  const searchImage img = searchImageOf(s, crop.integral, cropW, cropH);
   if (eyeCascade->kind == kCascadeDiscrete) {
     searchByCascadeInherit(&img, r, table, kEyeScales, 0);
   } else {

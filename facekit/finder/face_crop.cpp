@@ -119,7 +119,7 @@ void giveArray(faceCropSet* set, int k, int* a, long long n) {
     delete[] a;
     return;
   }
-  releaseInts(&spare);
+  releaseBuffer(&spare);
   spare = intBuffer{a, n};
 }
 
@@ -141,7 +141,7 @@ bool fillCrop(faceCropSet* set, faceCrop_st& f, const st_image* input, const int
   resizeSourceArea(&f.plan, want, source);
   const int64_t cropPixels = int64_t(f.plan.srcW) * f.plan.srcH;
   const int64_t pixels = int64_t(f.plan.dstW) * f.plan.dstH;
-  if (!reserveInts(&set->cut, cropPixels)) return false;
+  if (!reserveBuffer(&set->cut, cropPixels)) return false;
   st_image crop{f.plan.srcW, f.plan.srcH, set->cut.data};
   f.held = pixels;
   f.image.pixels = takeArray(set, 0, pixels);
@@ -276,9 +276,9 @@ void rotTextureDelete(faceCropSet* set) {
 
 void releaseFaceCrops(faceCropSet* set) {
   dropCrops(set);
-  releaseInts(&set->cut);
-  releaseInts(&set->levels);
-  for (intBuffer& b : set->spare) releaseInts(&b);
+  releaseBuffer(&set->cut);
+  releaseBuffer(&set->levels);
+  for (intBuffer& b : set->spare) releaseBuffer(&b);
 }
 
 void afterDetectEyes(scanParam* faces, scanParam* eyes) {

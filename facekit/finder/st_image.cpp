@@ -318,7 +318,7 @@ int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], s
   const long long second = plan->halvings >= 2 ? (long long)(src->width >> 2) * (src->height >> 2) : 0;
   intBuffer own{nullptr, 0};
   intBuffer* levels = scratch ? scratch : &own;
-  if (first > 0 && !reserveInts(levels, first + second)) return 1;
+  if (first > 0 && !reserveBuffer(levels, first + second)) return 1;
   int* parts[2] = {levels->data, levels->data ? levels->data + first : nullptr};
   st_image level{src->width, src->height, src->pixels};
   for (int l = 1; l <= plan->halvings; ++l) {
@@ -335,7 +335,7 @@ int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], s
   } else {
     interporate_image_area(&level, dst, area);
   }
-  releaseInts(&own);
+  releaseBuffer(&own);
   return 0;
 }
 

@@ -8,7 +8,7 @@
 // them (releaseImagePixels does it for the helpers' own allocations).
 #pragma once
 
-#include "facekit/finder/int_buffer.h"
+#include "facekit/finder/work_buffer.h"
 #include "facekit/limits.h"
 
 namespace velmora {

@@ -60,8 +60,8 @@ bool prepareImage(recognitionState* s, const st_image* image) {
   if (planResize(image->width, image->height, f, &plan) != 0) return false;
   const long long pixels = (long long)plan.dstW * plan.dstH;
   if (pixels > kMaxIntegralPixels) return false;
-  if (!reserveInts(&s->smallPixels, pixels) || !reserveInts(&s->greyBuffer, pixels) ||
-      !reserveInts(&s->integralBuffer, pixels)) {
+  if (!reserveBuffer(&s->smallPixels, pixels) || !reserveBuffer(&s->greyBuffer, pixels) ||
+      !reserveBuffer(&s->integralBuffer, pixels)) {
     return false;
   }
   st_image small{plan.dstW, plan.dstH, s->smallPixels.data};
@@ -126,10 +126,7 @@ void runPasses(recognitionState* s, float f, int* region) {
   for (int p = 0; p < s->passes; ++p) {
     scanParam& r = s->faces[p];
     for (int k = 0; k < 4; ++k) r.searchRect[k] = region[k];
-    searchImage img{s->integral, s->small.width, s->small.height, nullptr};
-    if (!s->plainSearch && reserveBoxSums(s, (long long)s->small.width * s->small.height)) {
-      img.boxSums = s->boxSums;
-    }
+    const searchImage img = searchImageOf(s, s->integral, s->small.width, s->small.height);
     if (s->cascades[kCascadeFace0].kind == kCascadeDiscrete) {
       searchByCascadeTree(&img, &r, s->faceScales, s->faceScaleCount, 0);
     } else {
@@ -162,19 +159,23 @@ int calcFaceWindowSizes(int shortSide, int winW, int* sizes) {
   return n;
 }
 
-bool reserveBoxSums(recognitionState* s, long long n) {
-  s->boxSums = reserveInts(&s->boxSumBuffer, n) ? s->boxSumBuffer.data : nullptr;
-  return s->boxSums != nullptr;
+searchImage searchImageOf(recognitionState* s, const int* integral, int width, int height) {
+  searchImage img{integral, width, height, nullptr, nullptr};
+  const long long n = (long long)width * height;
+  if (s->plainSearch || !reserveBuffer(&s->boxSumBuffer, n)) return img;
+  img.boxSums = s->boxSumBuffer.data;
+  if (reserveBuffer(&s->narrowSumBuffer, n)) img.narrowSums = s->narrowSumBuffer.data;
+  return img;
 }
 
 void releaseWorkBuffers(recognitionState* s) {
   for (intBuffer* b : {&s->smallPixels, &s->shrinkLevels, &s->greyBuffer, &s->integralBuffer, &s->boxSumBuffer}) {
-    releaseInts(b);
+    releaseBuffer(b);
   }
+  releaseBuffer(&s->narrowSumBuffer);
   s->small = st_image{0, 0, nullptr};
   s->grey = nullptr;
   s->integral = nullptr;
-  s->boxSums = nullptr;
 }
 
 testRecognition::testRecognition() : impl_(new recognitionState()) {

@@ -297,7 +297,7 @@ TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
     }
     releaseImagePixels(&whole);
   }
-  releaseInts(&scratch);
+  releaseBuffer(&scratch);
 }
 
 TEST(SmallHelpers, RoundSortRotateAndBounds) {
