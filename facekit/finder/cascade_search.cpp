@@ -255,9 +255,11 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   }
   // The children run where the parent's margin is not below 0: over the
   // row, leaving the others out, or (when few pass) gathered into a list.
+  // A list reads by gathers; 16-bit rows of 32 cost little more than a list
+  // as long as about one window in 32 passes.
   const int passed = gatherPassed(s.margin, s.total, n, p.step, s.at, s.parentTotal);
   if (passed == 0) return;
-  const bool gathered = passed * 8 < n;
+  const bool gathered = passed * (firstNarrow ? 32 : 8) < n;
   for (int c = 0; c + 1 < nCascades; ++c) {
     const float offset = cascades[c + 1]->parentThr;
     if (gathered) {
