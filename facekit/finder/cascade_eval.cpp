@@ -188,10 +188,11 @@ void fillBoxSums(const int* integral, int width, int height, int side, int* out)
              height, side);
   for (int i = 0; i < width * height; ++i) out[i] = 0;
   const int all[4] = {1, 1, width - 1, height - 1};
-  fillBoxSumsIn(integral, width, height, side, all, out);
+  fillBoxSumsIn(integral, width, height, side, all, out, nullptr);
 }
 
-void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out) {
+void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out,
+                   int16_t* narrow) {
   VL_REQUIRE(integral && out && area && width >= 1 && height >= 1 && side >= 1, "%dx%d side %d", width,
              height, side);
   const int x0 = area[0] > 1 ? area[0] : 1;
@@ -203,6 +204,7 @@ void fillBoxSumsIn(const int* integral, int width, int height, int side, const i
     const int* __restrict below = integral + (py + side - 1) * width + side - 1;
     const int* __restrict above = integral + (py - 1) * width + side - 1;
     int* __restrict row = out + py * width;
+    int16_t* narrowRow = narrow ? narrow + py * width : nullptr;
     int px = x0;
 #ifdef __SSE2__
     for (; px + 3 <= x1; px += 4) {
@@ -210,9 +212,13 @@ void fillBoxSumsIn(const int* integral, int width, int height, int side, const i
       const __m128i sum = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(at(below + px), at(above + px)), at(below + px - side)),
                                         at(above + px - side));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + px), sum);
+      if (narrowRow) _mm_storel_epi64(reinterpret_cast<__m128i*>(narrowRow + px), _mm_packs_epi32(sum, sum));
     }
 #endif
-    for (; px <= x1; ++px) row[px] = below[px] - above[px] - below[px - side] + above[px - side];
+    for (; px <= x1; ++px) {
+      row[px] = below[px] - above[px] - below[px - side] + above[px - side];
+      if (narrowRow) narrowRow[px] = int16_t(row[px]);
+    }
   }
 }
 

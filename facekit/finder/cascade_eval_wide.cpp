@@ -319,6 +319,9 @@ __attribute__((target("avx512f"))) inline void endStage(narrowStage* h, __m512 t
 // given split into windows 0, 2, ... (half[0]) and 1, 3, ... (half[1]);
 // the margins of the lanes of `row` not in lanes are -1, the final totals
 // only of lanes are stored.
+// kRounded: divShift above 0, so negative differences need rounding toward
+// zero; kFullTable: 32 bins, the table row read by plain loads.
+template <bool kRounded, bool kFullTable>
 __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCascade* c, const int16_t* base,
                                                                   __mmask32 row, __mmask32 lanes, int divShift,
                                                                   __m512 startEven, __m512 startOdd, float* margin,
@@ -343,12 +346,13 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCa
       const __m512i sa = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j]);
       const __m512i sb = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j + 1]);
       // Negative differences (sa < sb) get 2^divShift - 1 added (toward zero).
-      const __m512i up = _mm512_add_epi16(_mm512_sub_epi16(sa, sb), rangeUp);
-      __m512i v = _mm512_sra_epi16(_mm512_mask_add_epi16(up, _mm512_cmplt_epi16_mask(sa, sb), up, towardZero), down);
+      __m512i up = _mm512_add_epi16(_mm512_sub_epi16(sa, sb), rangeUp);
+      if (kRounded) up = _mm512_mask_add_epi16(up, _mm512_cmplt_epi16_mask(sa, sb), up, towardZero);
+      __m512i v = _mm512_sra_epi16(up, down);
       v = _mm512_min_epi16(_mm512_max_epi16(v, lowBin), highBin);
       const float* row = m->table + int64_t(j) * nbins;
-      const __m512 lo = _mm512_maskz_loadu_ps(lowBins, row);
-      const __m512 hi = _mm512_maskz_loadu_ps(highBins, highBins ? row + 16 : row);
+      const __m512 lo = kFullTable ? _mm512_loadu_ps(row) : _mm512_maskz_loadu_ps(lowBins, row);
+      const __m512 hi = kFullTable ? _mm512_loadu_ps(row + 16) : _mm512_maskz_loadu_ps(highBins, highBins ? row + 16 : row);
       h[0].total = _mm512_add_ps(h[0].total, _mm512_permutex2var_ps(lo, v, hi));
       h[1].total = _mm512_add_ps(h[1].total, _mm512_permutex2var_ps(lo, _mm512_srli_epi32(v, 16), hi));
     }
@@ -377,6 +381,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCasc
                                                                 float reciprocal, const float* gate, const float* start,
                                                                 float startOffset, float* margin, float* finalTotal) {
   const int divShift = exactShift(reciprocal);
+  const bool fullTable = c->m->nbins == 32;
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   for (int i = 0; i < n; i += 32) {
@@ -406,7 +411,9 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCasc
       startEven = _mm512_permutex2var_ps(a, even, b);
       startOdd = _mm512_permutex2var_ps(a, odd, b);
     }
-    chunkNarrow(c, first + i, row, lanes, divShift, startEven, startOdd, margin + i, finalTotal + i);
+    const auto chunk = divShift > 0 ? (fullTable ? chunkNarrow<true, true> : chunkNarrow<true, false>)
+                                    : (fullTable ? chunkNarrow<false, true> : chunkNarrow<false, false>);
+    chunk(c, first + i, row, lanes, divShift, startEven, startOdd, margin + i, finalTotal + i);
   }
 }
 
@@ -533,15 +540,6 @@ bool narrowRowsServe(const machineParam* m, float reciprocal) {
   (void)reciprocal;
   return false;
 #endif
-}
-
-void narrowBoxSums(const int* sums, int stride, const int area[4], int16_t* out) {
-  VL_REQUIRE(sums && out && stride >= 1 && area && area[0] >= 0 && area[2] < stride, "stride %d", stride);
-  for (int y = area[1]; y <= area[3]; ++y) {
-    const int* from = sums + int64_t(y) * stride;
-    int16_t* to = out + int64_t(y) * stride;
-    for (int x = area[0]; x <= area[2]; ++x) to[x] = int16_t(from[x]);
-  }
 }
 
 void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int n, float reciprocal, float* margin,

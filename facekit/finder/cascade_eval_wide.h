@@ -70,12 +70,6 @@ void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at,
 // values 0..255, every sum and (255 + range + 1) << k within int16.
 bool narrowRowsServe(const machineParam* m, float reciprocal);
 
-// requires: sums a square-sum image (fillBoxSums) `stride` ints wide whose
-//           squares inside area (first and last column, first and last row)
-//           are set and fit int16; out as large, no aliasing.
-// ensures:  out := those sums as int16 inside area; others unchanged.
-void narrowBoxSums(const int* sums, int stride, const int area[4], int16_t* out);
-
 // requires: narrowRowsServe(c->m, reciprocal); otherwise as
 //           evalRealStagesRow with step 1, first in the narrowed image.
 // ensures:  as evalRealStagesRow, bit for bit.

@@ -357,18 +357,15 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
     const int lastX = g.lastX;
     featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
     const bool rows = plan.count > 0 && plan.cascades[0].m->range >= 1 && (v == Variant::kReal || !direct);
-    const int16_t* narrow = nullptr;
+    int16_t* narrow = nullptr;
     if (img->boxSums) {
       // Only the squares the windows of this scale read: from the first
       // window's corner to the farthest square of the last window.
       const int area[4] = {x0, y0, lastX + g.maxX - p.side, g.lastY + maxY - p.side};
-      fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums);
-      w.boxSums = img->boxSums;
       plan.prepare(img->width);
-      if (rows && p.step == 1 && img->narrowSums && narrowServesAll(plan, w.reciprocal)) {
-        narrowBoxSums(img->boxSums, img->width, area, img->narrowSums);
-        narrow = img->narrowSums;
-      }
+      if (rows && p.step == 1 && img->narrowSums && narrowServesAll(plan, w.reciprocal)) narrow = img->narrowSums;
+      fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums, narrow);
+      w.boxSums = img->boxSums;
     }
     for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
       if (rows) {

@@ -136,8 +136,9 @@ TEST(WideStages, NarrowRowsMatchTheOneWindowEvaluator) {
   for (int side : {1, 2, 4}) {
     const SquareSums img(200, 100, side, 40u + uint32_t(side));
     std::vector<int16_t> narrow(img.box.size(), int16_t(0x5A5A));
+    std::vector<int> box(img.box.size());
     const int all[4] = {0, 0, img.width - 1, img.height - 1};
-    narrowBoxSums(img.box.data(), img.width, all, narrow.data());
+    fillBoxSumsIn(img.integral.data(), img.width, img.height, side, all, box.data(), narrow.data());
     for (int nbins : {8, 16, 32}) {
       Cascade c;
       makeRandomCascade(&c.m, kCascadeReal, {3, 5, 8, 13}, 20, 20, 70u + uint32_t(nbins), nbins);
