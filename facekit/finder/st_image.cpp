@@ -215,18 +215,18 @@ void interporate_image_area(const st_image* src, st_image* dst, const int area[4
   VL_REQUIRE(src && dst && src->pixels && dst->pixels && dst->width >= 1 && dst->height >= 1 && area &&
                  area[0] >= 0 && area[1] >= 0 && area[2] < dst->width && area[3] < dst->height,
              "dst %dx%d", dst ? dst->width : -1, dst ? dst->height : -1);
-  // Pieces of rows through sampleRow (interporgb at each point). A side of
-  // 1 samples column or row 0 (the mapping would divide by 0).
+  // Blocks of the grid through sampleGrid (interporgb at each point). A side
+  // of 1 samples column or row 0 (the mapping would divide by 0).
   constexpr int kPiece = 64;
   float xs[kPiece];
   float ys[kPiece];
-  for (int i = area[1]; i <= area[3]; ++i) {
-    const float y = sampleCoord(i, dst->height, src->height);
-    for (int k = 0; k < kPiece; ++k) ys[k] = y;
-    for (int j0 = area[0]; j0 <= area[2]; j0 += kPiece) {
-      const int n = area[2] - j0 + 1 < kPiece ? area[2] - j0 + 1 : kPiece;
-      for (int k = 0; k < n; ++k) xs[k] = sampleCoord(j0 + k, dst->width, src->width);
-      sampleRow(src, xs, ys, n, dst->pixels + i * dst->width + j0);
+  for (int j0 = area[0]; j0 <= area[2]; j0 += kPiece) {
+    const int nx = area[2] - j0 + 1 < kPiece ? area[2] - j0 + 1 : kPiece;
+    for (int k = 0; k < nx; ++k) xs[k] = sampleCoord(j0 + k, dst->width, src->width);
+    for (int i0 = area[1]; i0 <= area[3]; i0 += kPiece) {
+      const int ny = area[3] - i0 + 1 < kPiece ? area[3] - i0 + 1 : kPiece;
+      for (int k = 0; k < ny; ++k) ys[k] = sampleCoord(i0 + k, dst->height, src->height);
+      sampleGrid(src, xs, nx, ys, ny, dst->pixels + int64_t(i0) * dst->width + j0, dst->width);
     }
   }
 }

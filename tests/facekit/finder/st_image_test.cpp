@@ -181,6 +181,42 @@ TEST(Bilinear, RowsOfSamplesMatchInterporgb) {
   setCascadeLanes(bestCascadeLanes());
 }
 
+// Grids of samples at every lane width against interporgb: columns and
+// rows inside, on the fringe, on the last pixel, past the edges and NaN,
+// more than one block of 64 columns, and a stride wider than the grid.
+TEST(Bilinear, GridsOfSamplesMatchInterporgb) {
+  std::vector<int> pixels(23 * 17);
+  std::mt19937 rng(37);
+  for (int& p : pixels) p = int(rng());
+  const st_image img{23, 17, pixels.data()};
+  std::uniform_real_distribution<float> coord(-3.0f, 25.0f);
+  std::vector<float> xs(150), ys(40);
+  for (float& x : xs) x = coord(rng);
+  for (float& y : ys) y = coord(rng) * 0.7f;
+  // Runs of columns that all lie inside, so whole groups of eight do.
+  for (int i = 20; i < 90; ++i) xs[size_t(i)] = float(i - 20) * 0.3f;
+  xs[3] = 22.0f, xs[4] = 21.999f, xs[7] = -1.5f, xs[11] = std::nanf(""), xs[30] = -0.0f;
+  ys[1] = 16.0f, ys[2] = 15.5f, ys[3] = -1.5f, ys[4] = std::nanf(""), ys[5] = 1e30f, ys[6] = 0.0f;
+  for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+    setCascadeLanes(lanes);
+    for (int nx : {0, 9, 64, 150}) {
+      const int ny = int(ys.size());
+      const int stride = nx + 3;
+      std::vector<int> got(size_t(stride) * ny, 0x1234);
+      sampleGrid(&img, xs.data(), nx, ys.data(), ny, got.data(), stride);
+      for (int i = 0; i < ny; ++i) {
+        for (int j = 0; j < stride; ++j) {
+          int v[3];
+          if (j < nx) interporgb(v, xs[size_t(j)], ys[size_t(i)], &img);
+          ASSERT_EQ(got[size_t(i) * stride + j], j < nx ? setrgb(v) : 0x1234)
+              << "lanes " << lanes << " point " << xs[size_t(j)] << "," << ys[size_t(i)];
+        }
+      }
+    }
+  }
+  setCascadeLanes(bestCascadeLanes());
+}
+
 TEST(Resize, HalvesThenSamples512To200) {
   std::vector<int> pixels(512 * 512);
   std::mt19937 rng(7);
