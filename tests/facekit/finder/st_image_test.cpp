@@ -147,15 +147,24 @@ TEST(Bilinear, ClampsTheFringeInsteadOfExtrapolating) {
   }
 }
 
+// A 23 x 17 image of random words and sample coordinates from its fringe
+// to past its edges, for the wide samplers against interporgb.
+struct WideSamples : ::testing::Test {
+  std::vector<int> pixels = std::vector<int>(23 * 17);
+  std::mt19937 rng{31};
+  std::uniform_real_distribution<float> coord{-3.0f, 25.0f};
+  st_image img{23, 17, nullptr};
+  WideSamples() {
+    for (int& p : pixels) p = int(rng());
+    img.pixels = pixels.data();
+  }
+  ~WideSamples() override { setCascadeLanes(bestCascadeLanes()); }
+};
+
 // Rows of samples at every lane width, one point at a time as the oracle:
 // inside, on the fringe, past the edges, NaN, and rows whose length leaves
 // a tail.
-TEST(Bilinear, RowsOfSamplesMatchInterporgb) {
-  std::vector<int> pixels(23 * 17);
-  std::mt19937 rng(31);
-  for (int& p : pixels) p = int(rng());
-  const st_image img{23, 17, pixels.data()};
-  std::uniform_real_distribution<float> coord(-3.0f, 25.0f);
+TEST_F(WideSamples, RowsMatchInterporgb) {
   std::vector<float> xs(203), ys(xs.size());
   for (size_t i = 0; i < xs.size(); ++i) {
     xs[i] = coord(rng);
@@ -178,18 +187,12 @@ TEST(Bilinear, RowsOfSamplesMatchInterporgb) {
       ASSERT_EQ(got[size_t(n)], 0x1234);
     }
   }
-  setCascadeLanes(bestCascadeLanes());
 }
 
 // Grids of samples at every lane width against interporgb: columns and
 // rows inside, on the fringe, on the last pixel, past the edges and NaN,
 // more than one block of 64 columns, and a stride wider than the grid.
-TEST(Bilinear, GridsOfSamplesMatchInterporgb) {
-  std::vector<int> pixels(23 * 17);
-  std::mt19937 rng(37);
-  for (int& p : pixels) p = int(rng());
-  const st_image img{23, 17, pixels.data()};
-  std::uniform_real_distribution<float> coord(-3.0f, 25.0f);
+TEST_F(WideSamples, GridsMatchInterporgb) {
   std::vector<float> xs(150), ys(40);
   for (float& x : xs) x = coord(rng);
   for (float& y : ys) y = coord(rng) * 0.7f;
@@ -214,7 +217,6 @@ TEST(Bilinear, GridsOfSamplesMatchInterporgb) {
       }
     }
   }
-  setCascadeLanes(bestCascadeLanes());
 }
 
 TEST(Resize, HalvesThenSamples512To200) {
