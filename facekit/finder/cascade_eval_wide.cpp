@@ -296,6 +296,52 @@ __attribute__((target("avx2"))) void run256(const boxSumCascade* c, const window
   }
 }
 
+// The normaliser of a square side that is not a power of two, in 16-bit
+// lanes: q = (mulhi(d, magic) >> extra) - (d >> 15), the quotient by
+// side x side rounded toward zero, used only where it equals the float
+// normaliser's int(float(d) x pixdifReciprocal(side)) for every difference
+// d of two squares' sums (checked once per side, all of them).
+struct narrowDivision {
+  int side;  // 0: none serves
+  int magic;
+  int extra;
+};
+
+constexpr int kNarrowSides = 11;  // 255 x 11 x 11 fits int16, 12 x 12 not
+
+int divideNarrow(int d, const narrowDivision& q) {
+  const int high = (d * q.magic) >> 16;  // mulhi's floor
+  return (high >> q.extra) - (d < 0 ? -1 : 0);
+}
+
+narrowDivision findDivision(int side) {
+  const int area = side * side;
+  const float reciprocal = pixdifReciprocal(side);
+  for (int extra = 15; extra >= 0; --extra) {
+    const int64_t magic = ((int64_t(1) << (16 + extra)) + area - 1) / area;
+    if (magic > 0x7FFF) continue;
+    const narrowDivision q{side, int(magic), extra};
+    bool same = true;
+    for (int d = -255 * area; d <= 255 * area && same; ++d) same = divideNarrow(d, q) == int(float(d) * reciprocal);
+    if (same) return q;
+  }
+  return narrowDivision{0, 0, 0};
+}
+
+// The division serving the normaliser `reciprocal`, or null.
+const narrowDivision* divisionFor(float reciprocal) {
+  static const struct table {
+    narrowDivision side[kNarrowSides + 1];
+    table() : side{} {
+      for (int d = 1; d <= kNarrowSides; ++d) side[d] = findDivision(d);
+    }
+  } divisions;
+  for (int d = 1; d <= kNarrowSides; ++d) {
+    if (pixdifReciprocal(d) == reciprocal) return divisions.side[d].side ? &divisions.side[d] : nullptr;
+  }
+  return nullptr;
+}
+
 // Rows of 32 adjacent windows over square sums narrowed to 16 bits: the
 // shifted bin arithmetic of chunk512 in 16-bit lanes, two windows to a
 // 32-bit lane. The table permute reads only an index's low 5 bits, so it
@@ -319,13 +365,18 @@ __attribute__((target("avx512f"))) inline void endStage(narrowStage* h, __m512 t
 // given split into windows 0, 2, ... (half[0]) and 1, 3, ... (half[1]);
 // the margins of the lanes of `row` not in lanes are -1, the final totals
 // only of lanes are stored.
-// kRounded: divShift above 0, so negative differences need rounding toward
-// zero; kFullTable: 32 bins, the table row read by plain loads.
-template <bool kRounded, bool kFullTable>
+// How the 16-bit lanes find a bin: kShift for side 1 (no rounding), kRounded
+// for the other powers of two (negative differences rounded toward zero),
+// kDivided for the other sides (narrowDivision).
+enum class NarrowBins { kShift, kRounded, kDivided };
+
+// kFullTable: 32 bins, the table row read by plain loads. divShift for the
+// shifts, division for kDivided.
+template <NarrowBins kBins, bool kFullTable>
 __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCascade* c, const int16_t* base,
                                                                   __mmask32 row, __mmask32 lanes, int divShift,
-                                                                  __m512 startEven, __m512 startOdd, float* margin,
-                                                                  float* finalTotal) {
+                                                                  const narrowDivision* division, __m512 startEven,
+                                                                  __m512 startOdd, float* margin, float* finalTotal) {
   const machineParam* m = c->m;
   const int* offsets = c->offsets;
   const int nbins = m->nbins;
@@ -337,6 +388,13 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCa
   const __m512i towardZero = _mm512_set1_epi16(int16_t((1 << divShift) - 1));
   const __m512i lowBin = _mm512_set1_epi16(int16_t(1 >> realBinShift(m->shift)));
   const __m512i highBin = _mm512_set1_epi16(int16_t((2 * m->range - 1) >> realBinShift(m->shift)));
+  // kDivided: the quotient clamped to 1 - range .. range - 1, then binned.
+  const __m512i magic = _mm512_set1_epi16(int16_t(division ? division->magic : 0));
+  const __m128i extra = _mm_cvtsi32_si128(division ? division->extra : 0);
+  const __m512i lowValue = _mm512_set1_epi16(int16_t(1 - m->range));
+  const __m512i highValue = _mm512_set1_epi16(int16_t(m->range - 1));
+  const __m512i range = _mm512_set1_epi16(int16_t(m->range));
+  const __m128i binShift = _mm_cvtsi32_si128(realBinShift(m->shift));
   const __m512 none = _mm512_set1_ps(-1.0f);
   narrowStage h[2] = {{__mmask16(_pext_u32(lanes, 0x55555555u)), startEven, none, startEven},
                       {__mmask16(_pext_u32(lanes, 0xAAAAAAAAu)), startOdd, none, startOdd}};
@@ -345,11 +403,19 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCa
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
       const __m512i sa = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j]);
       const __m512i sb = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j + 1]);
-      // Negative differences (sa < sb) get 2^divShift - 1 added (toward zero).
-      __m512i up = _mm512_add_epi16(_mm512_sub_epi16(sa, sb), rangeUp);
-      if (kRounded) up = _mm512_mask_add_epi16(up, _mm512_cmplt_epi16_mask(sa, sb), up, towardZero);
-      __m512i v = _mm512_sra_epi16(up, down);
-      v = _mm512_min_epi16(_mm512_max_epi16(v, lowBin), highBin);
+      __m512i v;
+      if (kBins == NarrowBins::kDivided) {
+        const __m512i d = _mm512_sub_epi16(sa, sb);
+        __m512i q = _mm512_sra_epi16(_mm512_mulhi_epi16(d, magic), extra);
+        q = _mm512_sub_epi16(q, _mm512_srai_epi16(d, 15));
+        q = _mm512_min_epi16(_mm512_max_epi16(q, lowValue), highValue);
+        v = _mm512_sra_epi16(_mm512_add_epi16(q, range), binShift);
+      } else {
+        // Negative differences (sa < sb) get 2^divShift - 1 added (toward zero).
+        __m512i up = _mm512_add_epi16(_mm512_sub_epi16(sa, sb), rangeUp);
+        if (kBins == NarrowBins::kRounded) up = _mm512_mask_add_epi16(up, _mm512_cmplt_epi16_mask(sa, sb), up, towardZero);
+        v = _mm512_min_epi16(_mm512_max_epi16(_mm512_sra_epi16(up, down), lowBin), highBin);
+      }
       const float* row = m->table + int64_t(j) * nbins;
       const __m512 lo = kFullTable ? _mm512_loadu_ps(row) : _mm512_maskz_loadu_ps(lowBins, row);
       const __m512 hi = kFullTable ? _mm512_loadu_ps(row + 16) : _mm512_maskz_loadu_ps(highBins, highBins ? row + 16 : row);
@@ -381,7 +447,13 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCasc
                                                                 float reciprocal, const float* gate, const float* start,
                                                                 float startOffset, float* margin, float* finalTotal) {
   const int divShift = exactShift(reciprocal);
+  const narrowDivision* division = divShift < 0 ? divisionFor(reciprocal) : nullptr;
   const bool fullTable = c->m->nbins == 32;
+  using chunkFn = decltype(&chunkNarrow<NarrowBins::kShift, true>);
+  const chunkFn chunks[3][2] = {{chunkNarrow<NarrowBins::kShift, false>, chunkNarrow<NarrowBins::kShift, true>},
+                                {chunkNarrow<NarrowBins::kRounded, false>, chunkNarrow<NarrowBins::kRounded, true>},
+                                {chunkNarrow<NarrowBins::kDivided, false>, chunkNarrow<NarrowBins::kDivided, true>}};
+  const chunkFn chunk = chunks[division ? 2 : divShift > 0 ? 1 : 0][fullTable ? 1 : 0];
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   for (int i = 0; i < n; i += 32) {
@@ -411,9 +483,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCasc
       startEven = _mm512_permutex2var_ps(a, even, b);
       startOdd = _mm512_permutex2var_ps(a, odd, b);
     }
-    const auto chunk = divShift > 0 ? (fullTable ? chunkNarrow<true, true> : chunkNarrow<true, false>)
-                                    : (fullTable ? chunkNarrow<false, true> : chunkNarrow<false, false>);
-    chunk(c, first + i, row, lanes, divShift, startEven, startOdd, margin + i, finalTotal + i);
+    chunk(c, first + i, row, lanes, divShift, division, startEven, startOdd, margin + i, finalTotal + i);
   }
 }
 
@@ -531,10 +601,14 @@ bool narrowRowsServe(const machineParam* m, float reciprocal) {
     return false;
   }
   const int divShift = exactShift(reciprocal);
+  if (divShift < 0) {
+    // Sums of up to 255 x side x side within int16 (divisionFor's sides),
+    // the quotient plus range too.
+    return divisionFor(reciprocal) && m->range <= 0x3FFF && realBinShift(m->shift) < 16;
+  }
   // Sums of up to 255 << divShift, and the shifted bin's largest
   // intermediate (sum + range << divShift + 2^divShift - 1), within int16.
-  return divShift >= 0 && divShift + realBinShift(m->shift) < 16 &&
-         ((int64_t(255) + m->range + 1) << divShift) <= 0x7FFF;
+  return divShift + realBinShift(m->shift) < 16 && ((int64_t(255) + m->range + 1) << divShift) <= 0x7FFF;
 #else
   (void)m;
   (void)reciprocal;

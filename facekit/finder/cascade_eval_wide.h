@@ -61,13 +61,16 @@ void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at,
                         const float* start, float startOffset, float* margin, float* finalTotal);
 
 // Rows of adjacent windows (step 1) over square sums narrowed to 16 bits,
-// 32 windows at once with AVX-512: where a square side is a power of two,
-// the sums and the bin arithmetic fit 16 bits.
+// 32 windows at once with AVX-512: where the sums and the bin arithmetic
+// fit 16 bits.
 //
 // Whether they serve cascade m at a scale of normaliser `reciprocal`: the
 // AVX-512 lanes in use on a processor with 16-bit AVX-512 instructions, m of
-// kind 1 with at most 32 bins, reciprocal = 2^-k for a square side 2^(k/2), and with sums of grey
-// values 0..255, every sum and (255 + range + 1) << k within int16.
+// kind 1 with at most 32 bins, and with sums of grey values 0..255 either
+// reciprocal = 2^-k (a square side 2^(k/2)) with every sum and
+// (255 + range + 1) << k within int16, or a square side of at most 11 whose
+// float normaliser a 16-bit division was found to reproduce for every
+// difference of two sums.
 bool narrowRowsServe(const machineParam* m, float reciprocal);
 
 // requires: narrowRowsServe(c->m, reciprocal); otherwise as

@@ -127,14 +127,23 @@ TEST(WideStages, EveryLaneWidthMatchesTheOneWindowEvaluator) {
 }
 
 // The 16-bit rows against the one-window evaluator: square sides 1, 2 and 4
-// (sums up to 4080), rows of every length over a few chunks of 32 (each tail
-// shows), with and without start totals and gates (0, -0 and NaN run, tiny
-// negatives do not), tables of up to 16 and of 32 bins, a small range.
+// (shifts), 3, 5, 7 and 11 (divisions; sums up to 30855), rows of every
+// length over a few chunks of 32 (each tail shows), with and without start
+// totals and gates (0, -0 and NaN run, tiny negatives do not), tables of up
+// to 16 and of 32 bins, a small range. Random grey values rarely make the
+// extreme sums, so a band of rows as high as a square is all 255 and the
+// band below it all 0.
 TEST(WideStages, NarrowRowsMatchTheOneWindowEvaluator) {
   LanesGuard guard;
   std::mt19937 rng(31);
-  for (int side : {1, 2, 4}) {
-    const SquareSums img(200, 100, side, 40u + uint32_t(side));
+  int served = 0;
+  for (int side : {1, 2, 4, 3, 5, 7, 11}) {
+    SquareSums img(200, 100 + 20 * side, side, 40u + uint32_t(side));
+    for (int band = 1; band <= 2 * side; ++band) {
+      for (int x = 0; x < img.width; ++x) img.grey[size_t(band * img.width + x)] = band <= side ? 255 : 0;
+    }
+    st_image shape{img.width, img.height, nullptr};
+    makeIntegralImage_np(img.grey.data(), img.integral.data(), &shape);
     std::vector<int16_t> narrow(img.box.size(), int16_t(0x5A5A));
     std::vector<int> box(img.box.size());
     const int all[4] = {0, 0, img.width - 1, img.height - 1};
@@ -152,8 +161,10 @@ TEST(WideStages, NarrowRowsMatchTheOneWindowEvaluator) {
       makeBoxSumOffsets(&c.m, img.width, offsets.data());
       const boxSumCascade prepared{&c.m, offsets.data()};
       const float r = pixdifReciprocal(side);
-      if (!narrowRowsServe(&c.m, r)) GTEST_SKIP() << "no 16-bit AVX-512 lanes here";
-      const int y = 3;
+      if (!narrowRowsServe(&c.m, pixdifReciprocal(1))) GTEST_SKIP() << "no 16-bit AVX-512 lanes here";
+      if (!narrowRowsServe(&c.m, r)) continue;  // a side whose division was not found exact
+      ++served;
+      const int y = 1;
       const int at = y * img.width + 1;
       const int most = img.width - 20 * side - 1;  // windows from x = 1 on
       int stops[2] = {0, 0};
@@ -170,7 +181,7 @@ TEST(WideStages, NarrowRowsMatchTheOneWindowEvaluator) {
         evalRealStagesRowWhereNarrow(&prepared, narrow.data() + at, n, gate.data(), r, start.data(), 0.375f,
                                      some.data(), someTotal.data());
         for (int i = 0; i < n; ++i) {
-          const int* window = img.box.data() + at + i;
+          const int* window = box.data() + at + i;
           float want = 0.0f;
           const float wantMargin = evalRealStagesAt(&prepared, window, r, 0.0f, &want);
           ASSERT_EQ(margin[size_t(i)], wantMargin) << "side " << side << " bins " << nbins << " n " << n << " i " << i;
@@ -191,10 +202,12 @@ TEST(WideStages, NarrowRowsMatchTheOneWindowEvaluator) {
       EXPECT_GT(stops[1], 0) << "no window accepted";
     }
   }
+  EXPECT_GE(served, 3 * 5) << "sides 1 to 5 all served";
 }
 
 // When the 16-bit rows serve: powers of two whose sums and bin arithmetic
-// fit int16, tables of at most 32 bins, the widest lanes only.
+// fit int16, other sides up to 11 (sums within int16), tables of at most 32
+// bins, the widest lanes only.
 TEST(WideStages, NarrowRowsServeOnlyWhereTheSumsFit) {
   LanesGuard guard;
   Cascade c;
@@ -204,8 +217,9 @@ TEST(WideStages, NarrowRowsServeOnlyWhereTheSumsFit) {
   const struct {
     int side, range, nbins;
     bool serves;
-  } cases[] = {{1, 128, 32, true},  {2, 128, 32, true},   {8, 128, 32, true},  {16, 128, 32, false},
-               {3, 128, 32, false}, {8, 300, 32, false},  {1, 128, 48, false}, {4, 1, 32, true}};
+  } cases[] = {{1, 128, 32, true},   {2, 128, 32, true},  {8, 128, 32, true},    {16, 128, 32, false},
+               {3, 128, 32, true},   {5, 128, 32, true},  {12, 128, 32, false},  {3, 20000, 32, false},
+               {8, 300, 32, false},  {1, 128, 48, false}, {4, 1, 32, true}};
   for (const auto& k : cases) {
     c.m.range = k.range;
     c.m.nbins = k.nbins;
