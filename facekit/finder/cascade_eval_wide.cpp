@@ -370,9 +370,23 @@ __attribute__((target("avx512f"))) inline void endStage(narrowStage* h, __m512 t
 // kDivided for the other sides (narrowDivision).
 enum class NarrowBins { kShift, kRounded, kDivided };
 
+// The sums of 32 windows (lanes) kStep apart from at: one load, or for
+// windows two apart two loads and a permute of every other element.
+template <int kStep>
+__attribute__((target("avx512f,avx512bw,bmi2"))) inline __m512i loadNarrow(const int16_t* at, __mmask32 lanes) {
+  if (kStep == 1) return _mm512_maskz_loadu_epi16(lanes, at);
+  const __m512i low = _mm512_maskz_loadu_epi16(__mmask32(_pdep_u32(lanes & 0xFFFFu, 0x55555555u)), at);
+  const __m512i high = _mm512_maskz_loadu_epi16(__mmask32(_pdep_u32(lanes >> 16, 0x55555555u)), at + 32);
+  // Elements 0, 2, ..., 62 of the pair: 16-bit indices 4i and 4i + 2 in
+  // 32-bit lane i.
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i every = _mm512_add_epi32(_mm512_mullo_epi32(lane, _mm512_set1_epi32(4 * 65537)), _mm512_set1_epi32(2 << 16));
+  return _mm512_permutex2var_epi16(low, every, high);
+}
+
 // kFullTable: 32 bins, the table row read by plain loads. divShift for the
-// shifts, division for kDivided.
-template <NarrowBins kBins, bool kFullTable>
+// shifts, division for kDivided; windows kStep (1 or 2) apart.
+template <NarrowBins kBins, bool kFullTable, int kStep>
 __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCascade* c, const int16_t* base,
                                                                   __mmask32 row, __mmask32 lanes, int divShift,
                                                                   const narrowDivision* division, __m512 startEven,
@@ -401,8 +415,8 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCa
   int j = 0;
   for (int k = 0; k < m->nStages && (h[0].alive | h[1].alive); ++k) {
     for (const int end = j + m->weakPerStage[k]; j < end; ++j) {
-      const __m512i sa = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j]);
-      const __m512i sb = _mm512_maskz_loadu_epi16(lanes, base + offsets[2 * j + 1]);
+      const __m512i sa = loadNarrow<kStep>(base + offsets[2 * j], lanes);
+      const __m512i sb = loadNarrow<kStep>(base + offsets[2 * j + 1], lanes);
       __m512i v;
       if (kBins == NarrowBins::kDivided) {
         const __m512i d = _mm512_sub_epi16(sa, sb);
@@ -443,17 +457,20 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCa
                         _mm512_permutex2var_ps(h[0].finalSum, second, h[1].finalSum));
 }
 
-__attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCascade* c, const int16_t* first, int n,
-                                                                float reciprocal, const float* gate, const float* start,
-                                                                float startOffset, float* margin, float* finalTotal) {
+__attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCascade* c, const int16_t* first, int step,
+                                                                int n, float reciprocal, const float* gate,
+                                                                const float* start, float startOffset, float* margin,
+                                                                float* finalTotal) {
   const int divShift = exactShift(reciprocal);
   const narrowDivision* division = divShift < 0 ? divisionFor(reciprocal) : nullptr;
   const bool fullTable = c->m->nbins == 32;
-  using chunkFn = decltype(&chunkNarrow<NarrowBins::kShift, true>);
-  const chunkFn chunks[3][2] = {{chunkNarrow<NarrowBins::kShift, false>, chunkNarrow<NarrowBins::kShift, true>},
-                                {chunkNarrow<NarrowBins::kRounded, false>, chunkNarrow<NarrowBins::kRounded, true>},
-                                {chunkNarrow<NarrowBins::kDivided, false>, chunkNarrow<NarrowBins::kDivided, true>}};
-  const chunkFn chunk = chunks[division ? 2 : divShift > 0 ? 1 : 0][fullTable ? 1 : 0];
+  using chunkFn = decltype(&chunkNarrow<NarrowBins::kShift, true, 1>);
+#define VL_NARROW_CHUNKS(bins) \
+  {{chunkNarrow<bins, false, 1>, chunkNarrow<bins, true, 1>}, {chunkNarrow<bins, false, 2>, chunkNarrow<bins, true, 2>}}
+  const chunkFn chunks[3][2][2] = {VL_NARROW_CHUNKS(NarrowBins::kShift), VL_NARROW_CHUNKS(NarrowBins::kRounded),
+                                   VL_NARROW_CHUNKS(NarrowBins::kDivided)};
+#undef VL_NARROW_CHUNKS
+  const chunkFn chunk = chunks[division ? 2 : divShift > 0 ? 1 : 0][step == 2 ? 1 : 0][fullTable ? 1 : 0];
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   for (int i = 0; i < n; i += 32) {
@@ -483,7 +500,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCasc
       startEven = _mm512_permutex2var_ps(a, even, b);
       startOdd = _mm512_permutex2var_ps(a, odd, b);
     }
-    chunk(c, first + i, row, lanes, divShift, division, startEven, startOdd, margin + i, finalTotal + i);
+    chunk(c, first + i * step, row, lanes, divShift, division, startEven, startOdd, margin + i, finalTotal + i);
   }
 }
 
@@ -616,23 +633,24 @@ bool narrowRowsServe(const machineParam* m, float reciprocal) {
 #endif
 }
 
-void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int n, float reciprocal, float* margin,
-                             float* finalTotal) {
-  VL_REQUIRE(c && c->m && narrowRowsServe(c->m, reciprocal) && n >= 0 && (n == 0 || (first && margin && finalTotal)),
-             "n %d", n);
+void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int step, int n, float reciprocal,
+                             float* margin, float* finalTotal) {
+  VL_REQUIRE(c && c->m && narrowRowsServe(c->m, reciprocal) && (step == 1 || step == 2) && n >= 0 &&
+                 (n == 0 || (first && margin && finalTotal)),
+             "step %d n %d", step, n);
 #ifdef VL_WIDE_LANES
-  runNarrow(c, first, n, reciprocal, nullptr, nullptr, 0.0f, margin, finalTotal);
+  runNarrow(c, first, step, n, reciprocal, nullptr, nullptr, 0.0f, margin, finalTotal);
 #endif
 }
 
-void evalRealStagesRowWhereNarrow(const boxSumCascade* c, const int16_t* first, int n, const float* gate,
+void evalRealStagesRowWhereNarrow(const boxSumCascade* c, const int16_t* first, int step, int n, const float* gate,
                                   float reciprocal, const float* start, float startOffset, float* margin,
                                   float* finalTotal) {
-  VL_REQUIRE(c && c->m && narrowRowsServe(c->m, reciprocal) && n >= 0 &&
+  VL_REQUIRE(c && c->m && narrowRowsServe(c->m, reciprocal) && (step == 1 || step == 2) && n >= 0 &&
                  (n == 0 || (first && gate && start && margin && finalTotal)),
-             "n %d", n);
+             "step %d n %d", step, n);
 #ifdef VL_WIDE_LANES
-  runNarrow(c, first, n, reciprocal, gate, start, startOffset, margin, finalTotal);
+  runNarrow(c, first, step, n, reciprocal, gate, start, startOffset, margin, finalTotal);
 #endif
 }
 

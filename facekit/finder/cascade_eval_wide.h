@@ -60,7 +60,7 @@ void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, 
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
                         const float* start, float startOffset, float* margin, float* finalTotal);
 
-// Rows of adjacent windows (step 1) over square sums narrowed to 16 bits,
+// Rows of windows one or two apart over square sums narrowed to 16 bits,
 // 32 windows at once with AVX-512: where the sums and the bin arithmetic
 // fit 16 bits.
 //
@@ -73,16 +73,16 @@ void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at,
 // difference of two sums.
 bool narrowRowsServe(const machineParam* m, float reciprocal);
 
-// requires: narrowRowsServe(c->m, reciprocal); otherwise as
-//           evalRealStagesRow with step 1, first in the narrowed image.
+// requires: narrowRowsServe(c->m, reciprocal); step 1 or 2; otherwise as
+//           evalRealStagesRow, first in the narrowed image.
 // ensures:  as evalRealStagesRow, bit for bit.
-void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int n, float reciprocal, float* margin,
-                             float* finalTotal);
+void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int step, int n, float reciprocal,
+                             float* margin, float* finalTotal);
 
-// requires: narrowRowsServe(c->m, reciprocal); otherwise as
-//           evalRealStagesRowWhere with step 1, first in the narrowed image.
+// requires: narrowRowsServe(c->m, reciprocal); step 1 or 2; otherwise as
+//           evalRealStagesRowWhere, first in the narrowed image.
 // ensures:  as evalRealStagesRowWhere, bit for bit.
-void evalRealStagesRowWhereNarrow(const boxSumCascade* c, const int16_t* first, int n, const float* gate,
+void evalRealStagesRowWhereNarrow(const boxSumCascade* c, const int16_t* first, int step, int n, const float* gate,
                                   float reciprocal, const float* start, float startOffset, float* margin,
                                   float* finalTotal);
 

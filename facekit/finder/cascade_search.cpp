@@ -243,7 +243,7 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   rowScratch& s = plan.row;
   VL_REQUIRE(n <= s.room, "row of %d windows, room for %d", n, s.room);
   if (firstNarrow) {
-    evalRealStagesRowNarrow(&plan.cascades[0], firstNarrow, n, reciprocal, s.margin, s.total);
+    evalRealStagesRowNarrow(&plan.cascades[0], firstNarrow, p.step, n, reciprocal, s.margin, s.total);
   } else {
     evalRealStagesRow(&plan.cascades[0], first, p.step, n, reciprocal, s.margin, s.total);
   }
@@ -266,8 +266,8 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
       evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.parentTotal, offset,
                          s.childMargin[c], s.childTotal);
     } else if (firstNarrow) {
-      evalRealStagesRowWhereNarrow(&plan.cascades[c + 1], firstNarrow, n, s.margin, reciprocal, s.total, offset,
-                                   s.childMargin[c], s.childTotal);
+      evalRealStagesRowWhereNarrow(&plan.cascades[c + 1], firstNarrow, p.step, n, s.margin, reciprocal, s.total,
+                                   offset, s.childMargin[c], s.childTotal);
     } else {
       evalRealStagesRowWhere(&plan.cascades[c + 1], first, p.step, n, s.margin, reciprocal, s.total, offset,
                              s.childMargin[c], s.childTotal);
@@ -363,7 +363,7 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
       // window's corner to the farthest square of the last window.
       const int area[4] = {x0, y0, lastX + g.maxX - p.side, g.lastY + maxY - p.side};
       plan.prepare(img->width);
-      if (rows && p.step == 1 && img->narrowSums && narrowServesAll(plan, w.reciprocal)) narrow = img->narrowSums;
+      if (rows && p.step <= 2 && img->narrowSums && narrowServesAll(plan, w.reciprocal)) narrow = img->narrowSums;
       fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums, narrow);
       w.boxSums = img->boxSums;
     }

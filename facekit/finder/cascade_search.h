@@ -16,7 +16,7 @@ namespace velmora {
 // first fills it with the square sums of its side (fillBoxSums) and the
 // features read those: the same values as from the integral image, so the
 // candidates are bit-identical; only faster. With a second scratch of
-// width x height int16 as well, rows of adjacent windows read the sums
+// width x height int16 as well, rows of windows one or two apart read the sums
 // narrowed to 16 bits where they fit (narrowRowsServe).
 struct searchImage {
   const int* integral;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -168,35 +169,39 @@ TEST(WideStages, NarrowRowsMatchTheOneWindowEvaluator) {
       const int at = y * img.width + 1;
       const int most = img.width - 20 * side - 1;  // windows from x = 1 on
       int stops[2] = {0, 0};
-      for (int n = 0; n <= 70 && n <= most; ++n) {
-        std::vector<float> margin(size_t(n) + 1, 99.0f), total(size_t(n) + 1, 99.0f);
-        evalRealStagesRowNarrow(&prepared, narrow.data() + at, n, r, margin.data(), total.data());
-        const float gates[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
-        std::vector<float> gate(static_cast<size_t>(n)), start(gate.size());
-        for (int i = 0; i < n; ++i) {
-          gate[size_t(i)] = gates[rng() % 6];
-          start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+      for (int step = 1; step <= 2; ++step) {
+        for (int n = 0; n <= 70 && (n - 1) * step <= most; ++n) {
+          std::vector<float> margin(size_t(n) + 1, 99.0f), total(size_t(n) + 1, 99.0f);
+          evalRealStagesRowNarrow(&prepared, narrow.data() + at, step, n, r, margin.data(), total.data());
+          const float gates[6] = {-1.0f, 0.5f, 0.0f, -0.0f, std::nanf(""), -1e-30f};
+          std::vector<float> gate(static_cast<size_t>(n)), start(gate.size());
+          for (int i = 0; i < n; ++i) {
+            gate[size_t(i)] = gates[rng() % 6];
+            start[size_t(i)] = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+          }
+          std::vector<float> some(size_t(n) + 1, 77.0f), someTotal(some.size(), 77.0f);
+          evalRealStagesRowWhereNarrow(&prepared, narrow.data() + at, step, n, gate.data(), r, start.data(), 0.375f,
+                                       some.data(), someTotal.data());
+          for (int i = 0; i < n; ++i) {
+            const int* window = box.data() + at + i * step;
+            const std::string where = "side " + std::to_string(side) + " step " + std::to_string(step) + " bins " +
+                                      std::to_string(nbins) + " n " + std::to_string(n) + " i " + std::to_string(i);
+            float want = 0.0f;
+            const float wantMargin = evalRealStagesAt(&prepared, window, r, 0.0f, &want);
+            ASSERT_EQ(margin[size_t(i)], wantMargin) << where;
+            ASSERT_EQ(total[size_t(i)], want) << where;
+            ++stops[wantMargin < 0.0f ? 0 : 1];
+            float wantSome = 77.0f;
+            const float wantSomeMargin =
+                !(gate[size_t(i)] < 0.0f) ? evalRealStagesAt(&prepared, window, r, start[size_t(i)] - 0.375f, &wantSome)
+                                          : -1.0f;
+            ASSERT_EQ(some[size_t(i)], wantSomeMargin) << where;
+            ASSERT_EQ(someTotal[size_t(i)], wantSome) << where;
+          }
+          ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
+          ASSERT_EQ(total[size_t(n)], 99.0f) << "wrote past the row";
+          ASSERT_EQ(some[size_t(n)], 77.0f) << "wrote past the row";
         }
-        std::vector<float> some(size_t(n) + 1, 77.0f), someTotal(some.size(), 77.0f);
-        evalRealStagesRowWhereNarrow(&prepared, narrow.data() + at, n, gate.data(), r, start.data(), 0.375f,
-                                     some.data(), someTotal.data());
-        for (int i = 0; i < n; ++i) {
-          const int* window = box.data() + at + i;
-          float want = 0.0f;
-          const float wantMargin = evalRealStagesAt(&prepared, window, r, 0.0f, &want);
-          ASSERT_EQ(margin[size_t(i)], wantMargin) << "side " << side << " bins " << nbins << " n " << n << " i " << i;
-          ASSERT_EQ(total[size_t(i)], want) << "side " << side << " bins " << nbins << " n " << n << " i " << i;
-          ++stops[wantMargin < 0.0f ? 0 : 1];
-          float wantSome = 77.0f;
-          const float wantSomeMargin =
-              !(gate[size_t(i)] < 0.0f) ? evalRealStagesAt(&prepared, window, r, start[size_t(i)] - 0.375f, &wantSome)
-                                        : -1.0f;
-          ASSERT_EQ(some[size_t(i)], wantSomeMargin) << "side " << side << " bins " << nbins << " n " << n << " i " << i;
-          ASSERT_EQ(someTotal[size_t(i)], wantSome) << "side " << side << " bins " << nbins << " n " << n << " i " << i;
-        }
-        ASSERT_EQ(margin[size_t(n)], 99.0f) << "wrote past the row";
-        ASSERT_EQ(total[size_t(n)], 99.0f) << "wrote past the row";
-        ASSERT_EQ(some[size_t(n)], 77.0f) << "wrote past the row";
       }
       EXPECT_GT(stops[0], 0) << "no window rejected";
       EXPECT_GT(stops[1], 0) << "no window accepted";
