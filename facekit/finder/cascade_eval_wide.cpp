@@ -328,16 +328,21 @@ narrowDivision findDivision(int side) {
   return narrowDivision{0, 0, 0};
 }
 
-// The division serving the normaliser `reciprocal`, or null.
+// The division serving the normaliser `reciprocal`, or null. Asked for
+// every row searched, so the sides' normalisers are kept beside them.
 const narrowDivision* divisionFor(float reciprocal) {
   static const struct table {
     narrowDivision side[kNarrowSides + 1];
-    table() : side{} {
-      for (int d = 1; d <= kNarrowSides; ++d) side[d] = findDivision(d);
+    float reciprocal[kNarrowSides + 1];
+    table() : side{}, reciprocal{} {
+      for (int d = 1; d <= kNarrowSides; ++d) {
+        side[d] = findDivision(d);
+        reciprocal[d] = pixdifReciprocal(d);
+      }
     }
   } divisions;
   for (int d = 1; d <= kNarrowSides; ++d) {
-    if (pixdifReciprocal(d) == reciprocal) return divisions.side[d].side ? &divisions.side[d] : nullptr;
+    if (divisions.reciprocal[d] == reciprocal) return divisions.side[d].side ? &divisions.side[d] : nullptr;
   }
   return nullptr;
 }
