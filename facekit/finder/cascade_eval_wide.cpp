@@ -392,7 +392,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) inline __m512i loadNarrow(const
 // kFullTable: 32 bins, the table row read by plain loads. divShift for the
 // shifts, division for kDivided; windows kStep (1 or 2) apart.
 template <NarrowBins kBins, bool kFullTable, int kStep>
-__attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCascade* c, const int16_t* base,
+__attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline void chunkNarrow(const boxSumCascade* c, const int16_t* base,
                                                                   __mmask32 row, __mmask32 lanes, int divShift,
                                                                   const narrowDivision* division, __m512 startEven,
                                                                   __m512 startOdd, float* margin, float* finalTotal) {
@@ -462,20 +462,13 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void chunkNarrow(const boxSumCa
                         _mm512_permutex2var_ps(h[0].finalSum, second, h[1].finalSum));
 }
 
-__attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCascade* c, const int16_t* first, int step,
-                                                                int n, float reciprocal, const float* gate,
-                                                                const float* start, float startOffset, float* margin,
-                                                                float* finalTotal) {
-  const int divShift = exactShift(reciprocal);
-  const narrowDivision* division = divShift < 0 ? divisionFor(reciprocal) : nullptr;
-  const bool fullTable = c->m->nbins == 32;
-  using chunkFn = decltype(&chunkNarrow<NarrowBins::kShift, true, 1>);
-#define VL_NARROW_CHUNKS(bins) \
-  {{chunkNarrow<bins, false, 1>, chunkNarrow<bins, true, 1>}, {chunkNarrow<bins, false, 2>, chunkNarrow<bins, true, 2>}}
-  const chunkFn chunks[3][2][2] = {VL_NARROW_CHUNKS(NarrowBins::kShift), VL_NARROW_CHUNKS(NarrowBins::kRounded),
-                                   VL_NARROW_CHUNKS(NarrowBins::kDivided)};
-#undef VL_NARROW_CHUNKS
-  const chunkFn chunk = chunks[division ? 2 : divShift > 0 ? 1 : 0][step == 2 ? 1 : 0][fullTable ? 1 : 0];
+// A row of n windows step apart through one kind of chunk, 32 at a time
+// (the chunk's constants set once for the row).
+template <NarrowBins kBins, bool kFullTable, int kStep>
+__attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrowAs(const boxSumCascade* c, const int16_t* first, int n,
+                                                                  int divShift, const narrowDivision* division,
+                                                                  const float* gate, const float* start,
+                                                                  float startOffset, float* margin, float* finalTotal) {
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   for (int i = 0; i < n; i += 32) {
@@ -505,8 +498,26 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCasc
       startEven = _mm512_permutex2var_ps(a, even, b);
       startOdd = _mm512_permutex2var_ps(a, odd, b);
     }
-    chunk(c, first + i * step, row, lanes, divShift, division, startEven, startOdd, margin + i, finalTotal + i);
+    chunkNarrow<kBins, kFullTable, kStep>(c, first + i * kStep, row, lanes, divShift, division, startEven, startOdd,
+                                          margin + i, finalTotal + i);
   }
+}
+
+__attribute__((target("avx512f,avx512bw,bmi2"))) void runNarrow(const boxSumCascade* c, const int16_t* first, int step,
+                                                                int n, float reciprocal, const float* gate,
+                                                                const float* start, float startOffset, float* margin,
+                                                                float* finalTotal) {
+  const int divShift = exactShift(reciprocal);
+  const narrowDivision* division = divShift < 0 ? divisionFor(reciprocal) : nullptr;
+  const bool fullTable = c->m->nbins == 32;
+  using rowFn = decltype(&runNarrowAs<NarrowBins::kShift, true, 1>);
+#define VL_NARROW_ROWS(bins) \
+  {{runNarrowAs<bins, false, 1>, runNarrowAs<bins, true, 1>}, {runNarrowAs<bins, false, 2>, runNarrowAs<bins, true, 2>}}
+  const rowFn rows[3][2][2] = {VL_NARROW_ROWS(NarrowBins::kShift), VL_NARROW_ROWS(NarrowBins::kRounded),
+                               VL_NARROW_ROWS(NarrowBins::kDivided)};
+#undef VL_NARROW_ROWS
+  rows[division ? 2 : divShift > 0 ? 1 : 0][step == 2 ? 1 : 0][fullTable ? 1 : 0](
+      c, first, n, divShift, division, gate, start, startOffset, margin, finalTotal);
 }
 
 // gatherPassed 16 windows at a time: the passing ones compressed into place.
