@@ -402,9 +402,11 @@ __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline void chun
   const __mmask16 lowBins = nbins >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << nbins) - 1u);
   const __mmask16 highBins =
       nbins >= 32 ? __mmask16(0xFFFF) : nbins > 16 ? __mmask16((1u << (nbins - 16)) - 1u) : __mmask16(0);
-  const __m128i down = _mm_cvtsi32_si128(divShift + realBinShift(m->shift));
-  const __m512i rangeUp = _mm512_set1_epi16(int16_t(m->range << divShift));
-  const __m512i towardZero = _mm512_set1_epi16(int16_t((1 << divShift) - 1));
+  // The shifts' constants (kDivided has no shift: divShift is -1 there).
+  const int k = kBins == NarrowBins::kDivided ? 0 : divShift;
+  const __m128i down = _mm_cvtsi32_si128(k + realBinShift(m->shift));
+  const __m512i rangeUp = _mm512_set1_epi16(int16_t(m->range << k));
+  const __m512i towardZero = _mm512_set1_epi16(int16_t((1 << k) - 1));
   const __m512i lowBin = _mm512_set1_epi16(int16_t(1 >> realBinShift(m->shift)));
   const __m512i highBin = _mm512_set1_epi16(int16_t((2 * m->range - 1) >> realBinShift(m->shift)));
   // kDivided: the quotient clamped to 1 - range .. range - 1, then binned.
