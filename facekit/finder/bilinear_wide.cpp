@@ -142,15 +142,20 @@ __attribute__((target("avx512f"))) void sampleGridRow(const st_image* img, const
   if (rowInside) {
     const int* p = img->pixels + int64_t(r) * img->width;
     for (; k + 8 <= g.n; k += 8) {
+      // Points whose right-hand taps are outside (the last column) go
+      // through interporgb, the others side by side.
       const unsigned inside = unsigned(g.inside >> k) & 0xFFu;
-      if (inside != 0xFFu) {
-        for (int i = 0; i < 8; ++i) sampleOne(img, g.xs[k + i], y, &out[k + i]);
-        continue;
+      if (inside) {
+        __m256i taps[4];
+        gatherTaps8(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.c + k)), img->width, __mmask8(inside),
+                    taps);
+        const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i store = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(inside)), bit), bit);
+        _mm256_maskstore_epi32(out + k, store, blend8(taps, _mm512_cvtps_pd(_mm256_loadu_ps(g.fx + k)), wy1));
       }
-      __m256i taps[4];
-      gatherTaps8(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.c + k)), img->width, 0xFF, taps);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                          blend8(taps, _mm512_cvtps_pd(_mm256_loadu_ps(g.fx + k)), wy1));
+      for (int i = 0; i < 8; ++i) {
+        if (!(inside & (1u << i))) sampleOne(img, g.xs[k + i], y, &out[k + i]);
+      }
     }
   }
   for (; k < g.n; ++k) sampleOne(img, g.xs[k], y, &out[k]);
