@@ -130,6 +130,36 @@ TEST(FaceCrop, DegenerateFaceGetsNoCrop) {
   EXPECT_EQ(one.crop().image.pixels, nullptr);
 }
 
+// One set cutting crops of different sizes in turn (a small one after a
+// larger, a larger after both, a tall face whose crop is longer), each
+// after the last was deleted and so from the buffers it kept: the same
+// pixels, grey values and integral image as a set of its own.
+TEST(FaceCrop, ReusedBuffersGiveTheCropsOfFreshOnes) {
+  Photo photo(512, 512, 260, 240);
+  const int rects[][4] = {{180, 160, 160, 160}, {220, 200, 60, 60}, {150, 120, 220, 220}, {230, 150, 60, 140}};
+  faceCropSet reused{};
+  for (const auto& rect : rects) {
+    scanParam faces = oneFace(rect[0], rect[1], rect[2], 10);
+    faces.rect[0][3] = rect[3];
+    ASSERT_EQ(rotTextureByFaceRot(&reused, &faces), 0);
+    ASSERT_EQ(rotTextureSet(&reused, &faces, &photo.img, 0, 0), 0);
+    faceCropSet fresh{};
+    ASSERT_EQ(rotTextureByFaceRot(&fresh, &faces), 0);
+    ASSERT_EQ(rotTextureSet(&fresh, &faces, &photo.img, 0, 0), 0);
+    const faceCrop_st& a = reused.crops[0];
+    const faceCrop_st& b = fresh.crops[0];
+    ASSERT_EQ(a.image.width, b.image.width);
+    ASSERT_EQ(a.image.height, b.image.height);
+    const size_t n = size_t(a.image.width) * a.image.height;
+    EXPECT_EQ(std::vector<int>(a.image.pixels, a.image.pixels + n), std::vector<int>(b.image.pixels, b.image.pixels + n));
+    EXPECT_EQ(std::vector<int>(a.grey, a.grey + n), std::vector<int>(b.grey, b.grey + n));
+    EXPECT_EQ(std::vector<int>(a.integral, a.integral + n), std::vector<int>(b.integral, b.integral + n));
+    releaseFaceCrops(&fresh);
+    rotTextureDelete(&reused);
+  }
+  releaseFaceCrops(&reused);
+}
+
 TEST(FaceCrop, OnlyFacesWithBothEyesStay) {
   scanParam faces{};
   faces.count = 3;
