@@ -133,6 +133,9 @@ void searchEyes(recognitionState* s, int p, int i, float unitsPerFace, scanParam
     if (!eyeReadArea(s, i, eyes, area) || rotTextureFillFace(&s->crops, i, s->input, area) != 0) return;
   }
   for (int e = 0; e < 2; ++e) searchEye(s, crop, &eyes[e], s->eyeScales[e]);
+  // Only the transform is needed from here on: the next face's crop takes
+  // these buffers.
+  if (!plain) rotTextureDeleteFace(&s->crops, i);
 }
 
 }  // namespace

@@ -270,8 +270,13 @@ void rotTextureSetRev(const faceCropSet* set, scanParam* results, int two) {
   }
 }
 
+void rotTextureDeleteFace(faceCropSet* set, int i) {
+  VL_REQUIRE(set && i >= 0 && i < set->count, "face %d crops %d", i, set ? set->count : -1);
+  releaseCrop(set, set->crops[i]);
+}
+
 void rotTextureDelete(faceCropSet* set) {
-  for (int i = 0; i < set->count; ++i) releaseCrop(set, set->crops[i]);
+  for (int i = 0; i < set->count; ++i) rotTextureDeleteFace(set, i);
 }
 
 void releaseFaceCrops(faceCropSet* set) {

@@ -100,6 +100,9 @@ void rotTextureSetRev(const faceCropSet* set, scanParam* results, int two);
 // keep them for the next crops).
 void rotTextureDelete(faceCropSet* set);
 
+// The same for face i alone; its transform stays for rotTextureSetRev.
+void rotTextureDeleteFace(faceCropSet* set, int i);
+
 // Releases the crops, the per-face array and every buffer the set keeps.
 void releaseFaceCrops(faceCropSet* set);
 
