@@ -61,17 +61,11 @@ void cutCrop(const st_image* input, const faceCrop_st& f, st_image* crop, const 
   for (int l = area[1]; l <= area[3]; ++l) {
     for (int m0 = area[0]; m0 <= area[2]; m0 += kPiece) {
       const int n = area[2] - m0 + 1 < kPiece ? area[2] - m0 + 1 : kPiece;
-      // rotpts(point, 1, cosT, negSinT, e, g) on each point, written out
-      // in its order of operations so the row's points go in one loop.
-      const float c = f.cosT;
-      const float sn = f.negSinT;
-      const float dy = float(l) - g;
       for (int k = 0; k < n; ++k) {
-        const float dx = float(m0 + k) - e;
-        const float x = e + dx * c - dy * sn;
-        const float y = g + dx * sn + dy * c;
-        xs[k] = x - e + f.centre[0];
-        ys[k] = y - g + f.centre[1];
+        float p[2] = {float(m0 + k), float(l)};
+        rotpts(p, 1, f.cosT, f.negSinT, e, g);
+        xs[k] = p[0] - e + f.centre[0];
+        ys[k] = p[1] - g + f.centre[1];
       }
       sampleRow(input, xs, ys, n, crop->pixels + l * crop->width + m0);
     }

@@ -389,16 +389,6 @@ void getBrightnessArea(const st_image* img, const int area[4], int* out) {
   }
 }
 
-void rotpts(float* pts, int n, float c, float s, float cx, float cy) {
-  VL_REQUIRE(n >= 0 && (n == 0 || pts), "n %d", n);
-  for (int i = 0; i < n; ++i) {
-    const float dx = pts[2 * i] - cx;
-    const float dy = pts[2 * i + 1] - cy;
-    pts[2 * i] = cx + dx * c - dy * s;
-    pts[2 * i + 1] = cy + dx * s + dy * c;
-  }
-}
-
 void getMinMax(const float* v, int n, float* out) {
   VL_REQUIRE(v && n >= 1 && out, "n %d", n);
   out[0] = out[1] = v[0];

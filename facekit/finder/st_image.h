@@ -8,6 +8,7 @@
 // them (releaseImagePixels does it for the helpers' own allocations).
 #pragma once
 
+#include "facekit/contract.h"
 #include "facekit/finder/work_buffer.h"
 #include "facekit/limits.h"
 
@@ -109,7 +110,16 @@ void getBrightnessArea(const st_image* img, const int area[4], int* out);
 // requires: pts has 2n floats (x, y pairs).
 // ensures:  each point turned about (cx, cy) by the rotation (c, s):
 //           x' = cx + (x - cx) c - (y - cy) s, y' = cy + (x - cx) s + (y - cy) c.
-void rotpts(float* pts, int n, float c, float s, float cx, float cy);
+// (Inline: the face crops turn every pixel's point.)
+inline void rotpts(float* pts, int n, float c, float s, float cx, float cy) {
+  VL_REQUIRE(n >= 0 && (n == 0 || pts), "n %d", n);
+  for (int i = 0; i < n; ++i) {
+    const float dx = pts[2 * i] - cx;
+    const float dy = pts[2 * i + 1] - cy;
+    pts[2 * i] = cx + dx * c - dy * s;
+    pts[2 * i + 1] = cy + dx * s + dy * c;
+  }
+}
 
 // requires: v has n >= 1 floats; out has 2.
 // ensures:  out[0] := minimum, out[1] := maximum of v.
