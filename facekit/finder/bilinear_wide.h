@@ -15,4 +15,10 @@ namespace velmora {
 // ensures:  out[i] := setrgb of interporgb(xs[i], ys[i], img), bit for bit.
 void sampleRow(const st_image* img, const float* xs, const float* ys, int n, int* out);
 
+// requires: img holds its pixels; xs has nx entries, ys ny; out has ny rows
+//           of stride >= nx ints (not aliasing img's pixels).
+// ensures:  out[i x stride + j] := setrgb of interporgb(xs[j], ys[i], img),
+//           bit for bit; each column's tap and weight worked out once.
+void sampleGrid(const st_image* img, const float* xs, int nx, const float* ys, int ny, int* out, int stride);
+
 }  // namespace velmora

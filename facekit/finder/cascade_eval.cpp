@@ -2,10 +2,15 @@
 #include "facekit/finder/cascade_eval.h"
 
 #include "facekit/contract.h"
+#include "facekit/finder/cascade_eval_wide.h"  // which lanes are in use
 #include "facekit/finder/pixdif_feature.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>  // four-wide int and float lanes
+#endif
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VL_WIDE_FILL 1
+#include <immintrin.h>  // sixteen-wide square sums, compiled per function
 #endif
 
 namespace velmora {
@@ -188,31 +193,70 @@ void fillBoxSums(const int* integral, int width, int height, int side, int* out)
              height, side);
   for (int i = 0; i < width * height; ++i) out[i] = 0;
   const int all[4] = {1, 1, width - 1, height - 1};
-  fillBoxSumsIn(integral, width, height, side, all, out);
+  fillBoxSumsIn(integral, width, height, side, all, out, nullptr);
 }
 
-void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out) {
+namespace {
+
+#ifdef VL_WIDE_FILL
+// GCC 12's AVX-512 header builds its undefined vectors from self-initialised
+// locals, which -Wuninitialized reports wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// The squares px .. x1 of one row, sixteen at a time while sixteen remain;
+// returns the first square not written.
+__attribute__((target("avx512f"))) int fillRow512(const int* below, const int* above, int side, int px, int x1,
+                                                  int* row, int16_t* narrowRow) {
+  for (; px + 15 <= x1; px += 16) {
+    const __m512i sum =
+        _mm512_add_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_loadu_si512(below + px), _mm512_loadu_si512(above + px)),
+                                          _mm512_loadu_si512(below + px - side)),
+                         _mm512_loadu_si512(above + px - side));
+    _mm512_storeu_si512(row + px, sum);
+    if (narrowRow) _mm256_storeu_si256(reinterpret_cast<__m256i*>(narrowRow + px), _mm512_cvtsepi32_epi16(sum));
+  }
+  return px;
+}
+
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out,
+                   int16_t* narrow) {
   VL_REQUIRE(integral && out && area && width >= 1 && height >= 1 && side >= 1, "%dx%d side %d", width,
              height, side);
   const int x0 = area[0] > 1 ? area[0] : 1;
   const int y0 = area[1] > 1 ? area[1] : 1;
   const int x1 = area[2] < width - side ? area[2] : width - side;
   const int y1 = area[3] < height - side ? area[3] : height - side;
+  const bool wide = cascadeLanesInUse() == kLanesAvx512;
   for (int py = y0; py <= y1; ++py) {
     // boxSumAt over the row, four squares at a time where SSE2 is there.
     const int* __restrict below = integral + (py + side - 1) * width + side - 1;
     const int* __restrict above = integral + (py - 1) * width + side - 1;
     int* __restrict row = out + py * width;
+    int16_t* narrowRow = narrow ? narrow + py * width : nullptr;
     int px = x0;
+#ifdef VL_WIDE_FILL
+    if (wide) px = fillRow512(below, above, side, px, x1, row, narrowRow);
+#endif
 #ifdef __SSE2__
     for (; px + 3 <= x1; px += 4) {
       const auto at = [](const int* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
       const __m128i sum = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(at(below + px), at(above + px)), at(below + px - side)),
                                         at(above + px - side));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + px), sum);
+      if (narrowRow) _mm_storel_epi64(reinterpret_cast<__m128i*>(narrowRow + px), _mm_packs_epi32(sum, sum));
     }
 #endif
-    for (; px <= x1; ++px) row[px] = below[px] - above[px] - below[px - side] + above[px - side];
+    for (; px <= x1; ++px) {
+      row[px] = below[px] - above[px] - below[px - side] + above[px - side];
+      if (narrowRow) narrowRow[px] = int16_t(row[px]);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // search and the cascade trainer. Feature values follow pixdif_feature.h.
 #pragma once
 
+#include <cstdint>
+
 #include "facekit/finder/machine_param.h"
 
 namespace velmora {
@@ -85,9 +87,13 @@ void evalRealStagesAt4(const boxSumCascade* c, const int* first, int step, float
 void fillBoxSums(const int* integral, int width, int height, int side, int* out);
 
 // requires: as fillBoxSums; area = first and last column, first and last
-//           row (inclusive) of the squares wanted.
-// ensures:  the entries of fillBoxSums for the squares of area that fit;
-//           every other entry of out unchanged.
-void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out);
+//           row (inclusive) of the squares wanted; narrow null, or as large
+//           as out when every sum fits int16 (squares of at most 128 grey
+//           values of 255).
+// ensures:  the entries of fillBoxSums for the squares of area that fit,
+//           and the same values in narrow where given; every other entry of
+//           out and narrow unchanged.
+void fillBoxSumsIn(const int* integral, int width, int height, int side, const int area[4], int* out,
+                   int16_t* narrow);
 
 }  // namespace velmora

@@ -9,6 +9,8 @@
 // without them takes the narrower paths.
 #pragma once
 
+#include <cstdint>
+
 #include "facekit/finder/cascade_eval.h"
 
 namespace velmora {
@@ -57,6 +59,32 @@ void evalRealStagesRowWhere(const boxSumCascade* c, const int* first, int step, 
 //           reciprocal, start[i] - startOffset, ...) for i < n, bit for bit.
 void evalRealStagesList(const boxSumCascade* c, const int* image, const int* at, int n, float reciprocal,
                         const float* start, float startOffset, float* margin, float* finalTotal);
+
+// Rows of windows one or two apart over square sums narrowed to 16 bits,
+// 32 windows at once with AVX-512: where the sums and the bin arithmetic
+// fit 16 bits.
+//
+// Whether they serve cascade m at a scale of normaliser `reciprocal`: the
+// AVX-512 lanes in use on a processor with 16-bit AVX-512 instructions, m of
+// kind 1 with at most 32 bins, and with sums of grey values 0..255 either
+// reciprocal = 2^-k (a square side 2^(k/2)) with every sum and
+// (255 + range + 1) << k within int16, or a square side of at most 11 whose
+// float normaliser a 16-bit division was found to reproduce for every
+// difference of two sums.
+bool narrowRowsServe(const machineParam* m, float reciprocal);
+
+// requires: narrowRowsServe(c->m, reciprocal); step 1 or 2; otherwise as
+//           evalRealStagesRow, first in the narrowed image.
+// ensures:  as evalRealStagesRow, bit for bit.
+void evalRealStagesRowNarrow(const boxSumCascade* c, const int16_t* first, int step, int n, float reciprocal,
+                             float* margin, float* finalTotal);
+
+// requires: narrowRowsServe(c->m, reciprocal); step 1 or 2; otherwise as
+//           evalRealStagesRowWhere, first in the narrowed image.
+// ensures:  as evalRealStagesRowWhere, bit for bit.
+void evalRealStagesRowWhereNarrow(const boxSumCascade* c, const int16_t* first, int step, int n, const float* gate,
+                                  float reciprocal, const float* start, float startOffset, float* margin,
+                                  float* finalTotal);
 
 // requires: margin and total have n >= 0 entries; at and passedTotal room
 //           for n; step >= 1.

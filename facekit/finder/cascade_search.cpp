@@ -236,11 +236,17 @@ bool anyAboveZero(float* const* margins, int children, int q) {
 // there) through a kind-1 search, storing what the plain loop would in its
 // order: the first cascade over the whole row, then (trees) each child over
 // the windows the parent passes, then the candidates window by window.
+// firstNarrow: the narrowed square sums there, when they serve the scale.
 void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascades, int nCascades,
-                 boxSumPlan& plan, Variant v, const int* first, int n, int x0, int y, float reciprocal) {
+                 boxSumPlan& plan, Variant v, const int* first, const int16_t* firstNarrow, int n, int x0, int y,
+                 float reciprocal) {
   rowScratch& s = plan.row;
   VL_REQUIRE(n <= s.room, "row of %d windows, room for %d", n, s.room);
-  evalRealStagesRow(&plan.cascades[0], first, p.step, n, reciprocal, s.margin, s.total);
+  if (firstNarrow) {
+    evalRealStagesRowNarrow(&plan.cascades[0], firstNarrow, p.step, n, reciprocal, s.margin, s.total);
+  } else {
+    evalRealStagesRow(&plan.cascades[0], first, p.step, n, reciprocal, s.margin, s.total);
+  }
   if (v == Variant::kReal) {
     for (int i = 0; i < n; ++i) {
       if (s.margin[i] > 0.0f) storeCandidate(r, p, x0 + i * p.step, y, s.margin[i], 0, cascades[0]);
@@ -249,14 +255,19 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
   }
   // The children run where the parent's margin is not below 0: over the
   // row, leaving the others out, or (when few pass) gathered into a list.
+  // A list reads by gathers; 16-bit rows of 32 cost little more than a list
+  // as long as about one window in 32 passes.
   const int passed = gatherPassed(s.margin, s.total, n, p.step, s.at, s.parentTotal);
   if (passed == 0) return;
-  const bool gathered = passed * 8 < n;
+  const bool gathered = passed * (firstNarrow ? 32 : 8) < n;
   for (int c = 0; c + 1 < nCascades; ++c) {
     const float offset = cascades[c + 1]->parentThr;
     if (gathered) {
       evalRealStagesList(&plan.cascades[c + 1], first, s.at, passed, reciprocal, s.parentTotal, offset,
                          s.childMargin[c], s.childTotal);
+    } else if (firstNarrow) {
+      evalRealStagesRowWhereNarrow(&plan.cascades[c + 1], firstNarrow, p.step, n, s.margin, reciprocal, s.total,
+                                   offset, s.childMargin[c], s.childTotal);
     } else {
       evalRealStagesRowWhere(&plan.cascades[c + 1], first, p.step, n, s.margin, reciprocal, s.total, offset,
                              s.childMargin[c], s.childTotal);
@@ -282,6 +293,13 @@ void scanRealRow(scanParam* r, const scaleParam& p, machineParam* const* cascade
       if (hits & (1u << c)) storeCandidate(r, p, x, y, s.childMargin[c][q], r->childAngle[c], keyFrom);
     }
   }
+}
+
+bool narrowServesAll(const boxSumPlan& plan, float reciprocal) {
+  for (int i = 0; i < plan.count; ++i) {
+    if (!narrowRowsServe(plan.cascades[i].m, reciprocal)) return false;
+  }
+  return plan.count > 0;
 }
 
 void prepareScale(scanParam* r, machineParam* const* cascades, int n, Variant v, float s,
@@ -338,19 +356,23 @@ int scan(const searchImage* img, scanParam* r, const scaleParam* t, int n, int d
     const int y0 = g.y0;
     const int lastX = g.lastX;
     featureWindow w{img->integral, img->width, 0, 0, p.side, pixdifReciprocal(p.side), nullptr};
+    const bool rows = plan.count > 0 && plan.cascades[0].m->range >= 1 && (v == Variant::kReal || !direct);
+    int16_t* narrow = nullptr;
     if (img->boxSums) {
       // Only the squares the windows of this scale read: from the first
       // window's corner to the farthest square of the last window.
       const int area[4] = {x0, y0, lastX + g.maxX - p.side, g.lastY + maxY - p.side};
-      fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums);
-      w.boxSums = img->boxSums;
       plan.prepare(img->width);
+      if (rows && p.step <= 2 && img->narrowSums && narrowServesAll(plan, w.reciprocal)) narrow = img->narrowSums;
+      fillBoxSumsIn(img->integral, img->width, img->height, p.side, area, img->boxSums, narrow);
+      w.boxSums = img->boxSums;
     }
-    const bool rows = plan.count > 0 && plan.cascades[0].m->range >= 1 && (v == Variant::kReal || !direct);
     for (int y = y0; y <= y0 + p.yRange && y + maxY <= img->height; y += p.step) {
       if (rows) {
         const int n = lastX >= x0 ? (lastX - x0) / p.step + 1 : 0;
-        scanRealRow(r, p, cascades, usedCascades, plan, v, img->boxSums + y * img->width + x0, n, x0, y, w.reciprocal);
+        const int at = y * img->width + x0;
+        scanRealRow(r, p, cascades, usedCascades, plan, v, img->boxSums + at, narrow ? narrow + at : nullptr, n, x0, y,
+                    w.reciprocal);
         continue;
       }
       w.y = y;

@@ -5,6 +5,8 @@
 // cascade trainer (which can scan its test images with them).
 #pragma once
 
+#include <cstdint>
+
 #include "facekit/finder/scan_param.h"
 
 namespace velmora {
@@ -13,12 +15,15 @@ namespace velmora {
 // scratch buffer of width x height ints. With the scratch set, every scale
 // first fills it with the square sums of its side (fillBoxSums) and the
 // features read those: the same values as from the integral image, so the
-// candidates are bit-identical; only faster.
+// candidates are bit-identical; only faster. With a second scratch of
+// width x height int16 as well, rows of windows one or two apart read the sums
+// narrowed to 16 bits where they fit (narrowRowsServe).
 struct searchImage {
   const int* integral;
   int width;
   int height;
-  int* boxSums;  // optional scratch, or null for the plain search
+  int* boxSums;          // optional scratch, or null for the plain search
+  int16_t* narrowSums;   // optional scratch beside boxSums, or null
 };
 
 // All searches: requires img's integral image of width x height ints, r's

@@ -76,8 +76,7 @@ void searchEye(recognitionState* s, const faceCrop_st& crop, scanParam* r, const
   const machineParam* eyeCascade = &s->cascades[kCascadeEye];
   const int cropW = crop.image.width;
   const int cropH = crop.image.height;
-  searchImage img{crop.integral, cropW, cropH, nullptr};
-  if (!s->plainSearch && reserveBoxSums(s, (long long)cropW * cropH)) img.boxSums = s->boxSums;
+  const searchImage img = searchImageOf(s, crop.integral, cropW, cropH);
   if (eyeCascade->kind == kCascadeDiscrete) {
     searchByCascadeInherit(&img, r, table, kEyeScales, 0);
   } else {
@@ -134,6 +133,9 @@ void searchEyes(recognitionState* s, int p, int i, float unitsPerFace, scanParam
     if (!eyeReadArea(s, i, eyes, area) || rotTextureFillFace(&s->crops, i, s->input, area) != 0) return;
   }
   for (int e = 0; e < 2; ++e) searchEye(s, crop, &eyes[e], s->eyeScales[e]);
+  // Only the transform is needed from here on: the next face's crop takes
+  // these buffers.
+  if (!plain) rotTextureDeleteFace(&s->crops, i);
 }
 
 }  // namespace

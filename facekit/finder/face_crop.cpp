@@ -98,25 +98,58 @@ bool shapeCrop(faceCrop_st& f, const int* rect, float faceAngle, int foundPass, 
   return true;
 }
 
+// The array k (0 pixels, 1 grey values, 2 integral image) of a crop of n
+// ints: the set's spare one when large enough, else a new one.
+int* takeArray(faceCropSet* set, int k, long long n) {
+  intBuffer& spare = set->spare[k];
+  if (spare.data && spare.size >= n) {
+    int* out = spare.data;
+    spare = intBuffer{nullptr, 0};
+    return out;
+  }
+  return new (std::nothrow) int[size_t(n)];
+}
+
+// Hands a crop's array of n ints back: kept as the spare when larger than
+// the one there, else freed.
+void giveArray(faceCropSet* set, int k, int* a, long long n) {
+  if (!a) return;
+  intBuffer& spare = set->spare[k];
+  if (spare.data && spare.size >= n) {
+    delete[] a;
+    return;
+  }
+  releaseBuffer(&spare);
+  spare = intBuffer{a, n};
+}
+
+void releaseCrop(faceCropSet* set, faceCrop_st& f) {
+  giveArray(set, 0, f.image.pixels, f.held);
+  giveArray(set, 1, f.grey, f.held);
+  giveArray(set, 2, f.integral, f.held);
+  f.image.pixels = nullptr;
+  f.grey = nullptr;
+  f.integral = nullptr;
+  f.held = 0;
+}
+
 // Steps 5 to 7 inside area of the resized crop (null: all of it).
-bool fillCrop(faceCrop_st& f, const st_image* input, const int* area) {
+bool fillCrop(faceCropSet* set, faceCrop_st& f, const st_image* input, const int* area) {
   const int all[4] = {0, 0, f.plan.dstW - 1, f.plan.dstH - 1};
   const int* want = area ? area : all;
   int source[4];
   resizeSourceArea(&f.plan, want, source);
   const int64_t cropPixels = int64_t(f.plan.srcW) * f.plan.srcH;
   const int64_t pixels = int64_t(f.plan.dstW) * f.plan.dstH;
-  st_image crop{f.plan.srcW, f.plan.srcH, new (std::nothrow) int[size_t(cropPixels)]};
-  f.image.pixels = new (std::nothrow) int[size_t(pixels)];
-  f.grey = new (std::nothrow) int[size_t(pixels)];
-  f.integral = new (std::nothrow) int[size_t(pixels)];
-  bool ok = crop.pixels && f.image.pixels && f.grey && f.integral;
-  if (ok) {
-    cutCrop(input, f, &crop, source);
-    ok = resizeArea(&crop, &f.plan, want, &f.image) == 0;
-  }
-  releaseImagePixels(&crop);
-  if (!ok) return false;
+  if (!reserveBuffer(&set->cut, cropPixels)) return false;
+  st_image crop{f.plan.srcW, f.plan.srcH, set->cut.data};
+  f.held = pixels;
+  f.image.pixels = takeArray(set, 0, pixels);
+  f.grey = takeArray(set, 1, pixels);
+  f.integral = takeArray(set, 2, pixels);
+  if (!f.image.pixels || !f.grey || !f.integral) return false;
+  cutCrop(input, f, &crop, source);
+  if (resizeArea(&crop, &f.plan, want, &f.image, &set->levels) != 0) return false;
   getBrightnessArea(&f.image, want, f.grey);
   if (area) {
     makeIntegralImageIn(f.grey, f.integral, &f.image, area);
@@ -126,18 +159,20 @@ bool fillCrop(faceCrop_st& f, const st_image* input, const int* area) {
   return true;
 }
 
-void releaseCrop(faceCrop_st& f) {
-  releaseImagePixels(&f.image);
-  delete[] f.grey;
-  delete[] f.integral;
-  f.grey = nullptr;
-  f.integral = nullptr;
+// The crops and the per-face array; the kept buffers stay.
+void dropCrops(faceCropSet* set) {
+  if (set->crops) {
+    rotTextureDelete(set);
+    std::free(set->crops);
+  }
+  set->crops = nullptr;
+  set->count = 0;
 }
 
 }  // namespace
 
 int rotTextureByFaceRot(faceCropSet* set, const scanParam* faces) {
-  releaseFaceCrops(set);
+  dropCrops(set);
   std::memcpy(&set->work, faces, sizeof set->work);
   if (faces->count <= 0) return 0;
   set->crops = static_cast<faceCrop_st*>(std::calloc(size_t(faces->count), sizeof(faceCrop_st)));
@@ -150,7 +185,7 @@ int rotTextureShapeFace(faceCropSet* set, const scanParam* faces, int i, int fou
   VL_REQUIRE(set && faces && i >= 0 && i < set->count && set->count <= faces->count, "face %d crops %d faces %d", i,
              set ? set->count : -1, faces ? faces->count : -1);
   faceCrop_st& f = set->crops[i];
-  releaseCrop(f);
+  releaseCrop(set, f);
   if (!shapeCrop(f, faces->rect[i], float(faces->angle[i]), foundPass, reuse)) {
     f.image = st_image{0, 0, nullptr};
     return 1;
@@ -178,8 +213,8 @@ int rotTextureFillFace(faceCropSet* set, int i, const st_image* input, const int
                                                               area[1] <= area[3] && area[2] < f.image.width &&
                                                               area[3] < f.image.height)),
              "crop %dx%d not shaped, or area outside", f.image.width, f.image.height);
-  if (!fillCrop(f, input, area)) {
-    releaseCrop(f);
+  if (!fillCrop(set, f, input, area)) {
+    releaseCrop(set, f);
     return 1;
   }
   return 0;
@@ -235,17 +270,20 @@ void rotTextureSetRev(const faceCropSet* set, scanParam* results, int two) {
   }
 }
 
+void rotTextureDeleteFace(faceCropSet* set, int i) {
+  VL_REQUIRE(set && i >= 0 && i < set->count, "face %d crops %d", i, set ? set->count : -1);
+  releaseCrop(set, set->crops[i]);
+}
+
 void rotTextureDelete(faceCropSet* set) {
-  for (int i = 0; i < set->count; ++i) releaseCrop(set->crops[i]);
+  for (int i = 0; i < set->count; ++i) rotTextureDeleteFace(set, i);
 }
 
 void releaseFaceCrops(faceCropSet* set) {
-  if (set->crops) {
-    rotTextureDelete(set);
-    std::free(set->crops);
-  }
-  set->crops = nullptr;
-  set->count = 0;
+  dropCrops(set);
+  releaseBuffer(&set->cut);
+  releaseBuffer(&set->levels);
+  for (intBuffer& b : set->spare) releaseBuffer(&b);
 }
 
 void afterDetectEyes(scanParam* faces, scanParam* eyes) {

@@ -28,6 +28,7 @@ struct faceCrop_st {
   st_image image;   // the resized crop (pixels owned)
   int* grey;        // its grey values (owned)
   int* integral;    // its integral image (owned)
+  long long held;   // ints in each of the three arrays
 };
 
 // The crops of one pass, and the working copy of its face record whose
@@ -36,6 +37,13 @@ struct faceCropSet {
   int count;
   faceCrop_st* crops;  // [count], owned
   scanParam work;
+  // Kept from one recognition to the next: the unresized crop and the
+  // resize's halvings, and the arrays of the last crop released (pixels,
+  // grey values, integral image), which the next crop takes when large
+  // enough.
+  intBuffer cut;
+  intBuffer levels;
+  intBuffer spare[3];
 };
 
 // requires: set zeroed or used before; faces holds faces->count faces.
@@ -88,10 +96,14 @@ void rotTextureSetPts(float* pts, int n, float ax, float ay, float bx, float by,
 //           are mapped from crop pixels back to input pixels.
 void rotTextureSetRev(const faceCropSet* set, scanParam* results, int two);
 
-// Frees every crop's pixels, grey values and integral image.
+// Frees every crop's pixels, grey values and integral image (the set may
+// keep them for the next crops).
 void rotTextureDelete(faceCropSet* set);
 
-// Releases the crops and the per-face array.
+// The same for face i alone; its transform stays for rotTextureSetRev.
+void rotTextureDeleteFace(faceCropSet* set, int i);
+
+// Releases the crops, the per-face array and every buffer the set keeps.
 void releaseFaceCrops(faceCropSet* set);
 
 // requires: eyes holds 2 x faces->count records (first eye, second eye).

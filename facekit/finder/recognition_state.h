@@ -2,7 +2,9 @@
 // (face passes in test_recognition.cpp, eye search in eye_search.cpp).
 #pragma once
 
+#include "facekit/finder/cascade_search.h"
 #include "facekit/finder/face_crop.h"
+#include "facekit/finder/work_buffer.h"
 #include "facekit/finder/machine_param.h"
 #include "facekit/finder/scan_param.h"
 #include "facekit/finder/st_image.h"
@@ -35,11 +37,12 @@ struct recognitionState {
   int regionOverride, sizeOverride;  // never switched on
 
   const st_image* input;  // the caller's image, not owned
-  st_image small;         // the shrunken copy (pixels owned while recognizing)
+  st_image small;         // the shrunken copy (pixels in smallPixels while recognizing)
   int* grey;              // grey values and integral image of the shrunken copy
-  int* integral;
-  int* boxSums;           // square-sum scratch, as large as the largest image searched
-  long long boxSumsSize;
+  int* integral;          // (in greyBuffer and integralBuffer)
+  // Work memory kept from one recognition to the next.
+  intBuffer smallPixels, shrinkLevels, greyBuffer, integralBuffer, boxSumBuffer;
+  shortBuffer narrowSumBuffer;
 
   int rootWinW;
   scaleParam faceScales[kFaceScales];
@@ -63,7 +66,12 @@ int detectEyes(recognitionState* state, int p);
 // sizes has kFaceScales entries; returns the count.
 int calcFaceWindowSizes(int shortSide, int winW, int* sizes);
 
-// Makes sure state->boxSums holds at least n ints; false when it cannot.
-bool reserveBoxSums(recognitionState* state, long long n);
+// The image a search of `integral` (width x height) reads: with the
+// square-sum scratch of the state unless the plain search is asked for or
+// there is no memory for it.
+searchImage searchImageOf(recognitionState* state, const int* integral, int width, int height);
+
+// Frees the work memory kept from one recognition to the next.
+void releaseWorkBuffers(recognitionState* state);
 
 }  // namespace velmora

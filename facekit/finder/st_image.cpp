@@ -215,18 +215,18 @@ void interporate_image_area(const st_image* src, st_image* dst, const int area[4
   VL_REQUIRE(src && dst && src->pixels && dst->pixels && dst->width >= 1 && dst->height >= 1 && area &&
                  area[0] >= 0 && area[1] >= 0 && area[2] < dst->width && area[3] < dst->height,
              "dst %dx%d", dst ? dst->width : -1, dst ? dst->height : -1);
-  // Pieces of rows through sampleRow (interporgb at each point). A side of
-  // 1 samples column or row 0 (the mapping would divide by 0).
+  // Blocks of the grid through sampleGrid (interporgb at each point). A side
+  // of 1 samples column or row 0 (the mapping would divide by 0).
   constexpr int kPiece = 64;
   float xs[kPiece];
   float ys[kPiece];
-  for (int i = area[1]; i <= area[3]; ++i) {
-    const float y = sampleCoord(i, dst->height, src->height);
-    for (int k = 0; k < kPiece; ++k) ys[k] = y;
-    for (int j0 = area[0]; j0 <= area[2]; j0 += kPiece) {
-      const int n = area[2] - j0 + 1 < kPiece ? area[2] - j0 + 1 : kPiece;
-      for (int k = 0; k < n; ++k) xs[k] = sampleCoord(j0 + k, dst->width, src->width);
-      sampleRow(src, xs, ys, n, dst->pixels + i * dst->width + j0);
+  for (int j0 = area[0]; j0 <= area[2]; j0 += kPiece) {
+    const int nx = area[2] - j0 + 1 < kPiece ? area[2] - j0 + 1 : kPiece;
+    for (int k = 0; k < nx; ++k) xs[k] = sampleCoord(j0 + k, dst->width, src->width);
+    for (int i0 = area[1]; i0 <= area[3]; i0 += kPiece) {
+      const int ny = area[3] - i0 + 1 < kPiece ? area[3] - i0 + 1 : kPiece;
+      for (int k = 0; k < ny; ++k) ys[k] = sampleCoord(i0 + k, dst->height, src->height);
+      sampleGrid(src, xs, nx, ys, ny, dst->pixels + int64_t(i0) * dst->width + j0, dst->width);
     }
   }
 }
@@ -304,7 +304,7 @@ void resizeSourceArea(const resizePlan* plan, const int area[4], int srcArea[4])
   levelArea(plan, halved, 0, srcArea);
 }
 
-int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst) {
+int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst, intBuffer* scratch) {
   VL_REQUIRE(src && src->pixels && plan && area && dst && dst->pixels && src->width == plan->srcW &&
                  src->height == plan->srcH && dst->width == plan->dstW && dst->height == plan->dstH &&
                  src->pixels != dst->pixels,
@@ -312,21 +312,19 @@ int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], s
              dst ? dst->height : -1);
   int halved[4];
   halvedArea(plan, area, halved);
-  // Each halving level into a buffer of its own size; levels 1, 3, ... in
+  // Each halving level into a part of its own size; levels 1, 3, ... in
   // one, 2, 4, ... in the other (only the needed areas are written).
-  int* scratch[2] = {nullptr, nullptr};
-  if (plan->halvings >= 1) scratch[0] = newPixels(src->width >> 1, src->height >> 1);
-  if (plan->halvings >= 2) scratch[1] = newPixels(src->width >> 2, src->height >> 2);
-  if ((plan->halvings >= 1 && !scratch[0]) || (plan->halvings >= 2 && !scratch[1])) {
-    delete[] scratch[0];
-    delete[] scratch[1];
-    return 1;
-  }
+  const long long first = plan->halvings >= 1 ? (long long)(src->width >> 1) * (src->height >> 1) : 0;
+  const long long second = plan->halvings >= 2 ? (long long)(src->width >> 2) * (src->height >> 2) : 0;
+  intBuffer own{nullptr, 0};
+  intBuffer* levels = scratch ? scratch : &own;
+  if (first > 0 && !reserveBuffer(levels, first + second)) return 1;
+  int* parts[2] = {levels->data, levels->data ? levels->data + first : nullptr};
   st_image level{src->width, src->height, src->pixels};
   for (int l = 1; l <= plan->halvings; ++l) {
     int need[4];
     levelArea(plan, halved, l, need);
-    int* out = scratch[(l - 1) & 1];
+    int* out = parts[(l - 1) & 1];
     halveArea(level.pixels, level.width, out, need);
     level = st_image{level.width >> 1, level.height >> 1, out};
   }
@@ -337,8 +335,7 @@ int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], s
   } else {
     interporate_image_area(&level, dst, area);
   }
-  delete[] scratch[0];
-  delete[] scratch[1];
+  releaseBuffer(&own);
   return 0;
 }
 
@@ -349,7 +346,7 @@ int contractImage_if_ac(const st_image* src, st_image* dst, float factor) {
   st_image target{plan.dstW, plan.dstH, newPixels(plan.dstW, plan.dstH)};
   if (!target.pixels) return 1;
   const int all[4] = {0, 0, plan.dstW - 1, plan.dstH - 1};
-  if (resizeArea(src, &plan, all, &target) != 0) {
+  if (resizeArea(src, &plan, all, &target, nullptr) != 0) {
     releaseImagePixels(&target);
     return 1;
   }
@@ -389,16 +386,6 @@ void getBrightnessArea(const st_image* img, const int area[4], int* out) {
       const int c = img->pixels[i];
       out[i] = int(float(channel(c, 1)) * 0.587f + float(channel(c, 0)) * 0.299f + float(channel(c, 2)) * 0.114f);
     }
-  }
-}
-
-void rotpts(float* pts, int n, float c, float s, float cx, float cy) {
-  VL_REQUIRE(n >= 0 && (n == 0 || pts), "n %d", n);
-  for (int i = 0; i < n; ++i) {
-    const float dx = pts[2 * i] - cx;
-    const float dy = pts[2 * i + 1] - cy;
-    pts[2 * i] = cx + dx * c - dy * s;
-    pts[2 * i + 1] = cy + dx * s + dy * c;
   }
 }
 

@@ -8,6 +8,8 @@
 // them (releaseImagePixels does it for the helpers' own allocations).
 #pragma once
 
+#include "facekit/contract.h"
+#include "facekit/finder/work_buffer.h"
 #include "facekit/limits.h"
 
 namespace velmora {
@@ -88,7 +90,9 @@ void resizeSourceArea(const resizePlan* plan, const int area[4], int srcArea[4])
 //           its pixels allocated; no aliasing.
 // ensures:  dst's pixels inside area := those contractImage_if_ac makes,
 //           others unchanged. Returns 0, or 1 when scratch could not be had.
-int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst);
+//           The halvings work in scratch (grown as needed, kept for the
+//           next call), or in memory of their own when scratch is null.
+int resizeArea(const st_image* src, const resizePlan* plan, const int area[4], st_image* dst, intBuffer* scratch);
 
 // requires: as interporate_image; area inside dst as in resizeArea.
 // ensures:  interporate_image's pixels inside area; others unchanged.
@@ -106,7 +110,16 @@ void getBrightnessArea(const st_image* img, const int area[4], int* out);
 // requires: pts has 2n floats (x, y pairs).
 // ensures:  each point turned about (cx, cy) by the rotation (c, s):
 //           x' = cx + (x - cx) c - (y - cy) s, y' = cy + (x - cx) s + (y - cy) c.
-void rotpts(float* pts, int n, float c, float s, float cx, float cy);
+// (Inline: the face crops turn every pixel's point.)
+inline void rotpts(float* pts, int n, float c, float s, float cx, float cy) {
+  VL_REQUIRE(n >= 0 && (n == 0 || pts), "n %d", n);
+  for (int i = 0; i < n; ++i) {
+    const float dx = pts[2 * i] - cx;
+    const float dy = pts[2 * i + 1] - cy;
+    pts[2 * i] = cx + dx * c - dy * s;
+    pts[2 * i + 1] = cy + dx * s + dy * c;
+  }
+}
 
 // requires: v has n >= 1 floats; out has 2.
 // ensures:  out[0] := minimum, out[1] := maximum of v.

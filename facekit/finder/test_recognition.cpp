@@ -49,19 +49,27 @@ const char* checkFaceTree(const recognitionState* s) {
   return nullptr;
 }
 
-// Steps 1 and 2: shrunken copy, grey values, integral image.
+// Steps 1 and 2: shrunken copy, grey values, integral image, in the work
+// memory kept from the call before.
 bool prepareImage(recognitionState* s, const st_image* image) {
+  s->small = st_image{0, 0, nullptr};
   if (!image || !image->pixels || image->width < 1 || image->height < 1) return false;
   const int m = image->width < image->height ? image->width : image->height;
   const float f = float(m) / kSearchShortSide;
-  if (contractImage_if_ac(image, &s->small, f) != 0) return false;
-  const long long pixels = (long long)s->small.width * s->small.height;
+  resizePlan plan;
+  if (planResize(image->width, image->height, f, &plan) != 0) return false;
+  const long long pixels = (long long)plan.dstW * plan.dstH;
   if (pixels > kMaxIntegralPixels) return false;
-  delete[] s->grey;
-  delete[] s->integral;
-  s->grey = new (std::nothrow) int[size_t(pixels)];
-  s->integral = new (std::nothrow) int[size_t(pixels)];
-  if (!s->grey || !s->integral) return false;
+  if (!reserveBuffer(&s->smallPixels, pixels) || !reserveBuffer(&s->greyBuffer, pixels) ||
+      !reserveBuffer(&s->integralBuffer, pixels)) {
+    return false;
+  }
+  st_image small{plan.dstW, plan.dstH, s->smallPixels.data};
+  const int all[4] = {0, 0, plan.dstW - 1, plan.dstH - 1};
+  if (resizeArea(image, &plan, all, &small, &s->shrinkLevels) != 0) return false;
+  s->small = small;
+  s->grey = s->greyBuffer.data;
+  s->integral = s->integralBuffer.data;
   getBrightness(&s->small, s->grey);
   makeIntegralImage_np(s->grey, s->integral, &s->small);
   return true;
@@ -118,10 +126,7 @@ void runPasses(recognitionState* s, float f, int* region) {
   for (int p = 0; p < s->passes; ++p) {
     scanParam& r = s->faces[p];
     for (int k = 0; k < 4; ++k) r.searchRect[k] = region[k];
-    searchImage img{s->integral, s->small.width, s->small.height, nullptr};
-    if (!s->plainSearch && reserveBoxSums(s, (long long)s->small.width * s->small.height)) {
-      img.boxSums = s->boxSums;
-    }
+    const searchImage img = searchImageOf(s, s->integral, s->small.width, s->small.height);
     if (s->cascades[kCascadeFace0].kind == kCascadeDiscrete) {
       searchByCascadeTree(&img, &r, s->faceScales, s->faceScaleCount, 0);
     } else {
@@ -154,14 +159,23 @@ int calcFaceWindowSizes(int shortSide, int winW, int* sizes) {
   return n;
 }
 
-bool reserveBoxSums(recognitionState* s, long long n) {
-  if (n <= s->boxSumsSize) return true;
-  delete[] s->boxSums;
-  s->boxSumsSize = 0;
-  s->boxSums = new (std::nothrow) int[size_t(n)];
-  if (!s->boxSums) return false;
-  s->boxSumsSize = n;
-  return true;
+searchImage searchImageOf(recognitionState* s, const int* integral, int width, int height) {
+  searchImage img{integral, width, height, nullptr, nullptr};
+  const long long n = (long long)width * height;
+  if (s->plainSearch || !reserveBuffer(&s->boxSumBuffer, n)) return img;
+  img.boxSums = s->boxSumBuffer.data;
+  if (reserveBuffer(&s->narrowSumBuffer, n)) img.narrowSums = s->narrowSumBuffer.data;
+  return img;
+}
+
+void releaseWorkBuffers(recognitionState* s) {
+  for (intBuffer* b : {&s->smallPixels, &s->shrinkLevels, &s->greyBuffer, &s->integralBuffer, &s->boxSumBuffer}) {
+    releaseBuffer(b);
+  }
+  releaseBuffer(&s->narrowSumBuffer);
+  s->small = st_image{0, 0, nullptr};
+  s->grey = nullptr;
+  s->integral = nullptr;
 }
 
 testRecognition::testRecognition() : impl_(new recognitionState()) {
@@ -173,10 +187,7 @@ testRecognition::~testRecognition() {
   clearScanParam();
   releaseFaceCrops(&impl_->crops);
   releaseCascades(impl_);
-  delete[] impl_->grey;
-  delete[] impl_->integral;
-  delete[] impl_->boxSums;
-  releaseImagePixels(&impl_->small);
+  releaseWorkBuffers(impl_);
   delete impl_;
 }
 
@@ -232,9 +243,7 @@ int testRecognition::recognize(st_image* image) {
   s->foundPass = -1;
   s->input = image;
   if (!s->ready) return 0;
-  releaseImagePixels(&s->small);
   if (!prepareImage(s, image)) {
-    releaseImagePixels(&s->small);
     s->input = nullptr;
     return 0;
   }
@@ -257,7 +266,7 @@ int testRecognition::recognize(st_image* image) {
   preparePassRecords(s);
   const int m = image->width < image->height ? image->width : image->height;
   runPasses(s, float(m) / kSearchShortSide, region);
-  releaseImagePixels(&s->small);
+  s->small = st_image{0, 0, nullptr};
   s->input = nullptr;
   return 0;
 }

@@ -37,7 +37,7 @@ void search(velmora::machineParam* m, const Picture& picture, int rotMode, int m
   const int region[4] = {0, 0, kSide, kSide};
   velmora::rectToLeftBottom(3, t, region, m->keyX, m->keyY, kSide, kSide);
   velmora::searchImage view{picture.integral.data(), kSide, kSide,
-                            scratch ? const_cast<int*>(picture.boxSums.data()) : nullptr};
+                            scratch ? const_cast<int*>(picture.boxSums.data()) : nullptr, nullptr};
   const int found = m->kind == velmora::kCascadeReal ? velmora::searchByCascadeReal(&view, &r, t, 3, 0)
                                                      : velmora::searchByCascadeInherit(&view, &r, t, 3, 0);
   if (found < 0 || found > velmora::kMaxCandidates) std::abort();

@@ -26,7 +26,9 @@ struct Integral {
     st_image img{width, height, nullptr};
     makeIntegralImage_np(grey.data(), integral.data(), &img);
   }
-  searchImage view(int* box = nullptr) const { return {integral.data(), width, height, box}; }
+  searchImage view(int* box = nullptr, int16_t* narrow = nullptr) const {
+    return {integral.data(), width, height, box, narrow};
+  }
 };
 
 // The face search's region and window sizes on a 200 x 200 copy with a
@@ -269,8 +271,9 @@ TEST(CascadeSearch, RotatedModesSwapTheRectangle) {
 }
 
 // The square-sum images give the very same candidates as the plain reads,
-// and so does an integral image made only over the area searchReadArea
-// names (garbage elsewhere), for a region of the whole image and a small one.
+// with and without their 16-bit copy (sides 1 and 2 of the scales here), and
+// so does an integral image made only over the area searchReadArea names
+// (garbage elsewhere), for a region of the whole image and a small one.
 TEST(CascadeSearch, BoxSumSearchIsBitIdenticalToThePlainSearch) {
   Integral img(120, 100);
   std::mt19937 rng(21);
@@ -279,6 +282,7 @@ TEST(CascadeSearch, BoxSumSearchIsBitIdenticalToThePlainSearch) {
       img.grey[size_t(y) * img.width + x] = int((x * 7 + y * 3) % 256 / 2 + rng() % 128);
   img.build();
   std::vector<int> box(img.grey.size());
+  std::vector<int16_t> narrow(img.grey.size());
   const int regions[2][4] = {{2, 5, 115, 90}, {40, 30, 25, 12}};
   for (int kind : {kCascadeDiscrete, kCascadeReal}) {
     Cascade parent, c0, c20, cm20;
@@ -288,9 +292,9 @@ TEST(CascadeSearch, BoxSumSearchIsBitIdenticalToThePlainSearch) {
     makeRandomCascade(&cm20.m, kind, {3, 5}, 20, 20, 300 + kind);
     for (int mode = 0; mode < 4; ++mode) {
       for (const int* region : regions) {
-        scanParam plain{}, fast{}, area{};
+        scanParam plain{}, fast{}, faster{}, area{};
         machineParam* tree[4] = {&c0.m, &parent.m, &c20.m, &cm20.m};
-        for (scanParam* r : {&plain, &fast, &area}) {
+        for (scanParam* r : {&plain, &fast, &faster, &area}) {
           setMachine(r, tree, mode, 0, 3);
           r->treeCount = 3;
           r->childAngle[1] = 20, r->childAngle[2] = -20;
@@ -306,13 +310,16 @@ TEST(CascadeSearch, BoxSumSearchIsBitIdenticalToThePlainSearch) {
         search(&quick, &fast, t, 3, 0);
         EXPECT_GT(plain.count, 0) << "kind " << kind << " mode " << mode;
         EXPECT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0) << "kind " << kind << " mode " << mode;
+        searchImage quicker = img.view(box.data(), narrow.data());
+        search(&quicker, &faster, t, 3, 0);
+        EXPECT_EQ(std::memcmp(&plain, &faster, sizeof plain), 0) << "kind " << kind << " mode " << mode;
 
         int read[4];
         ASSERT_EQ(searchReadArea(img.width, img.height, &area, t, 3, 1, 0, read), 1);
         std::vector<int> part(img.integral.size(), 0x0BADF00D);
         st_image shape{img.width, img.height, nullptr};
         makeIntegralImageIn(img.grey.data(), part.data(), &shape, read);
-        const searchImage only{part.data(), img.width, img.height, box.data()};
+        const searchImage only{part.data(), img.width, img.height, box.data(), nullptr};
         search(&only, &area, t, 3, 0);
         EXPECT_EQ(std::memcmp(&plain, &area, sizeof plain), 0) << "kind " << kind << " mode " << mode;
       }

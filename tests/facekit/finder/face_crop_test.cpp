@@ -123,11 +123,81 @@ TEST(FaceCrop, CropAndReverseMappingAgreeWithinAPixel) {
   }
 }
 
+// The crop pixel by pixel as the steps give it (each point turned with
+// rotpts, sampled with interporgb, the crop resized with contractImage_if_ac)
+// against rotTextureSet's, bit for bit, on a photo of random words, for
+// faces turned by a few angles and passes, part of them past the photo's
+// edge.
+TEST(FaceCrop, CropsMatchThePointByPointSteps) {
+  std::vector<int> words(400 * 300);
+  uint32_t seed = 7;
+  for (int& w : words) w = int(seed = seed * 1664525u + 1013904223u);
+  const st_image photo{400, 300, words.data()};
+  const struct {
+    int x, y, w, angle, pass;
+  } faces[] = {{120, 80, 90, 0, 0}, {100, 60, 120, 14, 0}, {150, 90, 70, -20, 0}, {20, 10, 110, 6, 1}, {250, 150, 100, -7, 3}};
+  for (const auto& face : faces) {
+    OneFaceCrop one(photo, face.x, face.y, face.w, face.angle, face.pass);
+    ASSERT_EQ(one.result, 0);
+    const faceCrop_st& f = one.crop();
+    std::vector<int> cut(size_t(f.plan.srcW) * f.plan.srcH);
+    for (int l = 0; l < f.plan.srcH; ++l) {
+      for (int m = 0; m < f.plan.srcW; ++m) {
+        float p[2] = {float(m), float(l)};
+        rotpts(p, 1, f.cosT, f.negSinT, float(f.ref[0]), float(f.ref[1]));
+        int v[3];
+        interporgb(v, p[0] - float(f.ref[0]) + f.centre[0], p[1] - float(f.ref[1]) + f.centre[1], &photo);
+        cut[size_t(l) * f.plan.srcW + m] = setrgb(v);
+      }
+    }
+    const st_image whole{f.plan.srcW, f.plan.srcH, cut.data()};
+    const int k = f.plan.srcW < f.plan.srcH ? f.plan.srcW : f.plan.srcH;
+    st_image want{};
+    ASSERT_EQ(contractImage_if_ac(&whole, &want, float(k) / kCropShortSide), 0);
+    ASSERT_EQ(want.width, f.image.width);
+    ASSERT_EQ(want.height, f.image.height);
+    const size_t n = size_t(want.width) * want.height;
+    EXPECT_EQ(std::vector<int>(f.image.pixels, f.image.pixels + n), std::vector<int>(want.pixels, want.pixels + n))
+        << "angle " << face.angle << " pass " << face.pass;
+    releaseImagePixels(&want);
+  }
+}
+
 TEST(FaceCrop, DegenerateFaceGetsNoCrop) {
   Photo photo(64, 64, 0, 0);
   OneFaceCrop one(photo.img, 10, 10, 0, 0, 0);
   EXPECT_EQ(one.result, 1);
   EXPECT_EQ(one.crop().image.pixels, nullptr);
+}
+
+// One set cutting crops of different sizes in turn (a small one after a
+// larger, a larger after both, a tall face whose crop is longer), each
+// after the last was deleted and so from the buffers it kept: the same
+// pixels, grey values and integral image as a set of its own.
+TEST(FaceCrop, ReusedBuffersGiveTheCropsOfFreshOnes) {
+  Photo photo(512, 512, 260, 240);
+  const int rects[][4] = {{180, 160, 160, 160}, {220, 200, 60, 60}, {150, 120, 220, 220}, {230, 150, 60, 140}};
+  faceCropSet reused{};
+  for (const auto& rect : rects) {
+    scanParam faces = oneFace(rect[0], rect[1], rect[2], 10);
+    faces.rect[0][3] = rect[3];
+    ASSERT_EQ(rotTextureByFaceRot(&reused, &faces), 0);
+    ASSERT_EQ(rotTextureSet(&reused, &faces, &photo.img, 0, 0), 0);
+    faceCropSet fresh{};
+    ASSERT_EQ(rotTextureByFaceRot(&fresh, &faces), 0);
+    ASSERT_EQ(rotTextureSet(&fresh, &faces, &photo.img, 0, 0), 0);
+    const faceCrop_st& a = reused.crops[0];
+    const faceCrop_st& b = fresh.crops[0];
+    ASSERT_EQ(a.image.width, b.image.width);
+    ASSERT_EQ(a.image.height, b.image.height);
+    const size_t n = size_t(a.image.width) * a.image.height;
+    EXPECT_EQ(std::vector<int>(a.image.pixels, a.image.pixels + n), std::vector<int>(b.image.pixels, b.image.pixels + n));
+    EXPECT_EQ(std::vector<int>(a.grey, a.grey + n), std::vector<int>(b.grey, b.grey + n));
+    EXPECT_EQ(std::vector<int>(a.integral, a.integral + n), std::vector<int>(b.integral, b.integral + n));
+    releaseFaceCrops(&fresh);
+    rotTextureDelete(&reused);
+  }
+  releaseFaceCrops(&reused);
 }
 
 TEST(FaceCrop, OnlyFacesWithBothEyesStay) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "facekit/finder/cascade_eval.h"
+#include "facekit/finder/cascade_eval_wide.h"
 #include "facekit/finder/integral_image.h"
 #include "tests/facekit/finder/cascade_fixtures.h"
 
@@ -62,6 +63,39 @@ TEST(IntegralImage, AnAreaSumsItsSquaresLikeTheWhole) {
       }
     }
   }
+}
+
+// Square sums of an area at every lane width against brute force, with and
+// without their 16-bit copy: every square of the area that fits is written
+// (rows long enough for the wide lanes and their tails), nothing else.
+TEST(BoxSums, AnAreaFillsItsSquaresAtEveryLaneWidth) {
+  GreyImage img(61, 30, 8);
+  // Rows of 60, 38, 1, 15, 31 and 33 squares.
+  const int areas[][4] = {{0, 0, 60, 29}, {3, 2, 40, 9}, {17, 5, 17, 5}, {5, 1, 19, 4}, {1, 1, 31, 3}, {2, 20, 34, 29}};
+  for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+    setCascadeLanes(lanes);
+    for (const auto& area : areas) {
+      for (int d : {1, 3, 7}) {
+        std::vector<int> box(img.grey.size(), -5);
+        std::vector<int16_t> narrow(img.grey.size(), int16_t(-6));
+        fillBoxSumsIn(img.integral.data(), img.width, img.height, d, area, box.data(), narrow.data());
+        std::vector<int> plain(img.grey.size(), -5);
+        fillBoxSumsIn(img.integral.data(), img.width, img.height, d, area, plain.data(), nullptr);
+        for (int py = 0; py < img.height; ++py) {
+          for (int px = 0; px < img.width; ++px) {
+            const bool fits = px >= 1 && py >= 1 && px + d <= img.width && py + d <= img.height;
+            const bool inside = fits && px >= area[0] && px <= area[2] && py >= area[1] && py <= area[3];
+            const size_t i = size_t(py) * img.width + px;
+            const int want = inside ? img.bruteSquare(px, py, d) : -5;
+            ASSERT_EQ(box[i], want) << "lanes " << lanes << " side " << d << " at " << px << "," << py;
+            ASSERT_EQ(plain[i], want) << "lanes " << lanes << " side " << d << " at " << px << "," << py;
+            ASSERT_EQ(narrow[i], inside ? int16_t(want) : int16_t(-6)) << "lanes " << lanes << " at " << px << "," << py;
+          }
+        }
+      }
+    }
+  }
+  setCascadeLanes(bestCascadeLanes());
 }
 
 // The face search on a 200 x 200 copy with a 20-unit window uses the

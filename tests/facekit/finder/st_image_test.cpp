@@ -147,15 +147,24 @@ TEST(Bilinear, ClampsTheFringeInsteadOfExtrapolating) {
   }
 }
 
+// A 23 x 17 image of random words and sample coordinates from its fringe
+// to past its edges, for the wide samplers against interporgb.
+struct WideSamples : ::testing::Test {
+  std::vector<int> pixels = std::vector<int>(23 * 17);
+  std::mt19937 rng{31};
+  std::uniform_real_distribution<float> coord{-3.0f, 25.0f};
+  st_image img{23, 17, nullptr};
+  WideSamples() {
+    for (int& p : pixels) p = int(rng());
+    img.pixels = pixels.data();
+  }
+  ~WideSamples() override { setCascadeLanes(bestCascadeLanes()); }
+};
+
 // Rows of samples at every lane width, one point at a time as the oracle:
 // inside, on the fringe, past the edges, NaN, and rows whose length leaves
 // a tail.
-TEST(Bilinear, RowsOfSamplesMatchInterporgb) {
-  std::vector<int> pixels(23 * 17);
-  std::mt19937 rng(31);
-  for (int& p : pixels) p = int(rng());
-  const st_image img{23, 17, pixels.data()};
-  std::uniform_real_distribution<float> coord(-3.0f, 25.0f);
+TEST_F(WideSamples, RowsMatchInterporgb) {
   std::vector<float> xs(203), ys(xs.size());
   for (size_t i = 0; i < xs.size(); ++i) {
     xs[i] = coord(rng);
@@ -178,7 +187,36 @@ TEST(Bilinear, RowsOfSamplesMatchInterporgb) {
       ASSERT_EQ(got[size_t(n)], 0x1234);
     }
   }
-  setCascadeLanes(bestCascadeLanes());
+}
+
+// Grids of samples at every lane width against interporgb: columns and
+// rows inside, on the fringe, on the last pixel, past the edges and NaN,
+// more than one block of 64 columns, and a stride wider than the grid.
+TEST_F(WideSamples, GridsMatchInterporgb) {
+  std::vector<float> xs(150), ys(40);
+  for (float& x : xs) x = coord(rng);
+  for (float& y : ys) y = coord(rng) * 0.7f;
+  // Runs of columns that all lie inside, so whole groups of eight do.
+  for (int i = 20; i < 90; ++i) xs[size_t(i)] = float(i - 20) * 0.3f;
+  xs[3] = 22.0f, xs[4] = 21.999f, xs[7] = -1.5f, xs[11] = std::nanf(""), xs[30] = -0.0f;
+  ys[1] = 16.0f, ys[2] = 15.5f, ys[3] = -1.5f, ys[4] = std::nanf(""), ys[5] = 1e30f, ys[6] = 0.0f;
+  for (int lanes = kLanesScalar; lanes <= bestCascadeLanes(); ++lanes) {
+    setCascadeLanes(lanes);
+    for (int nx : {0, 9, 64, 150}) {
+      const int ny = int(ys.size());
+      const int stride = nx + 3;
+      std::vector<int> got(size_t(stride) * ny, 0x1234);
+      sampleGrid(&img, xs.data(), nx, ys.data(), ny, got.data(), stride);
+      for (int i = 0; i < ny; ++i) {
+        for (int j = 0; j < stride; ++j) {
+          int v[3];
+          if (j < nx) interporgb(v, xs[size_t(j)], ys[size_t(i)], &img);
+          ASSERT_EQ(got[size_t(i) * stride + j], j < nx ? setrgb(v) : 0x1234)
+              << "lanes " << lanes << " point " << xs[size_t(j)] << "," << ys[size_t(i)];
+        }
+      }
+    }
+  }
 }
 
 TEST(Resize, HalvesThenSamples512To200) {
@@ -255,6 +293,9 @@ TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
     float factor;
   } cases[] = {{37, 29, 0.7f}, {400, 300, 1.3f}, {400, 300, 2.0f}, {1000, 900, 3.3f}, {800, 640, 4.0f}, {401, 1000, 1.991f}};
   std::mt19937 rng(21);
+  // One scratch for every case and trial after the first of each, spoilt
+  // between uses: a reused buffer must not leak an earlier image.
+  intBuffer scratch{nullptr, 0};
   for (const auto& c : cases) {
     std::vector<int> pixels(size_t(c.w) * c.h);
     for (int& p : pixels) p = int(rng() | 0xFF000000u);
@@ -282,7 +323,8 @@ TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
       const st_image part{c.w, c.h, partial.data()};
       std::vector<int> out(size_t(plan.dstW) * plan.dstH, 0x33);
       st_image dst{plan.dstW, plan.dstH, out.data()};
-      ASSERT_EQ(resizeArea(&part, &plan, area, &dst), 0);
+      for (long long i = 0; i < scratch.size; ++i) scratch.data[i] = int(rng());
+      ASSERT_EQ(resizeArea(&part, &plan, area, &dst, trial == 0 ? nullptr : &scratch), 0);
       for (int y = 0; y < plan.dstH; ++y) {
         for (int x = 0; x < plan.dstW; ++x) {
           const bool inside = x >= area[0] && x <= area[2] && y >= area[1] && y <= area[3];
@@ -293,6 +335,7 @@ TEST(Resize, AnAreaOfTheResultNeedsOnlyItsSourceArea) {
     }
     releaseImagePixels(&whole);
   }
+  releaseBuffer(&scratch);
 }
 
 TEST(SmallHelpers, RoundSortRotateAndBounds) {
