@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 #include "facekit/finder/cascade_eval.h"
@@ -10,6 +11,7 @@
 #include "facekit/finder/machine_param_writer.h"
 #include "facekit/finder/pixdif_feature.h"
 #include "tools/cascades/parallel_for.h"
+#include "tools/cascades/training_plan.h"
 
 namespace cascades {
 
@@ -37,6 +39,12 @@ WindowJudge::WindowJudge(const velmora::machineParam* parent, const CascadeModel
     }
   }
   startOffset_ = model.parentThr;
+}
+
+WindowJudge::WindowJudge(const velmora::machineParam& parent, const velmora::machineParam& child) {
+  hasParent_ = parent_.copyFrom(parent);
+  hasModel_ = model_.copyFrom(child);
+  startOffset_ = child.parentThr;
 }
 
 void WindowJudge::prepare(float s, int mirror) {
@@ -131,6 +139,23 @@ void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
     }
     velmora::releaseImagePixels(&small);
   }
+}
+
+void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter& jitter,
+                        std::vector<ScanImage>* out) {
+  const Photo& photo = pyr.levels[0];
+  const float reach = std::fabs(std::cos(angle)) + std::fabs(std::sin(angle));
+  WindowFrame f;
+  f.centreX = 0.5f * float(photo.width - 1);
+  f.centreY = 0.5f * float(photo.height - 1);
+  f.scale = float(std::min(photo.width, photo.height)) / (float(side + 3) * reach);
+  f.angle = angle;
+  WindowPatch patch;
+  renderWindow(pyr, f, side, jitter, &patch);
+  ScanImage img;
+  img.width = img.height = patch.stride;
+  img.integral = std::move(patch.integral);
+  out->push_back(std::move(img));
 }
 
 namespace {
@@ -318,6 +343,64 @@ void WindowPool::sample(long wanted, uint32_t seed, SampleSet* out) const {
     grid_->sums(img.integral.data(), img.width, w.x, w.y, s, sums.data());
     out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), w.total);
   }
+}
+
+std::vector<FalseFace> findFalseFaces(const std::vector<const Pyramid*>& photos,
+                                      const velmora::machineParam& parent,
+                                      const velmora::machineParam& child, const UnitGrid& grid,
+                                      int patchSide, long wanted, long budget, uint32_t seed,
+                                      long* looked) {
+  std::vector<FalseFace> found;
+  std::atomic<long> windows{0};
+  std::mutex lock;
+  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
+  const float span = 0.5f * kEyeSpan;
+  parallelFor(budget, [&](long a, int t) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (long(found.size()) >= wanted) return;
+    }
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, child);
+    WindowJudge& judge = *judges[size_t(t)];
+    std::mt19937 rng(seed * 7919u + uint32_t(a));
+    const int which = int(rng() % photos.size());
+    const Photo& photo = photos[size_t(which)]->levels[0];
+    WindowFrame f;
+    f.centreX = std::uniform_real_distribution<float>(0.0f, float(photo.width - 1))(rng);
+    f.centreY = std::uniform_real_distribution<float>(0.0f, float(photo.height - 1))(rng);
+    f.scale = float(std::min(photo.width, photo.height)) / float(patchSide) *
+              std::uniform_real_distribution<float>(0.1f, 1.0f)(rng);
+    f.angle = std::uniform_real_distribution<float>(-kPi, kPi)(rng);
+    Jitter j;
+    j.gain = std::uniform_real_distribution<float>(0.7f, 1.3f)(rng);
+    j.offset = std::uniform_real_distribution<float>(-30.0f, 30.0f)(rng);
+    WindowPatch patch;
+    renderWindow(*photos[size_t(which)], f, patchSide, j, &patch);
+    long n = 0;
+    for (int size : scanSizes(patchSide + 3, grid.winW())) {
+      const float s = float(size) / float(grid.winW());
+      const int step = std::max(1, velmora::cal4s5n(0.5f * s));
+      judge.prepare(s, 0);
+      for (int y = 1; y + size + 1 < patch.stride; y += step) {
+        for (int x = 1; x + size + 1 < patch.stride; x += step) {
+          ++n;
+          float total = 0.0f;
+          if (!judge.accepts(patch.integral.data(), patch.stride, x, y, s, &total)) continue;
+          FalseFace face;
+          face.photo = which;
+          const float ex = float(x) + 0.5f * float(size);
+          const float ey = float(y) + kEyeRow * float(size);
+          framePoint(f, patchSide, ex + span * float(size), ey, &face.eyes.rightX, &face.eyes.rightY);
+          framePoint(f, patchSide, ex - span * float(size), ey, &face.eyes.leftX, &face.eyes.leftY);
+          std::lock_guard<std::mutex> hold(lock);
+          if (long(found.size()) < wanted) found.push_back(face);
+        }
+      }
+    }
+    windows += n;
+  });
+  *looked = windows.load();
+  return found;
 }
 
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,

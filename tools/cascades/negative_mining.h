@@ -31,6 +31,8 @@ struct OwnedCascade {
 class WindowJudge {
  public:
   WindowJudge(const velmora::machineParam* parent, const CascadeModel& model);
+  // A finished tree: the parent and one trained child record.
+  WindowJudge(const velmora::machineParam& parent, const velmora::machineParam& child);
   // requires: the window of scale s at (x, y) (>= 1) with its squares lies
   //           inside the integral image.
   // start (when given) := the total the model started from (the parent's part).
@@ -62,6 +64,31 @@ struct ScanImage {
 // down, each mirrored and each transposed.
 void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
                    std::vector<ScanImage>* out);
+
+// A scan image of a face-free photo turned by angle (radians) about its
+// centre: the largest square of the photo at that angle, resampled to side
+// pixels (from the photo's halvings) with the jitter's light and mirror.
+void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter& jitter,
+                        std::vector<ScanImage>* out);
+
+// A window the finished face tree accepts on a face-free photo, by the eye
+// positions the window implies (memory coordinates of photos[photo]): where
+// the product's eye search looks in a false face.
+struct FalseFace {
+  int photo = 0;
+  FaceLabel eyes{};
+};
+
+// Renders patches of patchSide pixels at random places, scales and angles
+// of the photos, scans each with the tree (window sizes from the root
+// window up by 1.2, the search's step) and collects the accepted windows,
+// until wanted are found or budget patches were scanned. looked := the
+// windows looked at.
+std::vector<FalseFace> findFalseFaces(const std::vector<const Pyramid*>& photos,
+                                      const velmora::machineParam& parent,
+                                      const velmora::machineParam& child, const UnitGrid& grid,
+                                      int patchSide, long wanted, long budget, uint32_t seed,
+                                      long* looked);
 
 // Scans the images with window sizes from winW up by factors of 1.2, with
 // the search's step, and adds up to wanted accepted windows to out.

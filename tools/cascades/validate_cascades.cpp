@@ -1,7 +1,9 @@
 // Validation of the four cascades through the finder's own recognition, on
 // the faces and face-free photos that split.txt holds out from training.
 //
-// Usage: cascade_validate <work-dir> <cascade-dir> <report.md>
+// Usage: cascade_validate <work-dir> <cascade-dir> <report.md> [crop-dir]
+// (crop-dir: each false face is written there as a PPM of its face box
+// and half a box around it, from the turn's analysis square)
 // Three views:
 // - The product's: every held-out photo goes through the analysis's own
 //   turns and square (facekit/analysis/analysis_square.h), tried in the
@@ -97,11 +99,37 @@ void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost)
   velmora::releaseImagePixels(&small);
 }
 
+// Writes the found face's box of a bottom-up square, widened by half a box
+// on every side and clipped to the square, as a PPM (rows from the top).
+bool writeFaceCrop(const velmora::testRecognition& finder, const uint32_t* square, const std::string& path) {
+  int rect[4];
+  if (finder.getFaceRect(rect, 0, 0) != 0) return false;
+  const int n = velmora::kSquareSide;
+  const int x0 = std::max(0, rect[0] - rect[2] / 2);
+  const int y0 = std::max(0, rect[1] - rect[3] / 2);
+  const int x1 = std::min(n, rect[0] + rect[2] + rect[2] / 2);
+  const int y1 = std::min(n, rect[1] + rect[3] + rect[3] / 2);
+  if (x1 <= x0 || y1 <= y0) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", x1 - x0, y1 - y0);
+  for (int y = y1 - 1; y >= y0; --y) {
+    for (int x = x0; x < x1; ++x) {
+      int v[3];
+      velmora::getrgb(int(square[size_t(y) * size_t(n) + size_t(x)]), v);
+      const unsigned char px[3] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])};
+      std::fwrite(px, 1, 3, f);
+    }
+  }
+  return std::fclose(f) == 0;
+}
+
 // What the analysis does with a photo: the first turn whose square shows a
 // face (-1 for none), with that face's eyes. With a tree, the upright
-// square's search cost is added to cost.
+// square's search cost is added to cost. With a crop path, the face found
+// is written there (writeFaceCrop).
 int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing,
-                FaceTreeCost* tree = nullptr, SearchCost* cost = nullptr) {
+                FaceTreeCost* tree = nullptr, SearchCost* cost = nullptr, const std::string& crop = "") {
   // The analysis takes RGB rows from the top.
   std::vector<unsigned char> rgb(size_t(photo.width) * size_t(photo.height) * 3);
   for (int r = 0; r < photo.height; ++r) {
@@ -119,7 +147,12 @@ int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eye
     velmora::turnPhoto(rgb.data(), photo.width, photo.height, t, copy.data(), &w, &h);
     velmora::resampleAnalysisSquare(copy.data(), w, h, square.data());
     if (t == 0 && tree) addSquareCost(tree, square.data(), cost);
-    if (findEyes(finder, reinterpret_cast<int*>(square.data()), eyes, timing)) return t;
+    if (findEyes(finder, reinterpret_cast<int*>(square.data()), eyes, timing)) {
+      if (!crop.empty() && !writeFaceCrop(*finder, square.data(), crop + "_turn" + std::to_string(t) + ".ppm")) {
+        std::fprintf(stderr, "cannot write the crop %s\n", crop.c_str());
+      }
+      return t;
+    }
   }
   return -1;
 }
@@ -159,7 +192,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: cascade_validate <work-dir> <cascade-dir> <report.md>\n");
+    std::fprintf(stderr, "usage: cascade_validate <work-dir> <cascade-dir> <report.md> [crop-dir]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -251,7 +284,8 @@ int main(int argc, char** argv) {
     ++photos;
     float eyes[4];
     const long acceptedBefore = cost.accepted;
-    const int turn = productTurn(&finder, photo, eyes, &timing, &tree, &cost);
+    const std::string crop = argc > 4 ? std::string(argv[4]) + "/" + stem : std::string();
+    const int turn = productTurn(&finder, photo, eyes, &timing, &tree, &cost, crop);
     if (cost.accepted > acceptedBefore) {
       std::fprintf(stderr, "%s: %ld upright windows pass the face tree\n", stem.c_str(),
                    cost.accepted - acceptedBefore);
