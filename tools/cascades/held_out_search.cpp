@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "facekit/analysis/analysis_square.h"
+#include "tools/cascades/training_plan.h"
 #include "tools/cascades/window_sampler.h"
 
 namespace cascades {
@@ -52,12 +53,12 @@ float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float 
 namespace {
 
 // The face tree's cost on a 512 x 512 square as the finder searches it: the
-// copy shrunk to a short side of 200, its grey values.
+// copy shrunk to the search's short side, its grey values.
 void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost) {
   velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide,
                         reinterpret_cast<int*>(const_cast<uint32_t*>(square))};
   velmora::st_image small{};
-  if (velmora::contractImage_if_ac(&src, &small, float(velmora::kSquareSide) / 200.0f)) return;
+  if (velmora::contractImage_if_ac(&src, &small, float(velmora::kSquareSide) / float(kSearchShortSide))) return;
   std::vector<int> grey(size_t(small.width) * size_t(small.height));
   velmora::getBrightness(&small, grey.data());
   tree->addImage(grey.data(), small.width, small.height, cost);
@@ -93,15 +94,7 @@ bool writeFaceCrop(const velmora::testRecognition& finder, const uint32_t* squar
 
 int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing,
                 FaceTreeCost* tree, SearchCost* cost, const std::string& crop) {
-  // The analysis takes RGB rows from the top.
-  std::vector<unsigned char> rgb(size_t(photo.width) * size_t(photo.height) * 3);
-  for (int r = 0; r < photo.height; ++r) {
-    for (int c = 0; c < photo.width; ++c) {
-      int v[3];
-      velmora::getrgb(photo.pixels[size_t(photo.height - 1 - r) * size_t(photo.width) + size_t(c)], v);
-      for (int k = 0; k < 3; ++k) rgb[(size_t(r) * size_t(photo.width) + size_t(c)) * 3 + size_t(k)] = uint8_t(v[k]);
-    }
-  }
+  const std::vector<unsigned char> rgb = topDownRgb(photo);
   std::vector<unsigned char> copy(rgb.size());
   std::vector<uint32_t> square(size_t(velmora::kSquareSide) * velmora::kSquareSide);
   for (int t = 0; t < velmora::kTurnTries; ++t) {

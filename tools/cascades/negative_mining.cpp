@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "facekit/analysis/analysis_square.h"
 #include "facekit/finder/cascade_eval.h"
 #include "facekit/finder/integral_image.h"
 #include "facekit/finder/machine_param_reader.h"
@@ -39,12 +40,6 @@ WindowJudge::WindowJudge(const velmora::machineParam* parent, const CascadeModel
     }
   }
   startOffset_ = model.parentThr;
-}
-
-WindowJudge::WindowJudge(const velmora::machineParam& parent, const velmora::machineParam& child) {
-  hasParent_ = parent_.copyFrom(parent);
-  hasModel_ = model_.copyFrom(child);
-  startOffset_ = child.parentThr;
 }
 
 void WindowJudge::prepare(float s, int mirror) {
@@ -90,6 +85,21 @@ bool WindowJudge::acceptsFrom(const int* integral, int stride, int x, int y, flo
   return velmora::evalRealStages(&model_.m, &w, start, total) >= 0.0f;
 }
 
+ScanImage scanImageOf(std::vector<int> grey, int width, int height, bool mirror) {
+  if (mirror) {
+    for (int r = 0; r < height; ++r) {
+      std::reverse(grey.begin() + long(r) * width, grey.begin() + long(r + 1) * width);
+    }
+  }
+  ScanImage img;
+  img.width = width;
+  img.height = height;
+  img.integral.assign(grey.size(), 0);
+  velmora::st_image shape{width, height, nullptr};
+  velmora::makeIntegralImage_np(grey.data(), img.integral.data(), &shape);
+  return img;
+}
+
 void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
                    std::vector<ScanImage>* out) {
   Photo copy = photo;
@@ -123,21 +133,42 @@ void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
           }
         }
       }
-      for (int mirror = 0; mirror < 2; ++mirror) {
-        if (mirror) {
-          for (int r = 0; r < shape.height; ++r) {
-            std::reverse(g.begin() + long(r) * shape.width, g.begin() + long(r + 1) * shape.width);
-          }
-        }
-        ScanImage img;
-        img.width = shape.width;
-        img.height = shape.height;
-        img.integral.assign(g.size(), 0);
-        velmora::makeIntegralImage_np(g.data(), img.integral.data(), &shape);
-        out->push_back(std::move(img));
-      }
+      for (int mirror = 0; mirror < 2; ++mirror) out->push_back(scanImageOf(g, shape.width, shape.height, mirror));
     }
     velmora::releaseImagePixels(&small);
+  }
+}
+
+void addAnalysisScanImages(const Photo& photo, int jittered, std::mt19937* rng, std::vector<ScanImage>* out) {
+  const std::vector<unsigned char> rgb = topDownRgb(photo);
+  std::vector<unsigned char> turned(rgb.size());
+  std::vector<unsigned char> part;
+  std::vector<uint32_t> square(size_t(velmora::kSquareSide) * velmora::kSquareSide);
+  std::uniform_real_distribution<float> share(0.8f, 1.0f);
+  std::uniform_real_distribution<float> place(0.0f, 1.0f);
+  for (int t = 0; t < velmora::kTurnTries; ++t) {
+    int w = 0;
+    int h = 0;
+    velmora::turnPhoto(rgb.data(), photo.width, photo.height, t, turned.data(), &w, &h);
+    for (int k = 0; k <= jittered; ++k) {
+      // The first square is the analysis's own; the others of a random part.
+      const int pw = k == 0 ? w : std::max(1, int(float(w) * share(*rng)));
+      const int ph = k == 0 ? h : std::max(1, int(float(h) * share(*rng)));
+      const int x0 = int(place(*rng) * float(w - pw));
+      const int y0 = int(place(*rng) * float(h - ph));
+      part.resize(size_t(pw) * size_t(ph) * 3);
+      for (int r = 0; r < ph; ++r) {
+        std::copy_n(turned.begin() + (long(y0 + r) * w + x0) * 3, long(pw) * 3, part.begin() + long(r) * pw * 3);
+      }
+      velmora::resampleAnalysisSquare(part.data(), pw, ph, square.data());
+      velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide, reinterpret_cast<int*>(square.data())};
+      velmora::st_image small{};
+      if (velmora::contractImage_if_ac(&src, &small, float(velmora::kSquareSide) / float(kSearchShortSide))) continue;
+      std::vector<int> grey(size_t(small.width) * size_t(small.height));
+      velmora::getBrightness(&small, grey.data());
+      for (int mirror = 0; mirror < 2; ++mirror) out->push_back(scanImageOf(grey, small.width, small.height, mirror));
+      velmora::releaseImagePixels(&small);
+    }
   }
 }
 
@@ -343,64 +374,6 @@ void WindowPool::sample(long wanted, uint32_t seed, SampleSet* out) const {
     grid_->sums(img.integral.data(), img.width, w.x, w.y, s, sums.data());
     out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), w.total);
   }
-}
-
-std::vector<FalseFace> findFalseFaces(const std::vector<const Pyramid*>& photos,
-                                      const velmora::machineParam& parent,
-                                      const velmora::machineParam& child, const UnitGrid& grid,
-                                      int patchSide, long wanted, long budget, uint32_t seed,
-                                      long* looked) {
-  std::vector<FalseFace> found;
-  std::atomic<long> windows{0};
-  std::mutex lock;
-  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
-  const float span = 0.5f * kEyeSpan;
-  parallelFor(budget, [&](long a, int t) {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      if (long(found.size()) >= wanted) return;
-    }
-    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, child);
-    WindowJudge& judge = *judges[size_t(t)];
-    std::mt19937 rng(seed * 7919u + uint32_t(a));
-    const int which = int(rng() % photos.size());
-    const Photo& photo = photos[size_t(which)]->levels[0];
-    WindowFrame f;
-    f.centreX = std::uniform_real_distribution<float>(0.0f, float(photo.width - 1))(rng);
-    f.centreY = std::uniform_real_distribution<float>(0.0f, float(photo.height - 1))(rng);
-    f.scale = float(std::min(photo.width, photo.height)) / float(patchSide) *
-              std::uniform_real_distribution<float>(0.1f, 1.0f)(rng);
-    f.angle = std::uniform_real_distribution<float>(-kPi, kPi)(rng);
-    Jitter j;
-    j.gain = std::uniform_real_distribution<float>(0.7f, 1.3f)(rng);
-    j.offset = std::uniform_real_distribution<float>(-30.0f, 30.0f)(rng);
-    WindowPatch patch;
-    renderWindow(*photos[size_t(which)], f, patchSide, j, &patch);
-    long n = 0;
-    for (int size : scanSizes(patchSide + 3, grid.winW())) {
-      const float s = float(size) / float(grid.winW());
-      const int step = std::max(1, velmora::cal4s5n(0.5f * s));
-      judge.prepare(s, 0);
-      for (int y = 1; y + size + 1 < patch.stride; y += step) {
-        for (int x = 1; x + size + 1 < patch.stride; x += step) {
-          ++n;
-          float total = 0.0f;
-          if (!judge.accepts(patch.integral.data(), patch.stride, x, y, s, &total)) continue;
-          FalseFace face;
-          face.photo = which;
-          const float ex = float(x) + 0.5f * float(size);
-          const float ey = float(y) + kEyeRow * float(size);
-          framePoint(f, patchSide, ex + span * float(size), ey, &face.eyes.rightX, &face.eyes.rightY);
-          framePoint(f, patchSide, ex - span * float(size), ey, &face.eyes.leftX, &face.eyes.leftY);
-          std::lock_guard<std::mutex> hold(lock);
-          if (long(found.size()) < wanted) found.push_back(face);
-        }
-      }
-    }
-    windows += n;
-  });
-  *looked = windows.load();
-  return found;
 }
 
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,

@@ -31,8 +31,6 @@ struct OwnedCascade {
 class WindowJudge {
  public:
   WindowJudge(const velmora::machineParam* parent, const CascadeModel& model);
-  // A finished tree: the parent and one trained child record.
-  WindowJudge(const velmora::machineParam& parent, const velmora::machineParam& child);
   // requires: the window of scale s at (x, y) (>= 1) with its squares lies
   //           inside the integral image.
   // start (when given) := the total the model started from (the parent's part).
@@ -59,6 +57,10 @@ struct ScanImage {
   std::vector<int> integral;
 };
 
+// requires: grey holds width x height grey values.
+// ensures:  the scan image of them, columns reversed first when mirror.
+ScanImage scanImageOf(std::vector<int> grey, int width, int height, bool mirror);
+
 // The scan images of a face-free photo: shrunk so its short side is each of
 // the given sizes (the finder's contractImage_if_ac), upright and upside
 // down, each mirrored and each transposed.
@@ -71,24 +73,14 @@ void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
 void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter& jitter,
                         std::vector<ScanImage>* out);
 
-// A window the finished face tree accepts on a face-free photo, by the eye
-// positions the window implies (memory coordinates of photos[photo]): where
-// the product's eye search looks in a false face.
-struct FalseFace {
-  int photo = 0;
-  FaceLabel eyes{};
-};
-
-// Renders patches of patchSide pixels at random places, scales and angles
-// of the photos, scans each with the tree (window sizes from the root
-// window up by 1.2, the search's step) and collects the accepted windows,
-// until wanted are found or budget patches were scanned. looked := the
-// windows looked at.
-std::vector<FalseFace> findFalseFaces(const std::vector<const Pyramid*>& photos,
-                                      const velmora::machineParam& parent,
-                                      const velmora::machineParam& child, const UnitGrid& grid,
-                                      int patchSide, long wanted, long budget, uint32_t seed,
-                                      long* looked);
+// The scan images of a face-free photo as the product's search sees them:
+// each of the analysis's four turns made into its square
+// (resampleAnalysisSquare) and shrunk as the finder shrinks it, each also
+// mirrored; and per turn `jittered` more, the turned photo first cut to a
+// random part (0.8 to 1 of each side), so the square is resampled at other
+// scales and phases. Windows that pass the children only at the exact
+// pixels of one resampling are not the ones a new photo shows.
+void addAnalysisScanImages(const Photo& photo, int jittered, std::mt19937* rng, std::vector<ScanImage>* out);
 
 // Scans the images with window sizes from winW up by factors of 1.2, with
 // the search's step, and adds up to wanted accepted windows to out.

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <string>
 
-#include "facekit/finder/machine_param_reader.h"
 #include "facekit/finder/machine_param_writer.h"
 #include "facekit/finder/pixdif_feature.h"
 #include "tools/cascades/negative_mining.h"
@@ -148,35 +147,6 @@ void eyeWindow(const FaceRef& face, int side, float dx, float dy, std::mt19937* 
   renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, P, ex, ey, 0.0f), P, j, patch);
 }
 
-// The eye search area about one eye of a face (side 0: the eye at the
-// larger x; side 1, mirrored: the other), scanned at four eye sizes. With
-// offEyeOnly the windows whose key point is within 0.15 eye distances of
-// the eye are left out (the face's own eye); otherwise the area is
-// accepted whole, as for a false face.
-void eyeArea(const Pyramid& pyr, const FaceLabel& eyes, bool offEyeOnly, std::mt19937* r, AreaScan* area) {
-  const int side = int((*r)() & 1);
-  const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
-  const int Q = int(2.8f * ed);
-  const float k = eyeDistance(eyes) / ed;
-  const float roll = faceRoll(eyes) + uniform(r, -kEyeRollRange, kEyeRollRange) * kPi / 180.0f;
-  Jitter j = plainLight(r);
-  j.mirror = side == 1;
-  const float eyeX = side == 0 ? eyes.rightX : eyes.leftX;
-  const float eyeY = side == 0 ? eyes.rightY : eyes.leftY;
-  renderWindow(pyr, pointFrame(eyeX, eyeY, roll, k, Q, 0.5f * float(Q), 0.5f * float(Q), 0.0f), Q, j,
-               &area->patch);
-  area->sizes.clear();
-  for (int i = 0; i < 4; ++i) area->sizes.push_back(int(ed * uniform(r, 0.45f, 1.1f)));
-  const float centre = 1.0f + 0.5f * float(Q);
-  const float exclude = offEyeOnly ? 0.15f : 0.0f;
-  area->allowed = [centre, ed, exclude](int x, int y, int size) {
-    const float key = (float(kEyeKey) + 0.5f) * float(size) / float(kEyeWin);
-    const float dx = (float(x) + key - centre) / ed;
-    const float dy = (float(y) + key - centre) / ed;
-    return dx * dx + dy * dy >= exclude * exclude && std::fabs(dx) <= 0.5f && std::fabs(dy) <= 0.75f;
-  };
-}
-
 // Positives of a face cascade: perFace windows of every face at each of
 // the angles, rolled up to rollRange degrees either way, kept when the
 // parent (if any) accepts them.
@@ -231,8 +201,10 @@ SampleSet eyePositives(const std::vector<FaceRef>& faces, int perFace, const Uni
   return out;
 }
 
-// Turned copies of each face-free photo among the face cascades' scan images.
+// Turned copies of each face-free photo among the face cascades' scan
+// images, and resampled analysis squares per turn beside the exact one.
 constexpr int kTurnedScans = 4;
+constexpr int kJitteredSquares = 1;
 
 // Windows a mining pool may hold (12 bytes each).
 constexpr long kPoolWindows = 60000000;
@@ -284,39 +256,6 @@ bool writeModel(const CascadeModel& model, const std::string& path) {
   return ok;
 }
 
-// False faces the eye cascade learns to reject, and the most patches of
-// face-free photos scanned for them.
-constexpr long kFalseFaces = 4000;
-constexpr long kFalseFacePatches = 400000;
-
-// The false faces of the face tree written to outDir (parent and upright
-// child) on the training face-free photos, rendered at any angle; none
-// when the files are missing.
-std::vector<FalseFace> trainingFalseFaces(const std::string& outDir,
-                                          const std::vector<std::unique_ptr<Pyramid>>& photos,
-                                          const UnitGrid& grid, long wanted) {
-  velmora::machineParam parent{}, child{};
-  const std::string parentPath = outDir + "/pbface020machineparam";
-  const std::string childPath = outDir + "/pbface0machineparam";
-  if (velmora::readMachineParamInherit(&parent, parentPath.c_str(), nullptr) != velmora::kReadOk) {
-    std::fprintf(stderr, "no face tree in %s: the eyes train without false faces\n", outDir.c_str());
-    return {};
-  }
-  std::vector<FalseFace> found;
-  if (velmora::readMachineParamInherit(&child, childPath.c_str(), &parent) == velmora::kReadOk) {
-    std::vector<const Pyramid*> views;
-    for (const auto& p : photos) views.push_back(p.get());
-    const auto t0 = std::chrono::steady_clock::now();
-    long looked = 0;
-    found = findFalseFaces(views, parent, child, grid, 120, wanted, kFalseFacePatches, 20261227u, &looked);
-    std::fprintf(stderr, "false faces for the eyes: %zu in %ld windows, %.0f s\n", found.size(), looked,
-                 secondsSince(t0));
-    velmora::deleteCascadeMachineParamInherit(&child);
-  }
-  velmora::deleteCascadeMachineParamInherit(&parent);
-  return found;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,6 +298,10 @@ int main(int argc, char** argv) {
     } else {
       addScanImages(photo, {160, 200, 260, 340, 440, 560}, &scans);
     }
+    // As the analysis hands them to the finder, and at other scales and
+    // phases of its resampling.
+    std::mt19937 partRng(20261228u + uint32_t(nofaces - 1));
+    addAnalysisScanImages(photo, kJitteredSquares, &partRng, &scans);
     // And turned between the quarter turns, with other light: photos come
     // rolled, and the children must not learn the few views above by heart.
     std::mt19937 turnRng(20261226u + uint32_t(nofaces - 1));
@@ -466,8 +409,6 @@ int main(int argc, char** argv) {
   // same cascade as a full run.
   std::mt19937 eyeRng(20261226u);
   const UnitGrid eyeGrid(kEyeWin, kEyeWin);
-  const std::vector<FalseFace> falseFaces =
-      trainingFalseFaces(outDir, noFacePyramids, faceGrid, quick ? 200 : kFalseFaces);
   CascadeModel eye;
   eye.winW = eye.winH = kEyeWin;
   eye.keyX = eye.keyY = kEyeKey;
@@ -476,18 +417,12 @@ int main(int argc, char** argv) {
     // Negatives: windows of the eye search area, scanned as the search does,
     // whose key point is off the eye by 0.15 to 0.75 eye distances (brows,
     // lids, the nose, hair).
-    // One in three areas is the eye area of a false face: a window the
-    // finished face tree passes on a training face-free photo, which must
-    // not find two eyes. One in three comes from face-free photos at any
-    // place and scale.
+    // Two in three areas come from face-free photos at any place and
+    // scale, so that the eyes also reject what a false face crop shows:
+    // a face window the face cascades pass on a face-free photo must not
+    // find two eyes.
     const AreaGenerator offEye = [&](std::mt19937* r, AreaScan* area) {
-      const uint32_t kind = (*r)() % 3;
-      if (kind == 1 && !falseFaces.empty()) {
-        const FalseFace& f = falseFaces[(*r)() % falseFaces.size()];
-        eyeArea(*noFacePyramids[size_t(f.photo)], f.eyes, false, r, area);
-        return;
-      }
-      if (kind != 0) {
+      if ((*r)() % 3 != 0) {
         const Pyramid& pyr = *noFacePyramids[(*r)() % noFacePyramids.size()];
         const Photo& photo = pyr.levels[0];
         const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
@@ -507,7 +442,26 @@ int main(int argc, char** argv) {
         return;
       }
       const FaceRef& face = faces[(*r)() % faces.size()];
-      eyeArea(*face.pyr, face.label, true, r, area);
+      const int side = int((*r)() & 1);
+      const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
+      const int Q = int(2.8f * ed);
+      const float k = eyeDistance(face.label) / ed;
+      const float roll = faceRoll(face.label) + uniform(r, -kEyeRollRange, kEyeRollRange) * kPi / 180.0f;
+      Jitter j = plainLight(r);
+      j.mirror = side == 1;
+      const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
+      const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
+      renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, Q, 0.5f * float(Q), 0.5f * float(Q), 0.0f),
+                   Q, j, &area->patch);
+      area->sizes.clear();
+      for (int i = 0; i < 4; ++i) area->sizes.push_back(int(ed * uniform(r, 0.45f, 1.1f)));
+      const float centre = 1.0f + 0.5f * float(Q);
+      area->allowed = [centre, ed](int x, int y, int size) {
+        const float key = (float(kEyeKey) + 0.5f) * float(size) / float(kEyeWin);
+        const float dx = (float(x) + key - centre) / ed;
+        const float dy = (float(y) + key - centre) / ed;
+        return dx * dx + dy * dy >= 0.15f * 0.15f && std::fabs(dx) <= 0.5f && std::fabs(dy) <= 0.75f;
+      };
     };
     const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives, negatives / 20}
                                 : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200,

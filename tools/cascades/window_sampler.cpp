@@ -151,14 +151,6 @@ float faceRoll(const FaceLabel& face) {
   return std::atan2(face.rightY - face.leftY, face.rightX - face.leftX);
 }
 
-void framePoint(const WindowFrame& frame, int P, float u, float v, float* x, float* y) {
-  const float half = 1.0f + 0.5f * float(P);
-  const float c = std::cos(frame.angle) * frame.scale;
-  const float s = std::sin(frame.angle) * frame.scale;
-  *x = frame.centreX + c * (u - half) - s * (v - half);
-  *y = frame.centreY + s * (u - half) + c * (v - half);
-}
-
 WindowFrame pointFrame(float sx, float sy, float roll, float k, int P, float ex, float ey,
                        float extraAngle) {
   // Offset of the point from the window centre before the extra turn; the

@@ -90,12 +90,6 @@ struct Jitter {
 void renderWindow(const Pyramid& pyr, const WindowFrame& frame, int P, const Jitter& jitter,
                   WindowPatch* out);
 
-// The source point (memory coordinates) that point (u, v) of a rendered
-// patch maps to: u, v in patch pixels from the patch's first pixel corner,
-// so the window's first corner is at (1, 1); the inverse of renderWindow
-// without its mirror.
-void framePoint(const WindowFrame& frame, int P, float u, float v, float* x, float* y);
-
 // The frame that puts source point (sx, sy) at window point (ex, ey) (from
 // the window's first pixel corner) of a window of P pixels, with the source
 // axes turned by roll, k source pixels per window pixel, and the window's
