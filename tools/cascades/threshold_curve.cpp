@@ -2,7 +2,8 @@
 // as the last stage threshold of the face children (both files) or of the
 // eye cascade is raised, on the training split and on the held-out split.
 //
-// Usage: cascade_curve <work-dir> <cascade-dir> <report.md>
+// Usage: cascade_curve <work-dir> <cascade-dir> <report.md> [children|eye <shift>]...
+// (without points: the children and the eyes each raised by 0.5, 1, 2, 4)
 // Each point writes the shifted copies of the four files to
 // <work-dir>/curve/<n>/ and runs the finder as the validation does: found
 // faces in the square cut about each face (unchanged), false faces on the
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -103,7 +105,7 @@ Counts countSide(velmora::testRecognition* finder, const Side& side) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: cascade_curve <work-dir> <cascade-dir> <report.md>\n");
+    std::fprintf(stderr, "usage: cascade_curve <work-dir> <cascade-dir> <report.md> [children|eye <shift>]...\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -120,8 +122,21 @@ int main(int argc, char** argv) {
     sides[split.heldNoFace(stem) ? 1 : 0].noFaces.push_back(std::move(photo));
   }
   std::vector<Point> points = {{false, 0.0f}};
-  for (float s : {0.5f, 1.0f, 2.0f, 4.0f}) points.push_back({false, s});
-  for (float s : {0.5f, 1.0f, 2.0f, 4.0f}) points.push_back({true, s});
+  for (int a = 4; a + 1 < argc; a += 2) {
+    const std::string which = argv[a];
+    char* end = nullptr;
+    const float shift = std::strtof(argv[a + 1], &end);
+    if ((which != "children" && which != "eye") || end == argv[a + 1] || *end != '\0') {
+      std::fprintf(stderr, "cascade_curve: a point is children or eye and a number, not %s %s\n", argv[a],
+                   argv[a + 1]);
+      return 2;
+    }
+    points.push_back({which == "eye", shift});
+  }
+  if (points.size() == 1) {
+    for (float s : {0.5f, 1.0f, 2.0f, 4.0f}) points.push_back({false, s});
+    for (float s : {0.5f, 1.0f, 2.0f, 4.0f}) points.push_back({true, s});
+  }
 
   mkdir((work + "/curve").c_str(), 0755);
   std::vector<Counts> counts(points.size() * 2);

@@ -206,6 +206,13 @@ SampleSet eyePositives(const std::vector<FaceRef>& faces, int perFace, const Uni
 constexpr int kTurnedScans = 4;
 constexpr int kJitteredSquares = 1;
 
+// Added to the last stage threshold of both face children once they are
+// trained, which most of the remaining false windows fail (cascade_curve
+// shows the trade-off). It is the raise at which, on the training side,
+// faces missed plus face-free photos with a false face, counted alike, were
+// fewest (29 at 10, against 90 with no raise, 32 at 8 and 9, 35 at 11).
+constexpr float kChildLastStageRaise = 10.0f;
+
 // Windows a mining pool may hold (12 bytes each).
 constexpr long kPoolWindows = 60000000;
 
@@ -382,6 +389,10 @@ int main(int argc, char** argv) {
         return (*pool)->size();
       };
     };
+    // The full children only: a quick set's few stages would pass nothing.
+    auto raiseLastStage = [quick](CascadeModel* child) {
+      if (!quick && !child->stageThr.empty()) child->stageThr.back() += kChildLastStageRaise;
+    };
     CascadeModel child0 = faceModel();
     {
       SampleSet pos = facePositives(faces, {0.0f}, {kUprightRollRange}, perFace, &parentRecord, faceGrid, 2);
@@ -389,6 +400,7 @@ int main(int argc, char** argv) {
       double rate = 1.0;
       trainCascade("child 0", &child0, &pos, childPlan, poolMiner(&pool, &rate), &rng);
     }
+    raiseLastStage(&child0);
     ok = ok && writeModel(child0, outDir + "/pbface0machineparam");
     CascadeModel child20 = faceModel();
     {
@@ -397,6 +409,7 @@ int main(int argc, char** argv) {
       double rate = 1.0;
       trainCascade("child 20", &child20, &pos, childPlan, poolMiner(&pool, &rate), &rng);
     }
+    raiseLastStage(&child20);
     ok = ok && writeModel(child20, outDir + "/pbface20machineparam");
     velmora::deleteCascadeMachineParamInherit(&parentRecord);
   }
