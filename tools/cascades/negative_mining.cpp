@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
+#include "facekit/analysis/analysis_square.h"
 #include "facekit/finder/cascade_eval.h"
 #include "facekit/finder/integral_image.h"
 #include "facekit/finder/machine_param_reader.h"
 #include "facekit/finder/machine_param_writer.h"
 #include "facekit/finder/pixdif_feature.h"
 #include "tools/cascades/parallel_for.h"
+#include "tools/cascades/training_plan.h"
 
 namespace cascades {
 
@@ -82,6 +85,21 @@ bool WindowJudge::acceptsFrom(const int* integral, int stride, int x, int y, flo
   return velmora::evalRealStages(&model_.m, &w, start, total) >= 0.0f;
 }
 
+ScanImage scanImageOf(std::vector<int> grey, int width, int height, bool mirror) {
+  if (mirror) {
+    for (int r = 0; r < height; ++r) {
+      std::reverse(grey.begin() + long(r) * width, grey.begin() + long(r + 1) * width);
+    }
+  }
+  ScanImage img;
+  img.width = width;
+  img.height = height;
+  img.integral.assign(grey.size(), 0);
+  velmora::st_image shape{width, height, nullptr};
+  velmora::makeIntegralImage_np(grey.data(), img.integral.data(), &shape);
+  return img;
+}
+
 void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
                    std::vector<ScanImage>* out) {
   Photo copy = photo;
@@ -115,22 +133,60 @@ void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
           }
         }
       }
-      for (int mirror = 0; mirror < 2; ++mirror) {
-        if (mirror) {
-          for (int r = 0; r < shape.height; ++r) {
-            std::reverse(g.begin() + long(r) * shape.width, g.begin() + long(r + 1) * shape.width);
-          }
-        }
-        ScanImage img;
-        img.width = shape.width;
-        img.height = shape.height;
-        img.integral.assign(g.size(), 0);
-        velmora::makeIntegralImage_np(g.data(), img.integral.data(), &shape);
-        out->push_back(std::move(img));
-      }
+      for (int mirror = 0; mirror < 2; ++mirror) out->push_back(scanImageOf(g, shape.width, shape.height, mirror));
     }
     velmora::releaseImagePixels(&small);
   }
+}
+
+void addAnalysisScanImages(const Photo& photo, int jittered, std::mt19937* rng, std::vector<ScanImage>* out) {
+  const std::vector<unsigned char> rgb = topDownRgb(photo);
+  std::vector<unsigned char> turned(rgb.size());
+  std::vector<unsigned char> part;
+  std::vector<uint32_t> square(size_t(velmora::kSquareSide) * velmora::kSquareSide);
+  std::uniform_real_distribution<float> share(0.8f, 1.0f);
+  std::uniform_real_distribution<float> place(0.0f, 1.0f);
+  for (int t = 0; t < velmora::kTurnTries; ++t) {
+    int w = 0;
+    int h = 0;
+    velmora::turnPhoto(rgb.data(), photo.width, photo.height, t, turned.data(), &w, &h);
+    for (int k = 0; k <= jittered; ++k) {
+      // The first square is the analysis's own; the others of a random part.
+      const int pw = k == 0 ? w : std::max(1, int(float(w) * share(*rng)));
+      const int ph = k == 0 ? h : std::max(1, int(float(h) * share(*rng)));
+      const int x0 = int(place(*rng) * float(w - pw));
+      const int y0 = int(place(*rng) * float(h - ph));
+      part.resize(size_t(pw) * size_t(ph) * 3);
+      for (int r = 0; r < ph; ++r) {
+        std::copy_n(turned.begin() + (long(y0 + r) * w + x0) * 3, long(pw) * 3, part.begin() + long(r) * pw * 3);
+      }
+      velmora::resampleAnalysisSquare(part.data(), pw, ph, square.data());
+      velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide, reinterpret_cast<int*>(square.data())};
+      velmora::st_image small{};
+      if (velmora::contractImage_if_ac(&src, &small, float(velmora::kSquareSide) / float(kSearchShortSide))) continue;
+      std::vector<int> grey(size_t(small.width) * size_t(small.height));
+      velmora::getBrightness(&small, grey.data());
+      for (int mirror = 0; mirror < 2; ++mirror) out->push_back(scanImageOf(grey, small.width, small.height, mirror));
+      velmora::releaseImagePixels(&small);
+    }
+  }
+}
+
+void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter& jitter,
+                        std::vector<ScanImage>* out) {
+  const Photo& photo = pyr.levels[0];
+  const float reach = std::fabs(std::cos(angle)) + std::fabs(std::sin(angle));
+  WindowFrame f;
+  f.centreX = 0.5f * float(photo.width - 1);
+  f.centreY = 0.5f * float(photo.height - 1);
+  f.scale = float(std::min(photo.width, photo.height)) / (float(side + 3) * reach);
+  f.angle = angle;
+  WindowPatch patch;
+  renderWindow(pyr, f, side, jitter, &patch);
+  ScanImage img;
+  img.width = img.height = patch.stride;
+  img.integral = std::move(patch.integral);
+  out->push_back(std::move(img));
 }
 
 namespace {

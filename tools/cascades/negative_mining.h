@@ -57,11 +57,30 @@ struct ScanImage {
   std::vector<int> integral;
 };
 
+// requires: grey holds width x height grey values.
+// ensures:  the scan image of them, columns reversed first when mirror.
+ScanImage scanImageOf(std::vector<int> grey, int width, int height, bool mirror);
+
 // The scan images of a face-free photo: shrunk so its short side is each of
 // the given sizes (the finder's contractImage_if_ac), upright and upside
 // down, each mirrored and each transposed.
 void addScanImages(const Photo& photo, const std::vector<int>& shortSides,
                    std::vector<ScanImage>* out);
+
+// A scan image of a face-free photo turned by angle (radians) about its
+// centre: the largest square of the photo at that angle, resampled to side
+// pixels (from the photo's halvings) with the jitter's light and mirror.
+void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter& jitter,
+                        std::vector<ScanImage>* out);
+
+// The scan images of a face-free photo as the product's search sees them:
+// each of the analysis's four turns made into its square
+// (resampleAnalysisSquare) and shrunk as the finder shrinks it, each also
+// mirrored; and per turn `jittered` more, the turned photo first cut to a
+// random part (0.8 to 1 of each side), so the square is resampled at other
+// scales and phases. Windows that pass the children only at the exact
+// pixels of one resampling are not the ones a new photo shows.
+void addAnalysisScanImages(const Photo& photo, int jittered, std::mt19937* rng, std::vector<ScanImage>* out);
 
 // Scans the images with window sizes from winW up by factors of 1.2, with
 // the search's step, and adds up to wanted accepted windows to out.

@@ -9,7 +9,7 @@
 
 namespace cascades {
 
-constexpr int kTrainThreads = 3;
+constexpr int kTrainThreads = 5;
 
 // Runs body(i, thread) for i in 0 .. n - 1 on at most maxThreads threads,
 // handing out indices in chunks.

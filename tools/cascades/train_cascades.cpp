@@ -201,6 +201,18 @@ SampleSet eyePositives(const std::vector<FaceRef>& faces, int perFace, const Uni
   return out;
 }
 
+// Turned copies of each face-free photo among the face cascades' scan
+// images, and resampled analysis squares per turn beside the exact one.
+constexpr int kTurnedScans = 4;
+constexpr int kJitteredSquares = 1;
+
+// Added to the last stage threshold of both face children once they are
+// trained, which most of the remaining false windows fail (cascade_curve
+// shows the trade-off). It is the raise at which, on the training side,
+// faces missed plus face-free photos with a false face, counted alike, were
+// fewest (29 at 10, against 90 with no raise, 32 at 8 and 9, 35 at 11).
+constexpr float kChildLastStageRaise = 10.0f;
+
 // Windows a mining pool may hold (12 bytes each).
 constexpr long kPoolWindows = 60000000;
 
@@ -283,14 +295,29 @@ int main(int argc, char** argv) {
     if (split.heldNoFace(stem)) continue;
     Photo photo;
     if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
-    // The extra manifests' many pictures at one size, the others at six.
+    noFacePyramids.push_back(std::make_unique<Pyramid>(photo));
+    ++nofaces;
+    // The face cascades' scan images (the eyes alone need none): the extra
+    // manifests' many pictures at one size, the others at six.
+    if (eyesOnly) continue;
     if (stem.rfind("x_", 0) == 0) {
       addScanImages(photo, {200}, &scans);
     } else {
       addScanImages(photo, {160, 200, 260, 340, 440, 560}, &scans);
     }
-    noFacePyramids.push_back(std::make_unique<Pyramid>(photo));
-    ++nofaces;
+    // As the analysis hands them to the finder, and at other scales and
+    // phases of its resampling.
+    std::mt19937 partRng(20261228u + uint32_t(nofaces - 1));
+    addAnalysisScanImages(photo, kJitteredSquares, &partRng, &scans);
+    // And turned between the quarter turns, with other light: photos come
+    // rolled, and the children must not learn the few views above by heart.
+    std::mt19937 turnRng(20261226u + uint32_t(nofaces - 1));
+    for (int t = 0; t < kTurnedScans; ++t) {
+      const float angle = (uniform(&turnRng, 10.0f, 80.0f) + 90.0f * float(turnRng() % 4)) * kPi / 180.0f;
+      Jitter j = plainLight(&turnRng);
+      j.mirror = turnRng() & 1;
+      addTurnedScanImage(*noFacePyramids.back(), stem.rfind("x_", 0) == 0 ? 200 : 340, angle, j, &scans);
+    }
   }
   std::fprintf(stderr, "training on %zu faces, %d face-free photos (%zu scan images)\n",
                faces.size(), nofaces, scans.size());
@@ -362,6 +389,10 @@ int main(int argc, char** argv) {
         return (*pool)->size();
       };
     };
+    // The full children only: a quick set's few stages would pass nothing.
+    auto raiseLastStage = [quick](CascadeModel* child) {
+      if (!quick && !child->stageThr.empty()) child->stageThr.back() += kChildLastStageRaise;
+    };
     CascadeModel child0 = faceModel();
     {
       SampleSet pos = facePositives(faces, {0.0f}, {kUprightRollRange}, perFace, &parentRecord, faceGrid, 2);
@@ -369,6 +400,7 @@ int main(int argc, char** argv) {
       double rate = 1.0;
       trainCascade("child 0", &child0, &pos, childPlan, poolMiner(&pool, &rate), &rng);
     }
+    raiseLastStage(&child0);
     ok = ok && writeModel(child0, outDir + "/pbface0machineparam");
     CascadeModel child20 = faceModel();
     {
@@ -377,6 +409,7 @@ int main(int argc, char** argv) {
       double rate = 1.0;
       trainCascade("child 20", &child20, &pos, childPlan, poolMiner(&pool, &rate), &rng);
     }
+    raiseLastStage(&child20);
     ok = ok && writeModel(child20, outDir + "/pbface20machineparam");
     velmora::deleteCascadeMachineParamInherit(&parentRecord);
   }

@@ -39,6 +39,20 @@ bool readPpm(const std::string& path, Photo* out) {
   return true;
 }
 
+std::vector<unsigned char> topDownRgb(const Photo& photo) {
+  std::vector<unsigned char> rgb(size_t(photo.width) * size_t(photo.height) * 3);
+  for (int r = 0; r < photo.height; ++r) {
+    for (int c = 0; c < photo.width; ++c) {
+      int v[3];
+      velmora::getrgb(photo.pixels[size_t(photo.height - 1 - r) * size_t(photo.width) + size_t(c)], v);
+      for (int k = 0; k < 3; ++k) {
+        rgb[(size_t(r) * size_t(photo.width) + size_t(c)) * 3 + size_t(k)] = static_cast<unsigned char>(v[k]);
+      }
+    }
+  }
+  return rgb;
+}
+
 std::vector<LabelledPhoto> readLabelledPhotos(const std::string& labels, const std::string& dir) {
   std::ifstream in(labels);
   std::map<std::string, std::vector<FaceLabel>> byStem;

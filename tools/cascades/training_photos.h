@@ -35,6 +35,9 @@ struct LabelledPhoto {
 // malformed file or a size over 8192 x 8192.
 bool readPpm(const std::string& path, Photo* out);
 
+// The photo as RGB24 rows from the top (what the analysis takes).
+std::vector<unsigned char> topDownRgb(const Photo& photo);
+
 // Reads the labeller's table ("stem<TAB>rx ry lx ly mx my", rows from the
 // top) and the PPM copies beside it, converting the labels to memory
 // coordinates. Photos whose copy is missing are reported and skipped.

@@ -22,5 +22,8 @@ constexpr int kEyeKey = 8;
 // pixels wide (the crop's short side of 288 is 2.2 face widths).
 constexpr float kCropEyeDistance = 288.0f / 2.2f * kEyeSpan;
 constexpr float kPi = 3.14159265f;
+// The finder shrinks the analysis square to this short side before it
+// searches faces.
+constexpr int kSearchShortSide = 200;
 
 }  // namespace cascades

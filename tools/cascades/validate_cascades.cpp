@@ -1,7 +1,9 @@
 // Validation of the four cascades through the finder's own recognition, on
 // the faces and face-free photos that split.txt holds out from training.
 //
-// Usage: cascade_validate <work-dir> <cascade-dir> <report.md>
+// Usage: cascade_validate <work-dir> <cascade-dir> <report.md> [crop-dir]
+// (crop-dir: each false face is written there as a PPM of its face box
+// and half a box around it, from the turn's analysis square)
 // Three views:
 // - The product's: every held-out photo goes through the analysis's own
 //   turns and square (facekit/analysis/analysis_square.h), tried in the
@@ -26,6 +28,7 @@
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/cascade_cost.h"
 #include "tools/cascades/face_square.h"
+#include "tools/cascades/held_out_search.h"
 #include "tools/cascades/photo_variants.h"
 #include "tools/cascades/training_photos.h"
 #include "tools/cascades/training_split.h"
@@ -36,111 +39,6 @@ using namespace cascades;
 namespace {
 
 constexpr uint32_t kNoiseSeed = 1901;
-
-struct Timing {
-  double total = 0.0;
-  double worst = 0.0;
-  int runs = 0;
-  void add(double ms) {
-    total += ms;
-    worst = std::max(worst, ms);
-    ++runs;
-  }
-};
-
-// Runs the finder on a 512 x 512 square; true with the first face's eyes.
-bool findEyes(velmora::testRecognition* finder, int* square, float* eyes, Timing* timing) {
-  velmora::st_image img{kCutSide, kCutSide, square};
-  const auto t0 = std::chrono::steady_clock::now();
-  finder->recognize(&img);
-  timing->add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  return finder->getFaceNum(0) > 0 && finder->getEyePosi(eyes, 0, 0) == 0;
-}
-
-// The photo with every labelled face but the one given covered by a grey
-// square of three eye distances about its eyes' midpoint.
-Photo withOthersCovered(const LabelledPhoto& p, const FaceLabel* keep) {
-  Photo photo = p.photo;
-  const int grey[3] = {128, 128, 128};
-  for (const FaceLabel& l : p.faces) {
-    if (&l == keep) continue;
-    const float r = 1.5f * eyeDistance(l);
-    const float cx = 0.5f * (l.rightX + l.leftX);
-    const float cy = 0.5f * (l.rightY + l.leftY) - 0.3f * r;
-    for (int y = std::max(0, int(cy - r)); y < std::min(photo.height, int(cy + r)); ++y) {
-      for (int x = std::max(0, int(cx - r)); x < std::min(photo.width, int(cx + r)); ++x) {
-        photo.pixels[size_t(y) * size_t(photo.width) + size_t(x)] = velmora::setrgb(grey);
-      }
-    }
-  }
-  return photo;
-}
-
-// The larger of the two eye errors, in eye distances, of found eyes against
-// labelled ones given in the same square's coordinates.
-float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float ed, float* e1, float* e2) {
-  *e1 = std::hypot(eyes[0] - rx, eyes[1] - ry) / ed;
-  *e2 = std::hypot(eyes[2] - lx, eyes[3] - ly) / ed;
-  return std::max(*e1, *e2);
-}
-
-// The face tree's cost on a 512 x 512 square as the finder searches it: the
-// copy shrunk to a short side of 200, its grey values.
-void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost) {
-  velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide,
-                        reinterpret_cast<int*>(const_cast<uint32_t*>(square))};
-  velmora::st_image small{};
-  if (velmora::contractImage_if_ac(&src, &small, float(velmora::kSquareSide) / 200.0f)) return;
-  std::vector<int> grey(size_t(small.width) * size_t(small.height));
-  velmora::getBrightness(&small, grey.data());
-  tree->addImage(grey.data(), small.width, small.height, cost);
-  velmora::releaseImagePixels(&small);
-}
-
-// What the analysis does with a photo: the first turn whose square shows a
-// face (-1 for none), with that face's eyes. With a tree, the upright
-// square's search cost is added to cost.
-int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing,
-                FaceTreeCost* tree = nullptr, SearchCost* cost = nullptr) {
-  // The analysis takes RGB rows from the top.
-  std::vector<unsigned char> rgb(size_t(photo.width) * size_t(photo.height) * 3);
-  for (int r = 0; r < photo.height; ++r) {
-    for (int c = 0; c < photo.width; ++c) {
-      int v[3];
-      velmora::getrgb(photo.pixels[size_t(photo.height - 1 - r) * size_t(photo.width) + size_t(c)], v);
-      for (int k = 0; k < 3; ++k) rgb[(size_t(r) * size_t(photo.width) + size_t(c)) * 3 + size_t(k)] = uint8_t(v[k]);
-    }
-  }
-  std::vector<unsigned char> copy(rgb.size());
-  std::vector<uint32_t> square(size_t(velmora::kSquareSide) * velmora::kSquareSide);
-  for (int t = 0; t < velmora::kTurnTries; ++t) {
-    int w = 0;
-    int h = 0;
-    velmora::turnPhoto(rgb.data(), photo.width, photo.height, t, copy.data(), &w, &h);
-    velmora::resampleAnalysisSquare(copy.data(), w, h, square.data());
-    if (t == 0 && tree) addSquareCost(tree, square.data(), cost);
-    if (findEyes(finder, reinterpret_cast<int*>(square.data()), eyes, timing)) return t;
-  }
-  return -1;
-}
-
-// A label's eyes in the upright analysis square (memory coordinates).
-void toAnalysisSquare(const Photo& photo, const FaceLabel& l, float* out) {
-  float w = float(photo.width);
-  float h = float(photo.height);
-  float k = 1.0f;
-  for (int hh = photo.height; hh > 1024; hh >>= 1) k *= 2.0f;
-  w = std::floor(w / k);
-  h = std::floor(h / k);
-  const float step = h / float(velmora::kSquareSide);
-  const float pts[4] = {l.rightX, l.rightY, l.leftX, l.leftY};
-  for (int e = 0; e < 2; ++e) {
-    const float x = pts[2 * e] / k;
-    const float top = (float(photo.height - 1) - pts[2 * e + 1]) / k;
-    out[2 * e] = (x - 0.5f * w + 0.5f * h) / step;
-    out[2 * e + 1] = float(velmora::kSquareSide - 1) - top / step;
-  }
-}
 
 struct Share {
   int found = 0;
@@ -159,7 +57,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: cascade_validate <work-dir> <cascade-dir> <report.md>\n");
+    std::fprintf(stderr, "usage: cascade_validate <work-dir> <cascade-dir> <report.md> [crop-dir]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -186,15 +84,7 @@ int main(int argc, char** argv) {
     ++product.runs;
     if (turn > 0) ++productTurned;
     if (turn == 0) {
-      bool onFace = false;
-      for (const FaceLabel& l : p.faces) {
-        float q[4];
-        toAnalysisSquare(p.photo, l, q);
-        const float ed = std::hypot(q[0] - q[2], q[1] - q[3]);
-        float e1 = 0.0f;
-        float e2 = 0.0f;
-        onFace = onFace || eyeError(eyes, q[0], q[1], q[2], q[3], ed, &e1, &e2) <= 0.25f;
-      }
+      const bool onFace = onLabelledFace(p, eyes);
       product.found += onFace;
       productElsewhere += !onFace;
     }
@@ -202,26 +92,18 @@ int main(int argc, char** argv) {
 
     for (const FaceLabel& l : p.faces) {
       const Photo photo = withOthersCovered(p, &l);
-      const float ed = eyeDistance(l);
-      const float side = std::min({float(p.photo.width), float(p.photo.height), 5.0f * 1.9f * ed});
-      const float cx = 0.5f * (l.rightX + l.leftX);
-      const float cy = 0.5f * (l.rightY + l.leftY) - 0.15f * 1.9f * ed;
       for (size_t v = 0; v < sweep.size(); ++v) {
-        const Cut cut{cx, cy, side / sweep[v].scale, sweep[v].roll};
+        const Cut cut = faceCut(p.photo, l, sweep[v].scale, sweep[v].roll);
         cutSquare(photo, cut, &square);
         if (!applyVariant(sweep[v], kNoiseSeed + uint32_t(faceIndex), kCutSide, kCutSide, &square)) return 1;
         ++shares[v].runs;
-        float rx, ry, lx, ly;
-        toSquare(cut, l.rightX, l.rightY, &rx, &ry);
-        toSquare(cut, l.leftX, l.leftY, &lx, &ly);
-        const float edq = std::hypot(rx - lx, ry - ly);
-        if (!findEyes(&finder, square.data(), eyes, &timing)) {
+        float e1 = 0.0f;
+        float e2 = 0.0f;
+        if (!searchFaceSquare(&finder, square.data(), cut, l, &timing, &e1, &e2)) {
           if (v == 0) std::fprintf(stderr, "%s: no face\n", p.photo.stem.c_str());
           continue;
         }
-        float e1 = 0.0f;
-        float e2 = 0.0f;
-        const bool hit = eyeError(eyes, rx, ry, lx, ly, edq, &e1, &e2) <= 0.25f;
+        const bool hit = std::max(e1, e2) <= 0.25f;
         shares[v].found += hit;
         if (v != 0) continue;
         std::fprintf(stderr, "%s: eye errors %.0f %% and %.0f %%\n", p.photo.stem.c_str(),
@@ -251,7 +133,8 @@ int main(int argc, char** argv) {
     ++photos;
     float eyes[4];
     const long acceptedBefore = cost.accepted;
-    const int turn = productTurn(&finder, photo, eyes, &timing, &tree, &cost);
+    const std::string crop = argc > 4 ? std::string(argv[4]) + "/" + stem : std::string();
+    const int turn = productTurn(&finder, photo, eyes, &timing, &tree, &cost, crop);
     if (cost.accepted > acceptedBefore) {
       std::fprintf(stderr, "%s: %ld upright windows pass the face tree\n", stem.c_str(),
                    cost.accepted - acceptedBefore);

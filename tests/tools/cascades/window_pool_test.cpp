@@ -8,7 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "facekit/finder/integral_image.h"
 #include "facekit/finder/machine_param.h"
 #include "facekit/finder/pixdif_feature.h"
 #include "tools/cascades/negative_mining.h"
@@ -22,13 +21,7 @@ ScanImage randomImage(int width, int height, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<int> grey(size_t(width) * size_t(height));
   for (int& g : grey) g = int(rng() % 256);
-  ScanImage img;
-  img.width = width;
-  img.height = height;
-  img.integral.assign(grey.size(), 0);
-  velmora::st_image shape{width, height, nullptr};
-  velmora::makeIntegralImage_np(grey.data(), img.integral.data(), &shape);
-  return img;
+  return scanImageOf(std::move(grey), width, height, false);
 }
 
 // A model of the given stages with random rules whose tables favour one
