@@ -3,9 +3,9 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include <cstring>
 #include <vector>
 
+#include "platform/gl/extensions.h"
 #include "platform/gl/gl_check.h"
 
 namespace engine {
@@ -15,10 +15,7 @@ namespace {
 // Blue, green, red, alpha is how Mesa keeps a frame buffer; reading it in
 // that order (where the context offers it) is a plain copy, and the
 // channels are put in order below, in the walk that turns the rows over.
-bool canReadBgra() {
-  const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  return extensions && std::strstr(extensions, "GL_EXT_read_format_bgra");
-}
+bool canReadBgra() { return gl::hasExtension("GL_EXT_read_format_bgra"); }
 
 // GL's rows (bottom first, four channels in the order read) into the
 // image's rows (top first, red, green, blue and alpha when kept). The

@@ -6,6 +6,7 @@
 
 #include "platform/android/log.h"
 #include "platform/engine/node.h"
+#include "platform/gl/extensions.h"
 #include "platform/gl/framebuffer_flip.h"
 #include "platform/gl/gl_check.h"
 
@@ -157,7 +158,7 @@ Renderer::~Renderer() {
   if (currentRenderer == this) currentRenderer = nullptr;
   if (program_) glDeleteProgram(program_);
   if (copyProgram_) glDeleteProgram(copyProgram_);
-  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
+  releasePicture();
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
 }
@@ -172,6 +173,7 @@ bool Renderer::buildGLObjects(std::string* error) {
   copyProgram_ = link(kCopyVertexShader, kCopyFragmentShader, error);
   if (!copyProgram_) return false;
   copyTextureLocation_ = glGetUniformLocation(copyProgram_, "u_texture");
+  blitter_ = gl::FramebufferBlitter::ofCurrentContext();
 
   std::vector<GLushort> indices(kMaxBatchQuads * 6);
   for (size_t q = 0; q < kMaxBatchQuads; ++q) {
@@ -194,8 +196,10 @@ bool Renderer::reloadAfterContextLoss(std::string* error) {
   copyProgram_ = 0;
   vertexBuffer_ = 0;
   indexBuffer_ = 0;
-  pictureFramebuffer_ = 0;
+  pictureFramebuffer_ = windowCopyFramebuffer_ = copySource_ = 0;
   pictureTexture_.reset();
+  windowCopyTexture_.reset();
+  blitter_ = gl::FramebufferBlitter();
   retained_.reset();
   recording_ = false;
   recorded_.clear();
@@ -227,8 +231,6 @@ void Renderer::beginFrame(int surfaceWidth, int surfaceHeight, const Size& desig
   QD_GL(glDisable(GL_SCISSOR_TEST));
   QD_GL(glDisable(GL_DEPTH_TEST));
   QD_GL(glDisable(GL_CULL_FACE));
-  QD_GL(glClearColor(clear.r, clear.g, clear.b, clear.a));
-  QD_GL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
   projection_ = designSize;
   scissorKnown_ = false;
   updateClip();
@@ -339,6 +341,9 @@ void Renderer::drawRecorded() {
     retained_.dropPicture();
     plan = RetainedFrame::Plan();
   }
+  // The copy sets every pixel of the frame, so the colour need not be
+  // cleared under it.
+  clearFrame(!plan.usePicture);
   if (plan.usePicture) {
     copyPicture();
     ++framesFromPicture_;
@@ -348,34 +353,85 @@ void Renderer::drawRecorded() {
   }
 }
 
+void Renderer::clearFrame(bool color) {
+  applyScissor(false, PixelRect());
+  QD_GL(glClearColor(frameSetup_.clear[0], frameSetup_.clear[1], frameSetup_.clear[2], frameSetup_.clear[3]));
+  QD_GL(glClear((color ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+}
+
+GLenum Renderer::windowLayout() {
+  GLint readFormat = 0;
+  QD_GL(glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat));
+  const bool bgra = readFormat == GL_BGRA_EXT && gl::hasExtension("GL_EXT_texture_format_BGRA8888");
+  return bgra ? GL_BGRA_EXT : GL_RGBA;
+}
+
+namespace {
+
+// A frame buffer object drawing into the texture (bound to unit 0 on the
+// way) the way frame buffer 0 is drawn; 0, with the reason logged, when
+// the texture has no storage, the object is incomplete or cannot be laid
+// out as the window is (its pixels could then differ from drawing the
+// same quads into the window).
+GLuint windowLikeFramebuffer(Texture2D* texture) {
+  if (!texture || !texture->bind()) return 0;
+  GLuint framebuffer = 0;
+  QD_GL(glGenFramebuffers(1, &framebuffer));
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, framebuffer));
+  QD_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0));
+  const bool likeWindow = gl::flipBoundFramebufferLikeWindow();
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, 0));
+  if (likeWindow && status == GL_FRAMEBUFFER_COMPLETE) return framebuffer;
+  android_log_print(ANDROID_LOG_INFO, "Renderer", "no window-like frame buffer: %s",
+                    likeWindow ? "frame buffer incomplete" : "frame buffer objects cannot be drawn as the window is");
+  glDeleteFramebuffers(1, &framebuffer);
+  return 0;
+}
+
+}  // namespace
+
+void Renderer::releasePicture() {
+  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
+  if (windowCopyFramebuffer_) glDeleteFramebuffers(1, &windowCopyFramebuffer_);
+  pictureFramebuffer_ = windowCopyFramebuffer_ = copySource_ = 0;
+  pictureTexture_.reset();
+  windowCopyTexture_.reset();
+}
+
 bool Renderer::ensurePicture() {
   const int w = frameSetup_.viewportWidth, h = frameSetup_.viewportHeight;
   if (pictureFramebuffer_ && pictureTexture_ && pictureTexture_->getName() != 0 &&
       pictureTexture_->getPixelsWide() == w && pictureTexture_->getPixelsHigh() == h) {
     return true;
   }
-  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
-  pictureFramebuffer_ = 0;
+  releasePicture();
+  // The kept quads are drawn into a picture whose channels are in GL's own
+  // order: Mesa blends into blue-first objects with a rounding of its own,
+  // off by one in a few pixels from what the window shows.
   pictureTexture_ = Texture2D::createRenderTarget(w, h);
-  if (!pictureTexture_) return false;
-  pictureTexture_->setAliasTexParameters();
-  if (!pictureTexture_->bind()) return false;
-  QD_GL(glGenFramebuffers(1, &pictureFramebuffer_));
-  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
-  QD_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureTexture_->getName(), 0));
-  // Drawn the way frame buffer 0 is, or its pixels could differ from
-  // drawing the same quads there; without that, no kept picture.
-  const bool likeWindow = gl::flipBoundFramebufferLikeWindow();
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, 0));
-  if (!likeWindow || status != GL_FRAMEBUFFER_COMPLETE) {
-    android_log_print(ANDROID_LOG_INFO, "Renderer", "no kept picture: %s",
-                      likeWindow ? "frame buffer incomplete" : "frame buffer objects cannot be drawn as the window is");
-    glDeleteFramebuffers(1, &pictureFramebuffer_);
-    pictureFramebuffer_ = 0;
-    pictureTexture_.reset();
+  if (pictureTexture_) pictureTexture_->setAliasTexParameters();
+  pictureFramebuffer_ = windowLikeFramebuffer(pictureTexture_.get());
+  if (!pictureFramebuffer_) {
+    releasePicture();
     retainedEnabled_ = false;
     return false;
+  }
+  // A blit between buffers of one channel order is a plain copy of the
+  // bytes. For a blue-first window the picture is copied once more, where
+  // it changes, into a blue-first texture that every frame then copies
+  // from. Without a blit each frame draws the picture as a quad.
+  if (!blitter_.available()) return true;
+  if (windowLayout() == GL_RGBA) {
+    copySource_ = pictureFramebuffer_;
+    return true;
+  }
+  windowCopyTexture_ = Texture2D::createRenderTarget(w, h, GL_BGRA_EXT);
+  windowCopyFramebuffer_ = windowLikeFramebuffer(windowCopyTexture_.get());
+  if (windowCopyFramebuffer_) {
+    copySource_ = windowCopyFramebuffer_;
+  } else {
+    windowCopyTexture_.reset();
   }
   return true;
 }
@@ -396,9 +452,12 @@ bool Renderer::drawPicture(const std::vector<DrawCommand>& commands, const std::
     for (size_t i = 0; i < commands.size(); ++i) {
       if (kept[i]) emit(commands[i]);
     }
+    flushBatch();
+    updateWindowCopy(nullptr);
     ++picturesDrawn_;
   } else {
     for (const PixelRect& region : repaint) repaintPicture(commands, kept, region);
+    for (const PixelRect& region : repaint) updateWindowCopy(&region);
     ++picturesRepainted_;
   }
   flushBatch();
@@ -422,10 +481,23 @@ void Renderer::repaintPicture(const std::vector<DrawCommand>& commands, const st
   flushBatch();
 }
 
+void Renderer::updateWindowCopy(const PixelRect* region) {
+  if (!windowCopyFramebuffer_) return;
+  // The blit keeps to the scissor, as drawing does.
+  applyScissor(region != nullptr, region ? *region : PixelRect());
+  blitter_.copyColor(pictureFramebuffer_, windowCopyFramebuffer_, frameSetup_.viewportWidth,
+                     frameSetup_.viewportHeight);
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
+}
+
 void Renderer::copyPicture() {
   flushBatch();
-  if (!pictureTexture_->bind()) return;
   applyScissor(false, PixelRect());
+  if (copySource_ && blitter_.copyColor(copySource_, 0, frameSetup_.viewportWidth, frameSetup_.viewportHeight)) {
+    ++drawCalls_;
+    return;
+  }
+  if (!pictureTexture_->bind()) return;
   // The whole viewport, corner to corner: pixel i's centre samples at
   // (i + 0.5) / width, the centre of texel i. Row 0 of the picture is the
   // frame buffer's top row (it is drawn as the window is).
