@@ -341,22 +341,23 @@ void Renderer::drawRecorded() {
     retained_.dropPicture();
     plan = RetainedFrame::Plan();
   }
-  // The copy sets every pixel of the frame, so the colour need not be
-  // cleared under it.
-  clearFrame(!plan.usePicture);
-  if (plan.usePicture) {
-    copyPicture();
+  // The copy sets every pixel of the frame, so nothing is cleared under
+  // it. The renderer draws with neither depth nor stencil tests, so only
+  // the colour is ever cleared.
+  if (plan.usePicture && copyPicture()) {
     ++framesFromPicture_;
+  } else {
+    clearFrame();
   }
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!plan.usePicture || !plan.kept[i]) emit(commands[i]);
   }
 }
 
-void Renderer::clearFrame(bool color) {
+void Renderer::clearFrame() {
   applyScissor(false, PixelRect());
   QD_GL(glClearColor(frameSetup_.clear[0], frameSetup_.clear[1], frameSetup_.clear[2], frameSetup_.clear[3]));
-  QD_GL(glClear((color ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+  QD_GL(glClear(GL_COLOR_BUFFER_BIT));
 }
 
 GLenum Renderer::windowLayout() {
@@ -490,14 +491,14 @@ void Renderer::updateWindowCopy(const PixelRect* region) {
   QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
 }
 
-void Renderer::copyPicture() {
+bool Renderer::copyPicture() {
   flushBatch();
   applyScissor(false, PixelRect());
   if (copySource_ && blitter_.copyColor(copySource_, 0, frameSetup_.viewportWidth, frameSetup_.viewportHeight)) {
     ++drawCalls_;
-    return;
+    return true;
   }
-  if (!pictureTexture_->bind()) return;
+  if (!pictureTexture_->bind()) return false;
   // The whole viewport, corner to corner: pixel i's centre samples at
   // (i + 0.5) / width, the centre of texel i. Row 0 of the picture is the
   // frame buffer's top row (it is drawn as the window is).
@@ -528,6 +529,7 @@ void Renderer::copyPicture() {
   QD_GL(glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr));
   ++drawCalls_;
   ++quadsDrawn_;
+  return true;
 }
 
 void Renderer::applyProjection() {

@@ -14,8 +14,9 @@
 // flush (the end of the first drawScene) and then drawn: what stood still
 // comes from a picture kept from earlier frames (retained_frame.h), copied
 // texel for texel (a blit of the bytes where the context has one), and the
-// rest is drawn over it in order. The frame is cleared at that first flush,
-// its colour only when no picture is copied over all of it. The pixels are
+// rest is drawn over it in order. The frame's colour is cleared at that
+// first flush when no picture is copied over all of it. Nothing is drawn
+// with depth or stencil tests, so those buffers are never cleared. The pixels are
 // those of drawing every quad. Anything drawn after that first flush, and
 // everything drawn into render targets, goes to GL as it comes. A quad of an opaque texture at full opacity under either alpha blend
 // covers what lies below exactly as a copy would, so it is drawn without
@@ -67,8 +68,8 @@ class Renderer {
   static Renderer* current();
 
   // Starts a frame on frame buffer 0: viewport of the surface in pixels,
-  // projection of the design size, cleared to the colour (with depth and
-  // stencil) before anything of it is drawn.
+  // projection of the design size, cleared to the colour before anything
+  // of it is drawn.
   void beginFrame(int surfaceWidth, int surfaceHeight, const Size& designSize,
                   const Color4F& clear = Color4F(0.f, 0.f, 0.f, 1.f));
   // Visits the scene (when not null) and flushes.
@@ -149,9 +150,10 @@ class Renderer {
   // The window-ordered copy of the picture brought up to date, whole or in
   // one region (no-op without one).
   void updateWindowCopy(const PixelRect* region);
-  void copyPicture();
-  // Clears depth and stencil, and the colour when asked, whole.
-  void clearFrame(bool color);
+  // False when the picture could not be copied (nothing drawn).
+  bool copyPicture();
+  // Clears the frame buffer's colour, all of it.
+  void clearFrame();
 
   GLuint program_ = 0;
   GLint mvpLocation_ = -1;
