@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace {
 // that order (where the context offers it) is a plain copy, and the
 // channels are put in order below, in the walk that turns the rows over.
 bool canReadBgra() { return gl::hasExtension("GL_EXT_read_format_bgra"); }
+
+// The most bytes read from GL at a time.
+constexpr size_t kBandBytes = 128 * 1024;
 
 // Pixels as read (four channels in the order read) to red, green, blue and
 // alpha when kept. The channel positions are constants so the walk
@@ -100,21 +104,29 @@ bool readFrameBuffer(int width, int height, int channels, Image* image) {
   if (!image || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   const bool bgra = canReadBgra();
-  // Kept between calls: a frame-sized buffer allocated anew each time
-  // costs its page faults on every read.
-  thread_local std::vector<uint8_t> raw;
-  raw.resize(w * h * 4);
-  QD_GL(glPixelStorei(GL_PACK_ALIGNMENT, 4));
-  QD_GL(glReadPixels(0, 0, width, height, bgra ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, raw.data()));
   image->width = width;
   image->height = height;
   image->channels = channels;
   image->pixels.resize(w * h * static_cast<size_t>(channels));
-  uint8_t* pixels = image->pixels.data();
-  if (channels == 3) {
-    bgra ? turnRowsFastest<3, true>(raw.data(), w, h, pixels) : turnRowsFastest<3, false>(raw.data(), w, h, pixels);
-  } else {
-    bgra ? turnRowsFastest<4, true>(raw.data(), w, h, pixels) : turnRowsFastest<4, false>(raw.data(), w, h, pixels);
+  // Read in bands small enough to stay in the processor's cache between
+  // GL's copy and the turn. The band buffer is kept between calls.
+  const size_t bandRows = std::max<size_t>(1, kBandBytes / (w * 4));
+  thread_local std::vector<uint8_t> band;
+  band.resize(std::min(bandRows, h) * w * 4);
+  QD_GL(glPixelStorei(GL_PACK_ALIGNMENT, 4));
+  for (size_t y0 = 0; y0 < h; y0 += bandRows) {
+    const size_t rows = std::min(bandRows, h - y0);
+    QD_GL(glReadPixels(0, static_cast<GLint>(y0), width, static_cast<GLsizei>(rows), bgra ? GL_BGRA_EXT : GL_RGBA,
+                       GL_UNSIGNED_BYTE, band.data()));
+    // GL's rows y0 .. y0 + rows - 1 are the image's rows from h - y0 - rows.
+    uint8_t* pixels = image->pixels.data() + (h - y0 - rows) * w * static_cast<size_t>(channels);
+    if (channels == 3) {
+      bgra ? turnRowsFastest<3, true>(band.data(), w, rows, pixels)
+           : turnRowsFastest<3, false>(band.data(), w, rows, pixels);
+    } else {
+      bgra ? turnRowsFastest<4, true>(band.data(), w, rows, pixels)
+           : turnRowsFastest<4, false>(band.data(), w, rows, pixels);
+    }
   }
   return true;
 }
