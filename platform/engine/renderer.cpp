@@ -17,32 +17,47 @@ namespace {
 // At most this many quads per draw: their indices must fit 16 bits.
 constexpr size_t kMaxBatchQuads = 8192;
 
+// Sprites, tinted by their corners' colour where TINTED is defined. Quads
+// whose every corner is white at full opacity are drawn untinted: the
+// colour would multiply each texel by exactly 1.
 const char kVertexShader[] = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
-attribute vec4 a_color;
 uniform mat4 u_mvp;
 varying vec2 v_texCoord;
+#ifdef TINTED
+attribute vec4 a_color;
 varying vec4 v_color;
+#endif
 void main() {
   gl_Position = u_mvp * vec4(a_position, 0.0, 1.0);
   v_texCoord = a_texCoord;
+#ifdef TINTED
   v_color = a_color;
+#endif
 }
 )";
 
 const char kFragmentShader[] = R"(
 precision mediump float;
 varying vec2 v_texCoord;
-varying vec4 v_color;
 uniform sampler2D u_texture;
+#ifdef TINTED
+varying vec4 v_color;
+#endif
 void main() {
+#ifdef TINTED
   gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
+#else
+  gl_FragColor = texture2D(u_texture, v_texCoord);
+#endif
 }
 )";
 
-// The kept picture's copy: positions already in clip space, the texel as
-// it is (nearest sampling at texel centres gives each pixel its own texel).
+const char kTinted[] = "#define TINTED\n";
+
+// The kept picture's copy (with the untinted fragment shader): positions
+// already in clip space, the texel as it is (nearest sampling at texel centres gives each pixel its own texel).
 const char kCopyVertexShader[] = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
@@ -53,22 +68,14 @@ void main() {
 }
 )";
 
-const char kCopyFragmentShader[] = R"(
-precision mediump float;
-varying vec2 v_texCoord;
-uniform sampler2D u_texture;
-void main() {
-  gl_FragColor = texture2D(u_texture, v_texCoord);
-}
-)";
-
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 Renderer* currentRenderer = nullptr;
 
-GLuint compile(GLenum type, const char* source, std::string* error) {
+GLuint compile(GLenum type, const char* defines, const char* source, std::string* error) {
   GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[2] = {defines, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -82,10 +89,11 @@ GLuint compile(GLenum type, const char* source, std::string* error) {
   return shader;
 }
 
-GLuint link(const char* vertexSource, const char* fragmentSource, std::string* error) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
+// `defines` go before both sources.
+GLuint link(const char* defines, const char* vertexSource, const char* fragmentSource, std::string* error) {
+  GLuint vs = compile(GL_VERTEX_SHADER, defines, vertexSource, error);
   if (!vs) return 0;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+  GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragmentSource, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -157,6 +165,7 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
 Renderer::~Renderer() {
   if (currentRenderer == this) currentRenderer = nullptr;
   if (program_) glDeleteProgram(program_);
+  if (plainProgram_) glDeleteProgram(plainProgram_);
   if (copyProgram_) glDeleteProgram(copyProgram_);
   releasePicture();
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
@@ -166,11 +175,15 @@ Renderer::~Renderer() {
 Renderer* Renderer::current() { return currentRenderer; }
 
 bool Renderer::buildGLObjects(std::string* error) {
-  program_ = link(kVertexShader, kFragmentShader, error);
+  program_ = link(kTinted, kVertexShader, kFragmentShader, error);
   if (!program_) return false;
   mvpLocation_ = glGetUniformLocation(program_, "u_mvp");
   textureLocation_ = glGetUniformLocation(program_, "u_texture");
-  copyProgram_ = link(kCopyVertexShader, kCopyFragmentShader, error);
+  plainProgram_ = link("", kVertexShader, kFragmentShader, error);
+  if (!plainProgram_) return false;
+  plainMvpLocation_ = glGetUniformLocation(plainProgram_, "u_mvp");
+  plainTextureLocation_ = glGetUniformLocation(plainProgram_, "u_texture");
+  copyProgram_ = link("", kCopyVertexShader, kFragmentShader, error);
   if (!copyProgram_) return false;
   copyTextureLocation_ = glGetUniformLocation(copyProgram_, "u_texture");
   blitter_ = gl::FramebufferBlitter::ofCurrentContext();
@@ -193,6 +206,7 @@ bool Renderer::buildGLObjects(std::string* error) {
 
 bool Renderer::reloadAfterContextLoss(std::string* error) {
   program_ = 0;
+  plainProgram_ = 0;
   copyProgram_ = 0;
   vertexBuffer_ = 0;
   indexBuffer_ = 0;
@@ -265,6 +279,14 @@ bool coversLikeACopy(const Texture2D* texture, const BlendFunc& blend, const Qua
   if (blend != BlendFunc::premultiplied() && blend != BlendFunc::straightAlpha()) return false;
   for (const QuadVertex& v : quad.corners) {
     if (v.a != 255) return false;
+  }
+  return true;
+}
+
+// Whether every corner is white at full opacity.
+bool isWhite(const Quad& quad) {
+  for (const QuadVertex& v : quad.corners) {
+    if ((v.r & v.g & v.b & v.a) != 255) return false;
   }
   return true;
 }
@@ -532,12 +554,12 @@ bool Renderer::copyPicture() {
   return true;
 }
 
-void Renderer::applyProjection() {
+void Renderer::applyProjection(GLint location) {
   float w = projection_.width > 0 ? projection_.width : 1.f;
   float h = projection_.height > 0 ? projection_.height : 1.f;
   // Orthographic 0..w, 0..h onto -1..1, column major.
   GLfloat mvp[16] = {2.f / w, 0, 0, 0, 0, 2.f / h, 0, 0, 0, 0, -1.f, 0, -1.f, -1.f, 0, 1.f};
-  QD_GL(glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, mvp));
+  QD_GL(glUniformMatrix4fv(location, 1, GL_FALSE, mvp));
 }
 
 void Renderer::flushBatch() {
@@ -549,9 +571,11 @@ void Renderer::flushBatch() {
     return;
   }
   applyScissor(batchClipped_, batchClip_);
-  QD_GL(glUseProgram(program_));
-  applyProjection();
-  QD_GL(glUniform1i(textureLocation_, 0));
+  // Most batches are drawn untinted; their fragments skip the colour.
+  const bool plain = std::all_of(quads_.begin(), quads_.end(), isWhite);
+  QD_GL(glUseProgram(plain ? plainProgram_ : program_));
+  applyProjection(plain ? plainMvpLocation_ : mvpLocation_);
+  QD_GL(glUniform1i(plain ? plainTextureLocation_ : textureLocation_, 0));
   QD_GL(glActiveTexture(GL_TEXTURE0));
   QD_GL(glBindTexture(GL_TEXTURE_2D, texture->getName()));
   if (batchOpaque_) {
@@ -567,13 +591,17 @@ void Renderer::flushBatch() {
   const GLsizei stride = sizeof(QuadVertex);
   QD_GL(glEnableVertexAttribArray(kPosition));
   QD_GL(glEnableVertexAttribArray(kTexCoord));
-  QD_GL(glEnableVertexAttribArray(kColor));
   QD_GL(glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offsetof(QuadVertex, x))));
   QD_GL(glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offsetof(QuadVertex, u))));
-  QD_GL(glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(QuadVertex, r))));
+  if (plain) {
+    QD_GL(glDisableVertexAttribArray(kColor));
+  } else {
+    QD_GL(glEnableVertexAttribArray(kColor));
+    QD_GL(glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                reinterpret_cast<const void*>(offsetof(QuadVertex, r))));
+  }
   QD_GL(glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads_.size() * 6), GL_UNSIGNED_SHORT, nullptr));
   ++drawCalls_;
   quadsDrawn_ += static_cast<int>(quads_.size());

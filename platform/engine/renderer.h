@@ -128,7 +128,7 @@ class Renderer {
   };
   Renderer() = default;
   bool buildGLObjects(std::string* error);
-  void applyProjection();
+  void applyProjection(GLint location);
   // The clip now in force, in the pixels of the bound frame buffer.
   void updateClip();
   void applyScissor(bool clipped, const PixelRect& clip);
@@ -162,6 +162,9 @@ class Renderer {
   GLuint indexBuffer_ = 0;
   RefPtr<Texture2D> white_;
 
+  GLuint plainProgram_ = 0;  // textures drawn as they are, no colour
+  GLint plainMvpLocation_ = -1;
+  GLint plainTextureLocation_ = -1;
   GLuint copyProgram_ = 0;
   GLint copyTextureLocation_ = -1;
   gl::FramebufferBlitter blitter_;
