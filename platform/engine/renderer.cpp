@@ -6,6 +6,7 @@
 
 #include "platform/android/log.h"
 #include "platform/engine/node.h"
+#include "platform/gl/extensions.h"
 #include "platform/gl/framebuffer_flip.h"
 #include "platform/gl/gl_check.h"
 
@@ -16,32 +17,47 @@ namespace {
 // At most this many quads per draw: their indices must fit 16 bits.
 constexpr size_t kMaxBatchQuads = 8192;
 
+// Sprites, tinted by their corners' colour where TINTED is defined. Quads
+// whose every corner is white at full opacity are drawn untinted: the
+// colour would multiply each texel by exactly 1.
 const char kVertexShader[] = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
-attribute vec4 a_color;
 uniform mat4 u_mvp;
 varying vec2 v_texCoord;
+#ifdef TINTED
+attribute vec4 a_color;
 varying vec4 v_color;
+#endif
 void main() {
   gl_Position = u_mvp * vec4(a_position, 0.0, 1.0);
   v_texCoord = a_texCoord;
+#ifdef TINTED
   v_color = a_color;
+#endif
 }
 )";
 
 const char kFragmentShader[] = R"(
 precision mediump float;
 varying vec2 v_texCoord;
-varying vec4 v_color;
 uniform sampler2D u_texture;
+#ifdef TINTED
+varying vec4 v_color;
+#endif
 void main() {
+#ifdef TINTED
   gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
+#else
+  gl_FragColor = texture2D(u_texture, v_texCoord);
+#endif
 }
 )";
 
-// The kept picture's copy: positions already in clip space, the texel as
-// it is (nearest sampling at texel centres gives each pixel its own texel).
+const char kTinted[] = "#define TINTED\n";
+
+// The kept picture's copy (with the untinted fragment shader): positions
+// already in clip space, the texel as it is (nearest sampling at texel centres gives each pixel its own texel).
 const char kCopyVertexShader[] = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
@@ -52,22 +68,14 @@ void main() {
 }
 )";
 
-const char kCopyFragmentShader[] = R"(
-precision mediump float;
-varying vec2 v_texCoord;
-uniform sampler2D u_texture;
-void main() {
-  gl_FragColor = texture2D(u_texture, v_texCoord);
-}
-)";
-
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 Renderer* currentRenderer = nullptr;
 
-GLuint compile(GLenum type, const char* source, std::string* error) {
+GLuint compile(GLenum type, const char* defines, const char* source, std::string* error) {
   GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[2] = {defines, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -81,10 +89,11 @@ GLuint compile(GLenum type, const char* source, std::string* error) {
   return shader;
 }
 
-GLuint link(const char* vertexSource, const char* fragmentSource, std::string* error) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
+// `defines` go before both sources.
+GLuint link(const char* defines, const char* vertexSource, const char* fragmentSource, std::string* error) {
+  GLuint vs = compile(GL_VERTEX_SHADER, defines, vertexSource, error);
   if (!vs) return 0;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+  GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragmentSource, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -156,8 +165,9 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
 Renderer::~Renderer() {
   if (currentRenderer == this) currentRenderer = nullptr;
   if (program_) glDeleteProgram(program_);
+  if (plainProgram_) glDeleteProgram(plainProgram_);
   if (copyProgram_) glDeleteProgram(copyProgram_);
-  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
+  releasePicture();
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
 }
@@ -165,13 +175,18 @@ Renderer::~Renderer() {
 Renderer* Renderer::current() { return currentRenderer; }
 
 bool Renderer::buildGLObjects(std::string* error) {
-  program_ = link(kVertexShader, kFragmentShader, error);
+  program_ = link(kTinted, kVertexShader, kFragmentShader, error);
   if (!program_) return false;
   mvpLocation_ = glGetUniformLocation(program_, "u_mvp");
   textureLocation_ = glGetUniformLocation(program_, "u_texture");
-  copyProgram_ = link(kCopyVertexShader, kCopyFragmentShader, error);
+  plainProgram_ = link("", kVertexShader, kFragmentShader, error);
+  if (!plainProgram_) return false;
+  plainMvpLocation_ = glGetUniformLocation(plainProgram_, "u_mvp");
+  plainTextureLocation_ = glGetUniformLocation(plainProgram_, "u_texture");
+  copyProgram_ = link("", kCopyVertexShader, kFragmentShader, error);
   if (!copyProgram_) return false;
   copyTextureLocation_ = glGetUniformLocation(copyProgram_, "u_texture");
+  blitter_ = gl::FramebufferBlitter::ofCurrentContext();
 
   std::vector<GLushort> indices(kMaxBatchQuads * 6);
   for (size_t q = 0; q < kMaxBatchQuads; ++q) {
@@ -191,11 +206,14 @@ bool Renderer::buildGLObjects(std::string* error) {
 
 bool Renderer::reloadAfterContextLoss(std::string* error) {
   program_ = 0;
+  plainProgram_ = 0;
   copyProgram_ = 0;
   vertexBuffer_ = 0;
   indexBuffer_ = 0;
-  pictureFramebuffer_ = 0;
+  pictureFramebuffer_ = windowCopyFramebuffer_ = copySource_ = 0;
   pictureTexture_.reset();
+  windowCopyTexture_.reset();
+  blitter_ = gl::FramebufferBlitter();
   retained_.reset();
   recording_ = false;
   recorded_.clear();
@@ -227,8 +245,6 @@ void Renderer::beginFrame(int surfaceWidth, int surfaceHeight, const Size& desig
   QD_GL(glDisable(GL_SCISSOR_TEST));
   QD_GL(glDisable(GL_DEPTH_TEST));
   QD_GL(glDisable(GL_CULL_FACE));
-  QD_GL(glClearColor(clear.r, clear.g, clear.b, clear.a));
-  QD_GL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
   projection_ = designSize;
   scissorKnown_ = false;
   updateClip();
@@ -263,6 +279,14 @@ bool coversLikeACopy(const Texture2D* texture, const BlendFunc& blend, const Qua
   if (blend != BlendFunc::premultiplied() && blend != BlendFunc::straightAlpha()) return false;
   for (const QuadVertex& v : quad.corners) {
     if (v.a != 255) return false;
+  }
+  return true;
+}
+
+// Whether every corner is white at full opacity.
+bool isWhite(const Quad& quad) {
+  for (const QuadVertex& v : quad.corners) {
+    if ((v.r & v.g & v.b & v.a) != 255) return false;
   }
   return true;
 }
@@ -339,13 +363,63 @@ void Renderer::drawRecorded() {
     retained_.dropPicture();
     plan = RetainedFrame::Plan();
   }
-  if (plan.usePicture) {
-    copyPicture();
+  // The copy sets every pixel of the frame, so nothing is cleared under
+  // it. The renderer draws with neither depth nor stencil tests, so only
+  // the colour is ever cleared.
+  if (plan.usePicture && copyPicture()) {
     ++framesFromPicture_;
+  } else {
+    clearFrame();
   }
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!plan.usePicture || !plan.kept[i]) emit(commands[i]);
   }
+}
+
+void Renderer::clearFrame() {
+  applyScissor(false, PixelRect());
+  QD_GL(glClearColor(frameSetup_.clear[0], frameSetup_.clear[1], frameSetup_.clear[2], frameSetup_.clear[3]));
+  QD_GL(glClear(GL_COLOR_BUFFER_BIT));
+}
+
+GLenum Renderer::windowLayout() {
+  GLint readFormat = 0;
+  QD_GL(glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat));
+  const bool bgra = readFormat == GL_BGRA_EXT && gl::hasExtension("GL_EXT_texture_format_BGRA8888");
+  return bgra ? GL_BGRA_EXT : GL_RGBA;
+}
+
+namespace {
+
+// A frame buffer object drawing into the texture (bound to unit 0 on the
+// way) the way frame buffer 0 is drawn; 0, with the reason logged, when
+// the texture has no storage, the object is incomplete or cannot be laid
+// out as the window is (its pixels could then differ from drawing the
+// same quads into the window).
+GLuint windowLikeFramebuffer(Texture2D* texture) {
+  if (!texture || !texture->bind()) return 0;
+  GLuint framebuffer = 0;
+  QD_GL(glGenFramebuffers(1, &framebuffer));
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, framebuffer));
+  QD_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0));
+  const bool likeWindow = gl::flipBoundFramebufferLikeWindow();
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, 0));
+  if (likeWindow && status == GL_FRAMEBUFFER_COMPLETE) return framebuffer;
+  android_log_print(ANDROID_LOG_INFO, "Renderer", "no window-like frame buffer: %s",
+                    likeWindow ? "frame buffer incomplete" : "frame buffer objects cannot be drawn as the window is");
+  glDeleteFramebuffers(1, &framebuffer);
+  return 0;
+}
+
+}  // namespace
+
+void Renderer::releasePicture() {
+  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
+  if (windowCopyFramebuffer_) glDeleteFramebuffers(1, &windowCopyFramebuffer_);
+  pictureFramebuffer_ = windowCopyFramebuffer_ = copySource_ = 0;
+  pictureTexture_.reset();
+  windowCopyTexture_.reset();
 }
 
 bool Renderer::ensurePicture() {
@@ -354,28 +428,33 @@ bool Renderer::ensurePicture() {
       pictureTexture_->getPixelsWide() == w && pictureTexture_->getPixelsHigh() == h) {
     return true;
   }
-  if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
-  pictureFramebuffer_ = 0;
+  releasePicture();
+  // The kept quads are drawn into a picture whose channels are in GL's own
+  // order: Mesa blends into blue-first objects with a rounding of its own,
+  // off by one in a few pixels from what the window shows.
   pictureTexture_ = Texture2D::createRenderTarget(w, h);
-  if (!pictureTexture_) return false;
-  pictureTexture_->setAliasTexParameters();
-  if (!pictureTexture_->bind()) return false;
-  QD_GL(glGenFramebuffers(1, &pictureFramebuffer_));
-  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
-  QD_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureTexture_->getName(), 0));
-  // Drawn the way frame buffer 0 is, or its pixels could differ from
-  // drawing the same quads there; without that, no kept picture.
-  const bool likeWindow = gl::flipBoundFramebufferLikeWindow();
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, 0));
-  if (!likeWindow || status != GL_FRAMEBUFFER_COMPLETE) {
-    android_log_print(ANDROID_LOG_INFO, "Renderer", "no kept picture: %s",
-                      likeWindow ? "frame buffer incomplete" : "frame buffer objects cannot be drawn as the window is");
-    glDeleteFramebuffers(1, &pictureFramebuffer_);
-    pictureFramebuffer_ = 0;
-    pictureTexture_.reset();
+  if (pictureTexture_) pictureTexture_->setAliasTexParameters();
+  pictureFramebuffer_ = windowLikeFramebuffer(pictureTexture_.get());
+  if (!pictureFramebuffer_) {
+    releasePicture();
     retainedEnabled_ = false;
     return false;
+  }
+  // A blit between buffers of one channel order is a plain copy of the
+  // bytes. For a blue-first window the picture is copied once more, where
+  // it changes, into a blue-first texture that every frame then copies
+  // from. Without a blit each frame draws the picture as a quad.
+  if (!blitter_.available()) return true;
+  if (windowLayout() == GL_RGBA) {
+    copySource_ = pictureFramebuffer_;
+    return true;
+  }
+  windowCopyTexture_ = Texture2D::createRenderTarget(w, h, GL_BGRA_EXT);
+  windowCopyFramebuffer_ = windowLikeFramebuffer(windowCopyTexture_.get());
+  if (windowCopyFramebuffer_) {
+    copySource_ = windowCopyFramebuffer_;
+  } else {
+    windowCopyTexture_.reset();
   }
   return true;
 }
@@ -396,9 +475,12 @@ bool Renderer::drawPicture(const std::vector<DrawCommand>& commands, const std::
     for (size_t i = 0; i < commands.size(); ++i) {
       if (kept[i]) emit(commands[i]);
     }
+    flushBatch();
+    updateWindowCopy(nullptr);
     ++picturesDrawn_;
   } else {
     for (const PixelRect& region : repaint) repaintPicture(commands, kept, region);
+    for (const PixelRect& region : repaint) updateWindowCopy(&region);
     ++picturesRepainted_;
   }
   flushBatch();
@@ -422,10 +504,23 @@ void Renderer::repaintPicture(const std::vector<DrawCommand>& commands, const st
   flushBatch();
 }
 
-void Renderer::copyPicture() {
+void Renderer::updateWindowCopy(const PixelRect* region) {
+  if (!windowCopyFramebuffer_) return;
+  // The blit keeps to the scissor, as drawing does.
+  applyScissor(region != nullptr, region ? *region : PixelRect());
+  blitter_.copyColor(pictureFramebuffer_, windowCopyFramebuffer_, frameSetup_.viewportWidth,
+                     frameSetup_.viewportHeight);
+  QD_GL(glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_));
+}
+
+bool Renderer::copyPicture() {
   flushBatch();
-  if (!pictureTexture_->bind()) return;
   applyScissor(false, PixelRect());
+  if (copySource_ && blitter_.copyColor(copySource_, 0, frameSetup_.viewportWidth, frameSetup_.viewportHeight)) {
+    ++drawCalls_;
+    return true;
+  }
+  if (!pictureTexture_->bind()) return false;
   // The whole viewport, corner to corner: pixel i's centre samples at
   // (i + 0.5) / width, the centre of texel i. Row 0 of the picture is the
   // frame buffer's top row (it is drawn as the window is).
@@ -456,14 +551,15 @@ void Renderer::copyPicture() {
   QD_GL(glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr));
   ++drawCalls_;
   ++quadsDrawn_;
+  return true;
 }
 
-void Renderer::applyProjection() {
+void Renderer::applyProjection(GLint location) {
   float w = projection_.width > 0 ? projection_.width : 1.f;
   float h = projection_.height > 0 ? projection_.height : 1.f;
   // Orthographic 0..w, 0..h onto -1..1, column major.
   GLfloat mvp[16] = {2.f / w, 0, 0, 0, 0, 2.f / h, 0, 0, 0, 0, -1.f, 0, -1.f, -1.f, 0, 1.f};
-  QD_GL(glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, mvp));
+  QD_GL(glUniformMatrix4fv(location, 1, GL_FALSE, mvp));
 }
 
 void Renderer::flushBatch() {
@@ -475,9 +571,11 @@ void Renderer::flushBatch() {
     return;
   }
   applyScissor(batchClipped_, batchClip_);
-  QD_GL(glUseProgram(program_));
-  applyProjection();
-  QD_GL(glUniform1i(textureLocation_, 0));
+  // Most batches are drawn untinted; their fragments skip the colour.
+  const bool plain = std::all_of(quads_.begin(), quads_.end(), isWhite);
+  QD_GL(glUseProgram(plain ? plainProgram_ : program_));
+  applyProjection(plain ? plainMvpLocation_ : mvpLocation_);
+  QD_GL(glUniform1i(plain ? plainTextureLocation_ : textureLocation_, 0));
   QD_GL(glActiveTexture(GL_TEXTURE0));
   QD_GL(glBindTexture(GL_TEXTURE_2D, texture->getName()));
   if (batchOpaque_) {
@@ -493,13 +591,17 @@ void Renderer::flushBatch() {
   const GLsizei stride = sizeof(QuadVertex);
   QD_GL(glEnableVertexAttribArray(kPosition));
   QD_GL(glEnableVertexAttribArray(kTexCoord));
-  QD_GL(glEnableVertexAttribArray(kColor));
   QD_GL(glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offsetof(QuadVertex, x))));
   QD_GL(glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offsetof(QuadVertex, u))));
-  QD_GL(glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(QuadVertex, r))));
+  if (plain) {
+    QD_GL(glDisableVertexAttribArray(kColor));
+  } else {
+    QD_GL(glEnableVertexAttribArray(kColor));
+    QD_GL(glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                reinterpret_cast<const void*>(offsetof(QuadVertex, r))));
+  }
   QD_GL(glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads_.size() * 6), GL_UNSIGNED_SHORT, nullptr));
   ++drawCalls_;
   quadsDrawn_ += static_cast<int>(quads_.size());

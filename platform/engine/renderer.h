@@ -13,7 +13,10 @@
 // A frame on frame buffer 0 is recorded from beginFrame() to its first
 // flush (the end of the first drawScene) and then drawn: what stood still
 // comes from a picture kept from earlier frames (retained_frame.h), copied
-// texel for texel, and the rest is drawn over it in order. The pixels are
+// texel for texel (a blit of the bytes where the context has one), and the
+// rest is drawn over it in order. The frame's colour is cleared at that
+// first flush when no picture is copied over all of it. Nothing is drawn
+// with depth or stencil tests, so those buffers are never cleared. The pixels are
 // those of drawing every quad. Anything drawn after that first flush, and
 // everything drawn into render targets, goes to GL as it comes. A quad of an opaque texture at full opacity under either alpha blend
 // covers what lies below exactly as a copy would, so it is drawn without
@@ -37,6 +40,7 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/retained_frame.h"
 #include "platform/engine/texture.h"
+#include "platform/gl/framebuffer_blit.h"
 
 namespace engine {
 
@@ -64,7 +68,8 @@ class Renderer {
   static Renderer* current();
 
   // Starts a frame on frame buffer 0: viewport of the surface in pixels,
-  // projection of the design size, cleared to the colour.
+  // projection of the design size, cleared to the colour before anything
+  // of it is drawn.
   void beginFrame(int surfaceWidth, int surfaceHeight, const Size& designSize,
                   const Color4F& clear = Color4F(0.f, 0.f, 0.f, 1.f));
   // Visits the scene (when not null) and flushes.
@@ -123,7 +128,7 @@ class Renderer {
   };
   Renderer() = default;
   bool buildGLObjects(std::string* error);
-  void applyProjection();
+  void applyProjection(GLint location);
   // The clip now in force, in the pixels of the bound frame buffer.
   void updateClip();
   void applyScissor(bool clipped, const PixelRect& clip);
@@ -139,7 +144,16 @@ class Renderer {
   void repaintPicture(const std::vector<DrawCommand>& commands, const std::vector<uint8_t>& kept,
                       const PixelRect& region);
   bool ensurePicture();
-  void copyPicture();
+  void releasePicture();
+  // The channel order of the window's frame buffer (GL_RGBA or GL_BGRA_EXT).
+  static GLenum windowLayout();
+  // The window-ordered copy of the picture brought up to date, whole or in
+  // one region (no-op without one).
+  void updateWindowCopy(const PixelRect* region);
+  // False when the picture could not be copied (nothing drawn).
+  bool copyPicture();
+  // Clears the frame buffer's colour, all of it.
+  void clearFrame();
 
   GLuint program_ = 0;
   GLint mvpLocation_ = -1;
@@ -148,8 +162,12 @@ class Renderer {
   GLuint indexBuffer_ = 0;
   RefPtr<Texture2D> white_;
 
+  GLuint plainProgram_ = 0;  // textures drawn as they are, no colour
+  GLint plainMvpLocation_ = -1;
+  GLint plainTextureLocation_ = -1;
   GLuint copyProgram_ = 0;
   GLint copyTextureLocation_ = -1;
+  gl::FramebufferBlitter blitter_;
 
   std::vector<Quad> quads_;
   RefPtr<Texture2D> batchTexture_;
@@ -167,6 +185,11 @@ class Renderer {
   bool retainedEnabled_ = true;
   GLuint pictureFramebuffer_ = 0;
   RefPtr<Texture2D> pictureTexture_;
+  // The picture in the window's channel order, when that is not GL's.
+  GLuint windowCopyFramebuffer_ = 0;
+  RefPtr<Texture2D> windowCopyTexture_;
+  // What each frame blits the picture from (0: drawn as a quad instead).
+  GLuint copySource_ = 0;
   int framesFromPicture_ = 0;
   int picturesDrawn_ = 0;
   int picturesRepainted_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/engine/texture.h"
 
+#include <GLES2/gl2ext.h>
+
 #include <set>
 #include <utility>
 
@@ -57,10 +59,14 @@ Texture2D* Texture2D::createWithImage(Image image, bool premultiplied) {
   return texture;
 }
 
-Texture2D* Texture2D::createRenderTarget(int width, int height) {
+Texture2D* Texture2D::createRenderTarget(int width, int height, GLenum layout) {
   if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxImageSide ||
       static_cast<uint32_t>(height) > kMaxImageSide) {
     android_log_print(ANDROID_LOG_ERROR, kTag, "render target %dx%d out of range", width, height);
+    return nullptr;
+  }
+  if (layout != GL_RGBA && layout != GL_BGRA_EXT) {
+    android_log_print(ANDROID_LOG_ERROR, kTag, "render target layout 0x%04x unknown", layout);
     return nullptr;
   }
   auto* texture = new Texture2D();
@@ -68,6 +74,7 @@ Texture2D* Texture2D::createRenderTarget(int width, int height) {
   texture->height_ = height;
   texture->channels_ = 4;
   texture->renderTarget_ = true;
+  texture->targetLayout_ = layout;
   texture->autorelease();
   return texture;
 }
@@ -150,7 +157,8 @@ bool Texture2D::upload() {
   if (renderTarget_) {
     QD_GL(glGenTextures(1, &name_));
     QD_GL(glBindTexture(GL_TEXTURE_2D, name_));
-    QD_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+    QD_GL(glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(targetLayout_), width_, height_, 0, targetLayout_,
+                       GL_UNSIGNED_BYTE, nullptr));
     applyParameters();
     return true;
   }

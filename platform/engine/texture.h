@@ -42,8 +42,10 @@ class Texture2D : public Ref {
 
   // A new autoreleased texture whose storage GL owns (render targets): RGBA,
   // premultiplied, its contents undefined until drawn; after a lost context
-  // it comes back empty.
-  static Texture2D* createRenderTarget(int width, int height);
+  // it comes back empty. Its channels are kept in the order `layout` names:
+  // GL_RGBA, or GL_BGRA_EXT where the context has BGRA textures (the order
+  // a window's frame buffer may use, so copies between them are plain).
+  static Texture2D* createRenderTarget(int width, int height, GLenum layout = GL_RGBA);
 
   ~Texture2D() override;
 
@@ -97,6 +99,7 @@ class Texture2D : public Ref {
   bool mipmaps_ = false;
   bool antiAlias_ = true;
   bool renderTarget_ = false;
+  GLenum targetLayout_ = GL_RGBA;
   bool opaque_ = false;
   uint64_t serial_ = 0;
   uint32_t revision_ = 0;

@@ -4,13 +4,12 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include <cstring>
+#include "platform/gl/extensions.h"
 
 namespace gl {
 
 bool flipBoundFramebufferLikeWindow() {
-  const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!extensions || !std::strstr(extensions, "GL_MESA_framebuffer_flip_y")) return false;
+  if (!hasExtension("GL_MESA_framebuffer_flip_y")) return false;
   auto parameter =
       reinterpret_cast<PFNGLFRAMEBUFFERPARAMETERIMESAPROC>(eglGetProcAddress("glFramebufferParameteriMESA"));
   if (!parameter) return false;

@@ -8,7 +8,8 @@
 // spreads its rasterising over them, so pin the run (taskset) to compare.
 // The frame also reports the CPU time of all the process's threads per
 // frame ("process_cpu_ms"), which a loaded machine disturbs less than the
-// wall time.
+// wall time, and the main thread's own share in the tick, the draw (up to
+// and with glFinish) and the read-back.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -32,11 +33,13 @@ double allowedCores() {
   return CPU_COUNT(&set);
 }
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 void reportScene(benchmark::State& state, engine::Renderer* renderer) {
   state.counters["cores"] = allowedCores();
@@ -58,12 +61,25 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
   }
   engine::Image frame;
   const double cpuBefore = processCpuSeconds();
+  // The main thread's own CPU time in each step (the rasterising runs on
+  // the driver's threads; their time shows in process_cpu_ms).
+  double tickCpu = 0, drawCpu = 0, readCpu = 0;
   for (auto _ : state) {
+    const double start = threadCpuSeconds();
     MainSceneRig::tick();
+    const double ticked = threadCpuSeconds();
     MainSceneRig::draw(gl.renderer.get());
     glFinish();
+    const double finished = threadCpuSeconds();
     MainSceneRig::readBack(&frame);
+    tickCpu += ticked - start;
+    drawCpu += finished - ticked;
+    readCpu += threadCpuSeconds() - finished;
   }
+  const double perFrameMs = state.iterations() > 0 ? 1e3 / static_cast<double>(state.iterations()) : 0;
+  state.counters["main_tick_ms"] = tickCpu * perFrameMs;
+  state.counters["main_draw_ms"] = drawCpu * perFrameMs;
+  state.counters["main_read_ms"] = readCpu * perFrameMs;
   state.counters["from_picture"] = gl.renderer->framesFromPicture();
   state.counters["pictures_drawn"] = gl.renderer->picturesDrawn();
   state.counters["pictures_repainted"] = gl.renderer->picturesRepainted();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/gl/extensions.h"
 #include "platform/gl/gl_check.h"
 
 namespace {
@@ -59,6 +60,23 @@ TEST(HeadlessContext, OffscreenFrameBufferOfTheFaceSizeIsComplete) {
   glDeleteRenderbuffers(1, &depth);
   glDeleteFramebuffers(1, &fbo);
   EXPECT_TRUE(gl::checkErrors("fbo", __FILE__, __LINE__));
+}
+
+TEST(HeadlessContext, ExtensionsAreMatchedByTheirWholeName) {
+  std::string error;
+  auto context = gl::HeadlessContext::create(16, 16, &error);
+  ASSERT_TRUE(context) << error;
+  const std::string list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  // The first and the last name of the list, and a name cut short.
+  const std::string first = list.substr(0, list.find(' '));
+  std::string last = list.substr(0, list.find_last_not_of(' ') + 1);
+  last = last.substr(last.rfind(' ') + 1);
+  ASSERT_GT(first.size(), 1u);
+  EXPECT_TRUE(gl::hasExtension(first.c_str()));
+  EXPECT_TRUE(gl::hasExtension(last.c_str()));
+  EXPECT_FALSE(gl::hasExtension(first.substr(0, first.size() - 1).c_str()));
+  EXPECT_FALSE(gl::hasExtension((first + "_more").c_str()));
+  EXPECT_FALSE(gl::hasExtension(""));
 }
 
 TEST(HeadlessContext, RefusesAnEmptySize) {
