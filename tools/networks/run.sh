@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole network pipeline in one command (see README.md): tool packages,
-# build, photos, labels, training, tables and the validation report.
+# build, photos, labels, training (the mouth pair first, see README.md),
+# tables and the validation report.
 # Usage: tools/networks/run.sh [quick|tune]
 #   quick: a small run into tools/work/kit-quick
 #   tune:  trained without a fifth of the training identities and measured on
@@ -31,7 +32,7 @@ elif [ "${1:-}" = tune ]; then
   mkdir -p "$kit"
   cp -r "$root"/assets/kit/. "$kit/"
 fi
-build/tools/networks/networks_train "$work" "$kit" ${1:-} > "$work/networks.log" 2>&1 || {
+build/tools/networks/networks_train "$work" "$kit" ${1:-} mouth-first > "$work/networks.log" 2>&1 || {
   tail -n 20 "$work/networks.log" >&2
   exit 1
 }
