@@ -4,6 +4,12 @@
 // - the tick alone (no GL work);
 // - the construction: the scene built and its first tick run, textures
 //   and sprite frames loaded from a cold cache.
+// The frame and the tick run a fixed number of iterations, and each run
+// (each repetition) starts from a freshly built scene with the same clock
+// and random draws, so every repetition measures the same sequence of game
+// states; the frame draws a fixed number of untimed frames first, so the
+// renderer's kept picture is in place. "frame_hash" (of the last frame's
+// pixels) and "quads" show that the repetitions saw the same frames.
 // Each reports the cores the process may run on ("cores"): the renderer
 // spreads its rasterising over them, so pin the run (taskset) to compare.
 // The frame also reports the CPU time of all the process's threads per
@@ -15,6 +21,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -25,6 +32,12 @@
 namespace {
 
 using main_scene_rig::MainSceneRig;
+
+// Frames drawn before timing (the kept picture needs 30 still frames), then
+// the frames timed; ticks timed for the tick alone.
+constexpr int kWarmUpFrames = 60;
+constexpr int kTimedFrames = 120;
+constexpr int kTimedTicks = 600;
 
 double allowedCores() {
   cpu_set_t set;
@@ -48,6 +61,14 @@ void reportScene(benchmark::State& state, engine::Renderer* renderer) {
   state.counters["quads"] = renderer->quadsDrawn();
 }
 
+// FNV-1a over the pixels, folded to 24 bits so a counter (a double) holds
+// it exactly.
+double pixelHash(const engine::Image& image) {
+  uint32_t hash = 2166136261u;
+  for (const uint8_t byte : image.pixels) hash = (hash ^ byte) * 16777619u;
+  return static_cast<double>((hash >> 24) ^ (hash & 0xffffffu));
+}
+
 void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
   main_scene_rig::HeadlessRenderer gl;
   if (!gl.start()) {
@@ -60,6 +81,11 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
     return;
   }
   engine::Image frame;
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    MainSceneRig::tick();
+    MainSceneRig::draw(gl.renderer.get());
+    MainSceneRig::readBack(&frame);
+  }
   const double cpuBefore = processCpuSeconds();
   // The main thread's own CPU time in each step (the rasterising runs on
   // the driver's threads; their time shows in process_cpu_ms).
@@ -80,6 +106,7 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
   state.counters["main_tick_ms"] = tickCpu * perFrameMs;
   state.counters["main_draw_ms"] = drawCpu * perFrameMs;
   state.counters["main_read_ms"] = readCpu * perFrameMs;
+  state.counters["frame_hash"] = pixelHash(frame);
   state.counters["from_picture"] = gl.renderer->framesFromPicture();
   state.counters["pictures_drawn"] = gl.renderer->picturesDrawn();
   state.counters["pictures_repainted"] = gl.renderer->picturesRepainted();
@@ -87,8 +114,12 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
       state.iterations() > 0 ? (processCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations()) : 0;
   reportScene(state, gl.renderer.get());
 }
-BENCHMARK_CAPTURE(BM_MainSceneFrame, late_game, std::string("late_game"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MainSceneFrame, tutorial, std::string("tutorial"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MainSceneFrame, late_game, std::string("late_game"))
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MainSceneFrame, tutorial, std::string("tutorial"))
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MainSceneTick(benchmark::State& state, const std::string& save) {
   MainSceneRig rig(save);
@@ -99,8 +130,12 @@ void BM_MainSceneTick(benchmark::State& state, const std::string& save) {
   for (auto _ : state) MainSceneRig::tick();
   reportScene(state, nullptr);
 }
-BENCHMARK_CAPTURE(BM_MainSceneTick, late_game, std::string("late_game"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_MainSceneTick, tutorial, std::string("tutorial"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MainSceneTick, late_game, std::string("late_game"))
+    ->Iterations(kTimedTicks)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MainSceneTick, tutorial, std::string("tutorial"))
+    ->Iterations(kTimedTicks)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MainSceneConstruction(benchmark::State& state, const std::string& save) {
   main_scene_rig::HeadlessRenderer gl;
