@@ -15,7 +15,9 @@
 // The frame also reports the CPU time of all the process's threads per
 // frame ("process_cpu_ms"), which a loaded machine disturbs less than the
 // wall time, and the main thread's own share in the tick, the draw (up to
-// and with glFinish) and the read-back.
+// and with glFinish) and the read-back; the wall time of each step (the
+// tick, the draw's submission, the wait in glFinish and the read-back)
+// shows what the frame waits for.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -51,6 +53,7 @@ double cpuSeconds(clockid_t clock) {
   clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+double wallSeconds() { return cpuSeconds(CLOCK_MONOTONIC); }
 double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
@@ -90,22 +93,32 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
   // The main thread's own CPU time in each step (the rasterising runs on
   // the driver's threads; their time shows in process_cpu_ms).
   double tickCpu = 0, drawCpu = 0, readCpu = 0;
+  double tickWall = 0, submitWall = 0, finishWall = 0, readWall = 0;
   for (auto _ : state) {
-    const double start = threadCpuSeconds();
+    const double start = threadCpuSeconds(), startWall = wallSeconds();
     MainSceneRig::tick();
-    const double ticked = threadCpuSeconds();
+    const double ticked = threadCpuSeconds(), tickedWall = wallSeconds();
     MainSceneRig::draw(gl.renderer.get());
+    const double submittedWall = wallSeconds();
     glFinish();
-    const double finished = threadCpuSeconds();
+    const double finished = threadCpuSeconds(), finishedWall = wallSeconds();
     MainSceneRig::readBack(&frame);
     tickCpu += ticked - start;
     drawCpu += finished - ticked;
     readCpu += threadCpuSeconds() - finished;
+    tickWall += tickedWall - startWall;
+    submitWall += submittedWall - tickedWall;
+    finishWall += finishedWall - submittedWall;
+    readWall += wallSeconds() - finishedWall;
   }
   const double perFrameMs = state.iterations() > 0 ? 1e3 / static_cast<double>(state.iterations()) : 0;
   state.counters["main_tick_ms"] = tickCpu * perFrameMs;
   state.counters["main_draw_ms"] = drawCpu * perFrameMs;
   state.counters["main_read_ms"] = readCpu * perFrameMs;
+  state.counters["tick_wall_ms"] = tickWall * perFrameMs;
+  state.counters["submit_wall_ms"] = submitWall * perFrameMs;
+  state.counters["finish_wall_ms"] = finishWall * perFrameMs;
+  state.counters["read_wall_ms"] = readWall * perFrameMs;
   state.counters["frame_hash"] = pixelHash(frame);
   state.counters["from_picture"] = gl.renderer->framesFromPicture();
   state.counters["pictures_drawn"] = gl.renderer->picturesDrawn();
