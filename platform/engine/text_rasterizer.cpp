@@ -18,26 +18,79 @@ namespace {
 constexpr float kMaxFontSize = 512.f;
 constexpr int kMaxTextSide = 4096;
 
+// What FreeType gives for one character of a face at one pixel size: the
+// advance that layout uses (loaded without rendering) and the rendered
+// glyph (its bitmap, placement and advance). Kept so that text drawn again
+// (a counter changing every frame) asks FreeType only for characters it
+// has not drawn at that size before; the bytes are FreeType's own.
+struct CachedGlyph {
+  bool loaded = false;    // FT_LOAD_DEFAULT succeeded
+  int layoutAdvance = 0;  // its advance in whole pixels
+  bool rendered = false;  // FT_LOAD_RENDER succeeded
+  int left = 0, top = 0, advance = 0;
+  int width = 0, rows = 0;
+  std::vector<uint8_t> pixels;  // rows x width, rows from the top
+};
+
+// The most glyphs kept for one face; past that its glyphs are dropped and
+// drawn again as asked for.
+constexpr size_t kMaxGlyphsPerFace = 4096;
+
+struct Font {
+  FT_Face face = nullptr;
+  FT_UInt pixelSize = 0;  // what FT_Set_Pixel_Sizes was last given
+  std::map<std::pair<FT_UInt, char32_t>, CachedGlyph> glyphs;
+
+  // The cached glyph of `c` at the size set last, loaded on first use.
+  const CachedGlyph& glyph(char32_t c) {
+    auto found = glyphs.find({pixelSize, c});
+    if (found != glyphs.end()) return found->second;
+    if (glyphs.size() >= kMaxGlyphsPerFace) glyphs.clear();
+    CachedGlyph& g = glyphs[{pixelSize, c}];
+    if (!FT_Load_Char(face, c, FT_LOAD_DEFAULT)) {
+      g.loaded = true;
+      g.layoutAdvance = static_cast<int>(face->glyph->advance.x >> 6);
+    }
+    if (!FT_Load_Char(face, c, FT_LOAD_RENDER)) {
+      const FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& bitmap = slot->bitmap;
+      g.rendered = true;
+      g.left = slot->bitmap_left;
+      g.top = slot->bitmap_top;
+      g.advance = static_cast<int>(slot->advance.x >> 6);
+      g.width = static_cast<int>(bitmap.width);
+      g.rows = static_cast<int>(bitmap.rows);
+      g.pixels.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        std::memcpy(g.pixels.data() + static_cast<size_t>(row) * bitmap.width,
+                    bitmap.buffer + static_cast<long>(row) * bitmap.pitch, bitmap.width);
+      }
+    }
+    return g;
+  }
+};
+
 struct FontLibrary {
   FT_Library library = nullptr;
-  std::map<std::string, FT_Face> faces;
+  std::map<std::string, Font> fonts;
   FontLibrary() {
     if (FT_Init_FreeType(&library)) library = nullptr;
   }
   ~FontLibrary() {
-    for (auto& entry : faces) FT_Done_Face(entry.second);
+    for (auto& entry : fonts) FT_Done_Face(entry.second.face);
     if (library) FT_Done_FreeType(library);
   }
-  FT_Face face(const std::string& path, std::string* error) {
-    auto found = faces.find(path);
-    if (found != faces.end()) return found->second;
+  Font* font(const std::string& path, std::string* error) {
+    auto found = fonts.find(path);
+    if (found != fonts.end()) return &found->second;
     FT_Face face = nullptr;
     if (!library || FT_New_Face(library, path.c_str(), 0, &face)) {
       *error = "cannot open font '" + path + "'";
       return nullptr;
     }
-    faces[path] = face;
-    return face;
+    Font& font = fonts[path];
+    font.face = face;
+    return &font;
   }
 };
 
@@ -51,18 +104,11 @@ struct Line {
   int width = 0;
 };
 
-int advanceOf(FT_Face face, char32_t c) {
-  if (FT_Load_Char(face, c, FT_LOAD_DEFAULT)) return 0;
-  return static_cast<int>(face->glyph->advance.x >> 6);
-}
-
-std::vector<Line> breakLines(FT_Face face, const std::vector<char32_t>& text, float limit) {
+std::vector<Line> breakLines(Font* font, const std::vector<char32_t>& text, float limit) {
   std::vector<Line> lines(1);
-  std::map<char32_t, int> advances;
-  auto advance = [&](char32_t c) {
-    auto found = advances.find(c);
-    if (found != advances.end()) return found->second;
-    return advances[c] = advanceOf(face, c);
+  auto advance = [font](char32_t c) {
+    const CachedGlyph& g = font->glyph(c);
+    return g.loaded ? g.layoutAdvance : 0;
   };
   for (char32_t c : text) {
     if (c == U'\n') {
@@ -173,10 +219,14 @@ bool rasterizeText(const std::string& fontPath, const std::string& text, const T
   };
   if (!(layout.fontSize > 0.f && layout.fontSize <= kMaxFontSize)) return fail("font size out of range");
   std::string why;
-  FT_Face face = fonts().face(fontPath, &why);
-  if (!face) return fail(why);
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(layout.fontSize)))) {
-    return fail("font size not available");
+  Font* font = fonts().font(fontPath, &why);
+  if (!font) return fail(why);
+  FT_Face face = font->face;
+  const auto pixelSize = static_cast<FT_UInt>(std::lround(layout.fontSize));
+  if (pixelSize != font->pixelSize) {
+    font->pixelSize = 0;
+    if (FT_Set_Pixel_Sizes(face, 0, pixelSize)) return fail("font size not available");
+    font->pixelSize = pixelSize;
   }
   RasterizedText result;
   std::vector<char32_t> chars = decodeUtf8(text);
@@ -184,7 +234,7 @@ bool rasterizeText(const std::string& fontPath, const std::string& text, const T
     *out = result;
     return true;
   }
-  std::vector<Line> lines = breakLines(face, chars, layout.width);
+  std::vector<Line> lines = breakLines(font, chars, layout.width);
   int lineHeight = static_cast<int>(face->size->metrics.height >> 6);
   int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
   int widest = 0;
@@ -209,24 +259,23 @@ bool rasterizeText(const std::string& fontPath, const std::string& text, const T
     if (layout.hAlign == TextHAlignment::Right) x = boxWidth - line.width;
     int baseline = top + static_cast<int>(l) * lineHeight + ascender;
     for (char32_t c : line.chars) {
-      if (FT_Load_Char(face, c, FT_LOAD_RENDER)) continue;
-      FT_GlyphSlot glyph = face->glyph;
-      const FT_Bitmap& bitmap = glyph->bitmap;
-      int gx = x + glyph->bitmap_left;
-      int gy = baseline - glyph->bitmap_top;
-      for (unsigned row = 0; row < bitmap.rows; ++row) {
-        int y = gy + static_cast<int>(row);
+      const CachedGlyph& glyph = font->glyph(c);
+      if (!glyph.rendered) continue;
+      int gx = x + glyph.left;
+      int gy = baseline - glyph.top;
+      for (int row = 0; row < glyph.rows; ++row) {
+        int y = gy + row;
         if (y < 0 || y >= result.height) continue;
-        const unsigned char* src = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-        for (unsigned col = 0; col < bitmap.width; ++col) {
-          int px = gx + static_cast<int>(col);
+        const uint8_t* src = glyph.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.width);
+        for (int col = 0; col < glyph.width; ++col) {
+          int px = gx + col;
           if (px < 0 || px >= result.width) continue;
           uint8_t& dst = result.alpha[static_cast<size_t>(y) * static_cast<size_t>(result.width) +
                                       static_cast<size_t>(px)];
           dst = std::max(dst, src[col]);
         }
       }
-      x += static_cast<int>(glyph->advance.x >> 6);
+      x += glyph.advance;
     }
   }
   *out = std::move(result);

@@ -140,6 +140,29 @@ TEST(TextLayout, ErrorsAreResults) {
   EXPECT_EQ(out.width * out.height, 0);
 }
 
+// Glyphs are kept per font and size: text drawn again, or at another size
+// in between, comes out as the same text drawn by a font nobody has drawn
+// with yet (the same file under another path has a cache of its own).
+TEST(TextLayout, KeptGlyphsDrawTheSameBytesAsFreshOnes) {
+  const std::string fresh = "/usr/share/fonts/truetype/motoya-l-maruberi/./MTLmr3m.ttf";
+  for (const char* text : {"1,234,567 匹", "12,345.6 /秒"}) {
+    TextLayout small, large;
+    small.fontSize = 20;
+    large.fontSize = 31;
+    const RasterizedText first = rasterize(text, small);
+    const RasterizedText kept = rasterize(text, large);
+    const RasterizedText again = rasterize(text, small);
+    RasterizedText unkept;
+    std::string error;
+    ASSERT_TRUE(engine::rasterizeText(fresh, text, large, &unkept, &error)) << error;
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_EQ(again.alpha, first.alpha) << text;
+    EXPECT_EQ(kept.width, unkept.width);
+    EXPECT_EQ(kept.height, unkept.height);
+    EXPECT_EQ(kept.alpha, unkept.alpha) << text;
+  }
+}
+
 TEST(LabelLayout, SameTextAgainCostsNothingAndSizeFollowsTheText) {
   engine::Label* label = engine::Label::create("1 匹", kFont, 30);
   ASSERT_NE(label, nullptr);
