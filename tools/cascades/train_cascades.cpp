@@ -1,9 +1,10 @@
 // Trains the finder's four cascades from the labelled photos and writes
 // them with the finder's writer.
 //
-// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces]
+// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune]
 // (quick: a small set for trying changes; eyes: the eye cascade only;
-// faces: the three face cascades only)
+// faces: the three face cascades only; tune: without the tuning identities
+// of training_split.h, for measuring on them)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
@@ -155,7 +156,7 @@ constexpr long kPoolWindows = 60000000;
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces]\n");
+    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
   const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
   const bool eyesOnly = argc > 3 && std::strcmp(argv[3], "eyes") == 0;
   const bool facesOnly = argc > 3 && std::strcmp(argv[3], "faces") == 0;
+  const bool tune = argc > 4 && std::strcmp(argv[4], "tune") == 0;
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
   std::vector<FaceRef> faces;
   for (LabelledPhoto& p : photos) {
     if (split.heldFace(p.photo.stem) || split.isDrawing(p.photo.stem)) continue;
+    if (tune && split.tuneFace(p.photo.stem)) continue;
     pyramids.push_back(std::make_unique<Pyramid>(p.photo));
     for (const FaceLabel& l : p.faces) {
       faces.push_back({pyramids.back().get(), l, p.photo.width, p.photo.height});
