@@ -76,18 +76,7 @@ bool writeFaceCrop(const velmora::testRecognition& finder, const uint32_t* squar
   const int x1 = std::min(n, rect[0] + rect[2] + rect[2] / 2);
   const int y1 = std::min(n, rect[1] + rect[3] + rect[3] / 2);
   if (x1 <= x0 || y1 <= y0) return false;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::fprintf(f, "P6\n%d %d\n255\n", x1 - x0, y1 - y0);
-  for (int y = y1 - 1; y >= y0; --y) {
-    for (int x = x0; x < x1; ++x) {
-      int v[3];
-      velmora::getrgb(int(square[size_t(y) * size_t(n) + size_t(x)]), v);
-      const unsigned char px[3] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])};
-      std::fwrite(px, 1, 3, f);
-    }
-  }
-  return std::fclose(f) == 0;
+  return writePpmRegion(path, reinterpret_cast<const int*>(square), n, x0, y0, x1, y1);
 }
 
 }  // namespace

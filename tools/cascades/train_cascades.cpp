@@ -1,9 +1,10 @@
 // Trains the finder's four cascades from the labelled photos and writes
 // them with the finder's writer.
 //
-// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces]
+// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune]
 // (quick: a small set for trying changes; eyes: the eye cascade only;
-// faces: the three face cascades only)
+// faces: the three face cascades only; tune: without the tuning identities
+// of training_split.h, for measuring on them)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
@@ -15,11 +16,12 @@
 #include <mutex>
 #include <string>
 
-#include "facekit/finder/machine_param_writer.h"
 #include "facekit/finder/pixdif_feature.h"
+#include "tools/cascades/eye_training.h"
 #include "tools/cascades/negative_mining.h"
 #include "tools/cascades/parallel_for.h"
 #include "tools/cascades/real_boost.h"
+#include "tools/cascades/stage_training.h"
 #include "tools/cascades/training_photos.h"
 #include "tools/cascades/training_plan.h"
 #include "tools/cascades/training_split.h"
@@ -29,37 +31,10 @@ using namespace cascades;
 
 namespace {
 
-double secondsSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct FaceRef {
-  const Pyramid* pyr;
-  FaceLabel label;
-  int width, height;
-};
-
 // Roll augmentation, degrees either way: the upright child covers -15..+15,
-// the 20-degree child 10..30 (the finder's children are 20 degrees apart),
-// the eyes what is left in the face crop, which the finder turns upright
-// by the child's angle.
+// the 20-degree child 10..30 (the finder's children are 20 degrees apart).
 constexpr float kUprightRollRange = 15.0f;
 constexpr float kTurnedRollRange = 10.0f;
-constexpr float kEyeRollRange = 8.0f;
-
-float uniform(std::mt19937* rng, float a, float b) {
-  return std::uniform_real_distribution<float>(a, b)(*rng);
-}
-
-// Contrast and brightness only: the eye cascade's jitter. Eyes trained
-// with blur, noise, glasses and wide rolls too also found two eyes in most
-// false face crops of face-free photos.
-Jitter plainLight(std::mt19937* rng) {
-  Jitter j;
-  j.gain = uniform(rng, 0.7f, 1.3f);
-  j.offset = uniform(rng, -30.0f, 30.0f);
-  return j;
-}
 
 // Light, and for some windows blur of a radius up to P / 30 and noise of
 // sigma 3 to 15, as phone photos show them.
@@ -127,26 +102,6 @@ bool faceWindow(const FaceRef& face, float angle, float rollRange, std::mt19937*
   return true;
 }
 
-// An eye window around the eye at the larger x (side 0) or, mirrored, the
-// other (side 1); offset (dx, dy) of the eye from the key point in eye
-// distances.
-void eyeWindow(const FaceRef& face, int side, float dx, float dy, std::mt19937* rng,
-               WindowPatch* patch, float* s) {
-  const float ed = kCropEyeDistance * uniform(rng, 0.88f, 1.12f);
-  const int P = int(ed * uniform(rng, 0.45f, 1.1f));
-  *s = float(P) / float(kEyeWin);
-  const float k = eyeDistance(face.label) / ed;
-  const float roll = faceRoll(face.label) + uniform(rng, -kEyeRollRange, kEyeRollRange) * kPi / 180.0f;
-  const float keyX = (float(kEyeKey) + 0.5f) * *s;
-  const float ex = side == 0 ? keyX + dx * ed : float(P) - keyX - dx * ed;
-  const float ey = keyX + dy * ed;
-  const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
-  const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
-  Jitter j = plainLight(rng);
-  j.mirror = side == 1;
-  renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, P, ex, ey, 0.0f), P, j, patch);
-}
-
 // Positives of a face cascade: perFace windows of every face at each of
 // the angles, rolled up to rollRange degrees either way, kept when the
 // parent (if any) accepts them.
@@ -182,25 +137,6 @@ SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<flo
   return out;
 }
 
-SampleSet eyePositives(const std::vector<FaceRef>& faces, int perFace, const UnitGrid& grid,
-                       uint32_t seed) {
-  SampleSet out;
-  out.units = grid.units();
-  std::mutex lock;
-  parallelFor(long(faces.size()) * perFace, [&](long i, int) {
-    std::mt19937 rng(seed + uint32_t(i) * 2654435761u);
-    WindowPatch patch;
-    float s = 1.0f;
-    eyeWindow(faces[size_t(i / perFace)], int(i & 1), uniform(&rng, -0.03f, 0.03f),
-              uniform(&rng, -0.03f, 0.03f), &rng, &patch, &s);
-    std::vector<int> sums(size_t(grid.units()));
-    grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data());
-    std::lock_guard<std::mutex> hold(lock);
-    out.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), 0.0f);
-  });
-  return out;
-}
-
 // Turned copies of each face-free photo among the face cascades' scan
 // images, and resampled analysis squares per turn beside the exact one.
 constexpr int kTurnedScans = 4;
@@ -216,58 +152,11 @@ constexpr float kChildLastStageRaise = 10.0f;
 // Windows a mining pool may hold (12 bytes each).
 constexpr long kPoolWindows = 60000000;
 
-struct Schedule {
-  std::vector<int> maxWeak;
-  float minHit;
-  float maxFalse;
-  long negatives;
-  // Training ends when the miner finds fewer negatives than this.
-  long minNegatives;
-};
-
-// Trains stages with bootstrapping: before each stage the negatives that
-// the cascade so far rejects are replaced by fresh ones it accepts.
-template <typename Mine>
-void trainCascade(const char* name, CascadeModel* model, SampleSet* pos, const Schedule& plan,
-                  Mine mine, std::mt19937* rng) {
-  const auto features = allUnitPairs(model->winW * model->winH);
-  SampleSet neg;
-  neg.units = pos->units;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (size_t k = 0; k < plan.maxWeak.size(); ++k) {
-    const long need = plan.negatives - neg.size();
-    const long looked = need > 0 ? mine(*model, need, uint32_t((*rng)()), &neg) : 0;
-    std::fprintf(stderr, "%s: stage %zu, %ld negatives (%ld windows looked at), %ld positives\n",
-                 name, k + 1, neg.size(), looked, pos->size());
-    if (neg.size() < plan.minNegatives) {
-      std::fprintf(stderr, "%s: negatives exhausted, cascade complete\n", name);
-      break;
-    }
-    StageGoal goal;
-    goal.minHit = plan.minHit;
-    goal.maxFalse = plan.maxFalse;
-    goal.maxWeak = plan.maxWeak[k];
-    goal.minWeak = std::min(4, goal.maxWeak);
-    trainStage(model, pos, &neg, goal, features, rng);
-  }
-  std::fprintf(stderr, "%s: %zu stages, %zu weak, %.0f s\n", name, model->perStage.size(),
-               model->weak.size(), secondsSince(t0));
-}
-
-bool writeModel(const CascadeModel& model, const std::string& path) {
-  velmora::machineParam m;
-  if (toMachineParam(model, &m)) return false;
-  const bool ok = velmora::writeMachineParam(&m, path.c_str()) == 0;
-  velmora::deleteCascadeMachineParamInherit(&m);
-  std::fprintf(stderr, "wrote %s\n", path.c_str());
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces]\n");
+    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -275,6 +164,7 @@ int main(int argc, char** argv) {
   const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
   const bool eyesOnly = argc > 3 && std::strcmp(argv[3], "eyes") == 0;
   const bool facesOnly = argc > 3 && std::strcmp(argv[3], "faces") == 0;
+  const bool tune = argc > 4 && std::strcmp(argv[4], "tune") == 0;
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
@@ -283,6 +173,7 @@ int main(int argc, char** argv) {
   std::vector<FaceRef> faces;
   for (LabelledPhoto& p : photos) {
     if (split.heldFace(p.photo.stem) || split.isDrawing(p.photo.stem)) continue;
+    if (tune && split.tuneFace(p.photo.stem)) continue;
     pyramids.push_back(std::make_unique<Pyramid>(p.photo));
     for (const FaceLabel& l : p.faces) {
       faces.push_back({pyramids.back().get(), l, p.photo.width, p.photo.height});
@@ -418,76 +309,11 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
 
-  // The eye cascade draws from its own seed, so "eyes" alone trains the
-  // same cascade as a full run.
-  std::mt19937 eyeRng(20261226u);
-  const UnitGrid eyeGrid(kEyeWin, kEyeWin);
-  CascadeModel eye;
-  eye.winW = eye.winH = kEyeWin;
-  eye.keyX = eye.keyY = kEyeKey;
-  {
-    SampleSet pos = eyePositives(faces, perFace, eyeGrid, 4);
-    // Negatives: windows of the eye search area, scanned as the search does,
-    // whose key point is off the eye by 0.15 to 0.75 eye distances (brows,
-    // lids, the nose, hair).
-    // Two in three areas come from face-free photos at any place and
-    // scale, so that the eyes also reject what a false face crop shows:
-    // a face window the face cascades pass on a face-free photo must not
-    // find two eyes.
-    const AreaGenerator offEye = [&](std::mt19937* r, AreaScan* area) {
-      if ((*r)() % 3 != 0) {
-        const Pyramid& pyr = *noFacePyramids[(*r)() % noFacePyramids.size()];
-        const Photo& photo = pyr.levels[0];
-        const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
-        const int Q = int(2.8f * ed);
-        const float k = float(std::min(photo.width, photo.height)) / float(Q) * uniform(r, 0.05f, 0.6f);
-        WindowFrame f;
-        f.centreX = uniform(r, 0.0f, float(photo.width));
-        f.centreY = uniform(r, 0.0f, float(photo.height));
-        f.scale = k;
-        f.angle = uniform(r, -0.2f, 0.2f);
-        Jitter j = plainLight(r);
-        j.mirror = (*r)() & 1;
-        renderWindow(pyr, f, Q, j, &area->patch);
-        area->sizes.clear();
-        for (int i = 0; i < 4; ++i) area->sizes.push_back(int(ed * uniform(r, 0.45f, 1.1f)));
-        area->allowed = [](int, int, int) { return true; };
-        return;
-      }
-      const FaceRef& face = faces[(*r)() % faces.size()];
-      const int side = int((*r)() & 1);
-      const float ed = kCropEyeDistance * uniform(r, 0.88f, 1.12f);
-      const int Q = int(2.8f * ed);
-      const float k = eyeDistance(face.label) / ed;
-      const float roll = faceRoll(face.label) + uniform(r, -kEyeRollRange, kEyeRollRange) * kPi / 180.0f;
-      Jitter j = plainLight(r);
-      j.mirror = side == 1;
-      const float eyeX = side == 0 ? face.label.rightX : face.label.leftX;
-      const float eyeY = side == 0 ? face.label.rightY : face.label.leftY;
-      renderWindow(*face.pyr, pointFrame(eyeX, eyeY, roll, k, Q, 0.5f * float(Q), 0.5f * float(Q), 0.0f),
-                   Q, j, &area->patch);
-      area->sizes.clear();
-      for (int i = 0; i < 4; ++i) area->sizes.push_back(int(ed * uniform(r, 0.45f, 1.1f)));
-      const float centre = 1.0f + 0.5f * float(Q);
-      area->allowed = [centre, ed](int x, int y, int size) {
-        const float key = (float(kEyeKey) + 0.5f) * float(size) / float(kEyeWin);
-        const float dx = (float(x) + key - centre) / ed;
-        const float dy = (float(y) + key - centre) / ed;
-        return dx * dx + dy * dy >= 0.15f * 0.15f && std::fabs(dx) <= 0.5f && std::fabs(dy) <= 0.75f;
-      };
-    };
-    const Schedule plan = quick ? Schedule{{10, 20, 30}, 0.995f, 0.4f, negatives, negatives / 20}
-                                : Schedule{{10, 20, 30, 40, 50, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200,
-                                            200, 200, 200},
-                                           0.996f, 0.35f,
-                                           negatives, negatives / 20};
-    trainCascade("eye", &eye, &pos, plan,
-                 [&](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
-                   return mineAreas(offEye, nullptr, model, eyeGrid, want, 2000000, seed, out);
-                 },
-                 &eyeRng);
-  }
-  ok = ok && writeModel(eye, outDir + "/pbeyemachineparam");
+  EyeTraining eyePlan;
+  eyePlan.perFace = perFace;
+  eyePlan.negatives = negatives;
+  eyePlan.quick = quick;
+  ok = ok && trainEyeCascade(faces, noFacePyramids, eyePlan, outDir + "/pbeyemachineparam");
   std::fprintf(stderr, "training took %.0f s\n", secondsSince(t0));
   return ok ? 0 : 1;
 }

@@ -39,6 +39,22 @@ bool readPpm(const std::string& path, Photo* out) {
   return true;
 }
 
+bool writePpmRegion(const std::string& path, const int* words, int stride, int x0, int y0, int x1, int y1) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", x1 - x0, y1 - y0);
+  std::vector<unsigned char> row(size_t(x1 - x0) * 3);
+  for (int y = y1 - 1; y >= y0; --y) {
+    for (int x = x0; x < x1; ++x) {
+      int v[3];
+      velmora::getrgb(words[size_t(y) * size_t(stride) + size_t(x)], v);
+      for (int c = 0; c < 3; ++c) row[size_t(x - x0) * 3 + size_t(c)] = static_cast<unsigned char>(v[c]);
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
 std::vector<unsigned char> topDownRgb(const Photo& photo) {
   std::vector<unsigned char> rgb(size_t(photo.width) * size_t(photo.height) * 3);
   for (int r = 0; r < photo.height; ++r) {

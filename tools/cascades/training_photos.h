@@ -35,6 +35,12 @@ struct LabelledPhoto {
 // malformed file or a size over 8192 x 8192.
 bool readPpm(const std::string& path, Photo* out);
 
+// requires: words packed colour, bottom-up, stride words a row; the region
+//           x0 <= x < x1, y0 <= y < y1 inside them and not empty.
+// ensures:  writes the region as a binary PPM (rows from the top); false
+//           when the file cannot be written.
+bool writePpmRegion(const std::string& path, const int* words, int stride, int x0, int y0, int x1, int y1);
+
 // The photo as RGB24 rows from the top (what the analysis takes).
 std::vector<unsigned char> topDownRgb(const Photo& photo);
 

@@ -36,6 +36,10 @@ bool Split::heldNoFace(const std::string& stem) const {
   return noFaceOneIn > 0 && stemHash(stem) % uint32_t(noFaceOneIn) == 0;
 }
 
+bool Split::tuneFace(const std::string& stem) const {
+  return !heldFace(stem) && !isDrawing(stem) && stemHash(identityOf(stem)) % 5 == 1;
+}
+
 Split readSplit(const std::string& path) {
   Split split;
   for (const std::string& line : readLines(path)) {

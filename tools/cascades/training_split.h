@@ -15,6 +15,9 @@ struct Split {
   bool heldFace(const std::string& stem) const;
   bool isDrawing(const std::string& stem) const;
   bool heldNoFace(const std::string& stem) const;
+  // A training face kept back for tuning: a fifth of the training
+  // identities, by a hash of the identity.
+  bool tuneFace(const std::string& stem) const;
 };
 
 Split readSplit(const std::string& path);

@@ -143,6 +143,13 @@ void renderWindow(const Pyramid& pyr, const WindowFrame& frame, int P, const Jit
   velmora::makeIntegralImage_np(out->grey.data(), out->integral.data(), &patch);
 }
 
+Jitter plainLight(std::mt19937* rng) {
+  Jitter j;
+  j.gain = uniform(rng, 0.7f, 1.3f);
+  j.offset = uniform(rng, -30.0f, 30.0f);
+  return j;
+}
+
 float eyeDistance(const FaceLabel& face) {
   return std::hypot(face.rightX - face.leftX, face.rightY - face.leftY);
 }

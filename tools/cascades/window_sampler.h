@@ -97,6 +97,21 @@ void renderWindow(const Pyramid& pyr, const WindowFrame& frame, int P, const Jit
 WindowFrame pointFrame(float sx, float sy, float roll, float k, int P, float ex, float ey,
                        float extraAngle);
 
+// A labelled face and the halvings of its photo its windows are drawn from.
+struct FaceRef {
+  const Pyramid* pyr;
+  FaceLabel label;
+  int width, height;
+};
+
+inline float uniform(std::mt19937* rng, float a, float b) {
+  return std::uniform_real_distribution<float>(a, b)(*rng);
+}
+
+// Contrast 0.7 to 1.3 and brightness -30 to +30: the light every training
+// window gets (the eye cascade's only jitter).
+Jitter plainLight(std::mt19937* rng);
+
 // Roll of a face: the angle of the line from its left to its right eye.
 float faceRoll(const FaceLabel& face);
 

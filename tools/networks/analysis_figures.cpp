@@ -25,6 +25,16 @@ Point recordMean(const velmora::synthParam& r, int slot, std::initializer_list<i
   return {sum.x / float(ks.size()), sum.y / float(ks.size())};
 }
 
+// (a - b) in percent of the eye distance along the unit axis.
+float percentAlong(Point a, Point b, Point axis, float eyes) {
+  return 100.0f * ((a.x - b.x) * axis.x + (a.y - b.y) * axis.y) / eyes;
+}
+
+Point unit(Point from, Point to) {
+  const float d = std::hypot(to.x - from.x, to.y - from.y);
+  return {(to.x - from.x) / d, (to.y - from.y) / d};
+}
+
 }  // namespace
 
 Percentiles percentiles(std::vector<float> v) {
@@ -72,6 +82,14 @@ AnalysisErrors analysePhoto(int width, int height, const unsigned char* rgb, con
     e.eyeCorner[3] = percentOf(recordPoint(r, velmora::kSlotSecondEye, 3), landmark(l, 36), eyes);
     e.mouth = percentOf(recordPoint(r, velmora::kSlotMouthLine, 2), mouthCentre(l), eyes);
     e.chin = percentOf(recordMean(r, velmora::kSlotHeadOutline, {6, 7}), landmark(l, 8), eyes);
+    const Point mid{(firstEye(l).x + secondEye(l).x) / 2, (firstEye(l).y + secondEye(l).y) / 2};
+    const Point up = unit(mouthCentre(l), mid), across = unit(secondEye(l), firstEye(l));
+    e.mouthAcross = percentAlong(recordPoint(r, velmora::kSlotMouthLine, 2), mouthCentre(l), across, eyes);
+    e.mouthUp = percentAlong(recordPoint(r, velmora::kSlotMouthLine, 2), mouthCentre(l), up, eyes);
+    const Point corners{(landmark(l, 48).x + landmark(l, 54).x) / 2, (landmark(l, 48).y + landmark(l, 54).y) / 2};
+    e.cornersAcross = percentAlong(corners, mouthCentre(l), across, eyes);
+    e.cornersUp = percentAlong(corners, mouthCentre(l), up, eyes);
+    e.chinUp = percentAlong(recordMean(r, velmora::kSlotHeadOutline, {6, 7}), landmark(l, 8), up, eyes);
   }
   velmora::releaseSynthParamRecord(record);
   return e;

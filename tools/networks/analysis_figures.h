@@ -24,6 +24,13 @@ struct AnalysisErrors {
   float eyeCorner[4] = {0, 0, 0, 0};  // inner, outer of the first eye, then of the second
   float mouth = 0;               // the mouth line's middle point against the lip centre
   float chin = 0;                // midpoint of head outline points 6, 7 against point 8
+  // Signed errors in the labelled eye-mouth frame, same units: along the
+  // eye line (toward the first eye) and along the axis from the mouth
+  // centre to the eye midpoint (positive: toward the eyes).
+  float mouthAcross = 0, mouthUp = 0, chinUp = 0;
+  // The labelled mouth corners' midpoint (48, 54) from the lip centre, the
+  // same way: where the mouth line's middle point would lie on exact ends.
+  float cornersAcross = 0, cornersUp = 0;
 };
 
 // The square as a 512 x 512 RGB24 photo, rows from the top (the photo the

@@ -65,7 +65,7 @@ constexpr int kMeanContourPoints = 80;
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
   int mouthCoarse = 24;  // with mouthFirst: candidates of the coarse grid per frame
-  int mouthFine = 12;    // and of its fine grid about the node nearest the truth
+  int mouthFine = 35;    // and of its fine grid about the node nearest the truth
   int mouthPerFrame = 30;  // candidates drawn one by one, without mouthFirst
   // mouthFirst: the mouth pair trains first, on per-frame groups of its
   // search's candidates, one by one first (or not: mouthPretrain), then with
@@ -287,13 +287,16 @@ int main(int argc, char** argv) {
   const char* mouthNames[2] = {"mmode32_bin", "mmode33_bin"};
   std::vector<std::array<velmora::NeuralNetwork3, 2>> mouthCopies;
   if (options.mouthFirst) {
-    std::vector<size_t> mouthGroups = {0};
+    // A frame's group holds what its fine grid has of mouthFine nodes (the
+    // grid's last column falls off where the steps' rounding overshoots).
+    std::vector<size_t> mouthPerFrame(size_t(nFrames), 0), mouthGroups = {0};
     sampleFrames([&](long i, int, std::vector<Dataset>& d) {
       std::mt19937 rng(kSeed * 130363u + uint32_t(i));
       const FrameSample& s = *trainFrames[size_t(i)];
       addMouthGroup(s.frame, s.truth, options.mouthCoarse, options.mouthFine, rng, &d[0], &d[1]);
+      mouthPerFrame[size_t(i)] = d[0].size();
     });
-    for (long i = 0; i < nFrames; ++i) mouthGroups.push_back(mouthGroups.back() + size_t(options.mouthCoarse + options.mouthFine));
+    for (size_t n : mouthPerFrame) mouthGroups.push_back(mouthGroups.back() + n);
     if (data[0].size() != mouthGroups.back()) {
       std::fprintf(stderr, "networks: %zu mouth samples, %zu expected\n", data[0].size(), mouthGroups.back());
       return 1;

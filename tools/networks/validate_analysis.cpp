@@ -41,6 +41,7 @@ constexpr uint32_t kSeed = 21;
 struct StageErrors {
   float finderEye[2] = {-1, -1};
   float mouthPoint = -1;
+  float mouthAcross = 0, mouthUp = 0;  // signed, along the true eye line and toward the true eye midpoint
 };
 
 // The analysis square the driver makes of the square given as a 512 x 512
@@ -80,6 +81,9 @@ StageErrors stageErrors(velmora::testRecognition* finder, velmora::NeuralNetwork
   const FaceTruth truth = faceTruth(frame, square.points);
   const Point m = searchMouth(frame, narrow, wide);
   out.mouthPoint = 100.0f * std::hypot(m.x - truth.mouth.x, m.y - truth.mouth.y) / truth.eyeDistance;
+  const float ux = (truth.eye1.x - truth.eye2.x) / truth.eyeDistance, uy = (truth.eye1.y - truth.eye2.y) / truth.eyeDistance;
+  out.mouthAcross = 100.0f * ((m.x - truth.mouth.x) * ux + (m.y - truth.mouth.y) * uy) / truth.eyeDistance;
+  out.mouthUp = 100.0f * (-(m.x - truth.mouth.x) * uy + (m.y - truth.mouth.y) * ux) / truth.eyeDistance;
   return out;
 }
 
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
   wide.LoadWeightsi((kit + "/mmode33_bin").c_str());
   // Per face: the finder's eye errors beside the record's, for finding which
   // stage sets a bad figure (tools/work, not committed).
-  std::string perFace = "condition\tface\tphoto\tfinder eye 1\tfinder eye 2\tmouth pair\teye centre 1\teye centre 2\tmouth\tchin\n";
+  std::string perFace = "condition\tface\tphoto\tfinder eye 1\tfinder eye 2\tmouth pair\teye centre 1\teye centre 2\tmouth\tchin\tmouth across\tmouth up\tchin up\tpair across\tpair up\tcorners across\tcorners up\n";
   std::string report = "# Whole analysis validation\n\n";
   char line[512];
   size_t heldFaces = 0;
@@ -145,11 +149,13 @@ int main(int argc, char** argv) {
       }
       const StageErrors st = stageErrors(&finder, &narrow, &wide, square);
       const AnalysisErrors e = analyseSquare(square);
-      std::snprintf(line, sizeof line, "%s\t%zu\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n", condition, i,
+      std::snprintf(line, sizeof line, "%s\t%zu\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n", condition, i,
                     faces[i].photo->photo.stem.c_str(), double(st.finderEye[0]), double(st.finderEye[1]),
                     double(st.mouthPoint),
                     e.found ? double(e.eyeCentre[0]) : -1.0, e.found ? double(e.eyeCentre[1]) : -1.0,
-                    e.found ? double(e.mouth) : -1.0, e.found ? double(e.chin) : -1.0);
+                    e.found ? double(e.mouth) : -1.0, e.found ? double(e.chin) : -1.0, double(e.mouthAcross),
+                    double(e.mouthUp), double(e.chinUp), double(st.mouthAcross), double(st.mouthUp),
+                    double(e.cornersAcross), double(e.cornersUp));
       perFace += line;
       ++count;
       if (!e.found) continue;
