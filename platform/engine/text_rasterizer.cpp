@@ -32,20 +32,25 @@ struct CachedGlyph {
   std::vector<uint8_t> pixels;  // rows x width, rows from the top
 };
 
-// The most glyphs kept for one face; past that its glyphs are dropped and
-// drawn again as asked for.
+// The most glyphs, and glyph bytes, kept for one face; past either its
+// glyphs are dropped and drawn again as asked for.
 constexpr size_t kMaxGlyphsPerFace = 4096;
+constexpr size_t kMaxGlyphBytesPerFace = 8u << 20;
 
 struct Font {
   FT_Face face = nullptr;
   FT_UInt pixelSize = 0;  // what FT_Set_Pixel_Sizes was last given
   std::map<std::pair<FT_UInt, char32_t>, CachedGlyph> glyphs;
+  size_t glyphBytes = 0;  // of the bitmaps kept
 
   // The cached glyph of `c` at the size set last, loaded on first use.
   const CachedGlyph& glyph(char32_t c) {
     auto found = glyphs.find({pixelSize, c});
     if (found != glyphs.end()) return found->second;
-    if (glyphs.size() >= kMaxGlyphsPerFace) glyphs.clear();
+    if (glyphs.size() >= kMaxGlyphsPerFace || glyphBytes >= kMaxGlyphBytesPerFace) {
+      glyphs.clear();
+      glyphBytes = 0;
+    }
     CachedGlyph& g = glyphs[{pixelSize, c}];
     if (!FT_Load_Char(face, c, FT_LOAD_DEFAULT)) {
       g.loaded = true;
@@ -61,6 +66,7 @@ struct Font {
       g.width = static_cast<int>(bitmap.width);
       g.rows = static_cast<int>(bitmap.rows);
       g.pixels.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
+      glyphBytes += g.pixels.size();
       for (unsigned row = 0; row < bitmap.rows; ++row) {
         std::memcpy(g.pixels.data() + static_cast<size_t>(row) * bitmap.width,
                     bitmap.buffer + static_cast<long>(row) * bitmap.pitch, bitmap.width);
