@@ -76,16 +76,12 @@ void headTemplate(const std::vector<FrameFace>& faces, float* gauge) {
     gaugeOf(f.points, landmark(f.points, 9), &u9, &v9);
     gaugeOf(f.points, landmark(f.points, 8), &u8, &v8);
     chinU += 0.25f * (u9 - u7);
-    chinV += v8;
+    chinV += 0.5f * v8 + 0.25f * (v7 + v9);
   }
   const float n = float(faces.size());
   for (float& c : cheek) c /= n;
   chinU /= n;
-  // The chin search moves the template's chin by -0.20 .. +0.32 in v; the
-  // chin sits that range's middle below the mean labelled chin (point 8, the
-  // point the search's networks are trained to), so the range reaches as far
-  // above the labelled chins as below them.
-  chinV = chinV / n - 0.5f * (kChinSearchHigh + kChinSearchLow);
+  chinV /= n;
   auto set = [&](int k, float u, float v) {
     gauge[2 * k] = u;
     gauge[2 * k + 1] = v;

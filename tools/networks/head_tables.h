@@ -19,16 +19,11 @@ struct FrameFace {
 // |eye midpoint - P2|.
 void gaugeOf(const Landmarks& face, Point p, float* u, float* v);
 
-// The chin search's moves of the template chin in v (t = -20 .. 32 hundredths).
-constexpr float kChinSearchLow = -0.20f, kChinSearchHigh = 0.32f;
-
 // requires: faces not empty.
 // ensures:  24 floats, (u, v) of the 12 gauge points: 0 and 1 the forehead
 //           corners (side 1, side 0), 2..5 the cheek of side 0 from the eye
 //           line down, 6 and 7 the chin (side 0, side 1), 8..11 the cheek of
-//           side 1 upward; symmetric, from the mean labelled jaw; the chin
-//           below the mean labelled chin by the middle of the chin search's
-//           range.
+//           side 1 upward; symmetric, from the mean labelled jaw.
 void headTemplate(const std::vector<FrameFace>& faces, float* gauge);
 
 // ensures: n points of the mean head contour (hair designed over the mean

@@ -65,7 +65,7 @@ constexpr int kMeanContourPoints = 80;
 struct Options {
   int trainCopies = 10;   // augmented copies of each training face
   int mouthCoarse = 24;  // with mouthFirst: candidates of the coarse grid per frame
-  int mouthFine = 35;    // and of its fine grid about the node nearest the truth
+  int mouthFine = 12;    // and of its fine grid about the node nearest the truth
   int mouthPerFrame = 30;  // candidates drawn one by one, without mouthFirst
   // mouthFirst: the mouth pair trains first, on per-frame groups of its
   // search's candidates, one by one first (or not: mouthPretrain), then with
