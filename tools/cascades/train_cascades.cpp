@@ -147,9 +147,9 @@ constexpr int kJitteredSquares = 1;
 
 // Added to the last stage threshold of both face children once they are
 // trained, which most of the remaining false windows fail (cascade_curve
-// shows the trade-off). It is the raise at which, on the training side,
-// faces missed plus face-free photos with a false face, counted alike, were
-// fewest (29 at 10, against 90 with no raise, 32 at 8 and 9, 35 at 11).
+// shows the trade-off). cascade_curve's tune rule picks it on the tuning
+// part a "tune" run left out: at 10, 5 of 84 faces missed and 3 of 117
+// face-free photos with a false face (none: 4 and 22; 11: 8 and 2).
 constexpr float kChildLastStageRaise = 10.0f;
 
 // Windows a mining pool may hold (12 bytes each).
