@@ -50,10 +50,6 @@ float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float 
   return std::max(*e1, *e2);
 }
 
-namespace {
-
-// The face tree's cost on a 512 x 512 square as the finder searches it: the
-// copy shrunk to the search's short side, its grey values.
 void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost) {
   velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide,
                         reinterpret_cast<int*>(const_cast<uint32_t*>(square))};
@@ -64,6 +60,8 @@ void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost)
   tree->addImage(grey.data(), small.width, small.height, cost);
   velmora::releaseImagePixels(&small);
 }
+
+namespace {
 
 // Writes the found face's box of a bottom-up square, widened by half a box
 // on every side and clipped to the square, as a PPM (rows from the top).

@@ -48,6 +48,10 @@ bool searchFaceSquare(velmora::testRecognition* finder, int* square, const Cut& 
 int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing,
                 FaceTreeCost* tree = nullptr, SearchCost* cost = nullptr, const std::string& crop = "");
 
+// Adds the face tree's cost on a 512 x 512 square as the finder searches it
+// (the copy shrunk to the search's short side, its grey values) to cost.
+void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost);
+
 // A label's eyes in the upright analysis square (memory coordinates).
 void toAnalysisSquare(const Photo& photo, const FaceLabel& l, float* out);
 

@@ -1,13 +1,19 @@
 // The trade-off of the cascades' last stage: faces found and false faces
 // as the last stage threshold of the face children (both files) or of the
-// eye cascade is raised, on the training split and on the held-out split.
+// eye cascade is raised, on the training split and on the held-out split,
+// or, with "tune", on the tuning part a "tune" training run left out alone.
 //
-// Usage: cascade_curve <work-dir> <cascade-dir> <report.md> [children|eye <shift>]...
-// (without points: the children and the eyes each raised by 0.5, 1, 2, 4)
+// Usage: cascade_curve <work-dir> <cascade-dir> <report.md> [tune] [children|eye <shift>]...
+// (without points: the children and the eyes each raised by 0.5, 1, 2, 4;
+// with tune: the children raised by 0 to 14)
 // Each point writes the shifted copies of the four files to
 // <work-dir>/curve/<n>/ and runs the finder as the validation does: found
 // faces in the square cut about each face (unchanged), false faces on the
 // face-free photos in the analysis's four turns.
+// With tune the children's raise is chosen on the tuning part by a rule
+// fixed before any curve was seen: the fewest tuning faces missed plus
+// tuning face-free photos with a false face, counted alike; of equal
+// counts the smallest raise.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,7 +43,7 @@ struct Point {
 };
 
 // The material of one side of the split.
-struct Side {
+struct Material {
   std::vector<LabelledPhoto> faces;
   std::vector<Photo> noFaces;
 };
@@ -78,7 +84,7 @@ bool writeShifted(const std::string& dir, const Point& p, const std::string& out
   return true;
 }
 
-Counts countSide(velmora::testRecognition* finder, const Side& side) {
+Counts countSide(velmora::testRecognition* finder, const Material& side, long point) {
   Counts c;
   Timing timing;
   std::vector<int> square;
@@ -96,7 +102,10 @@ Counts countSide(velmora::testRecognition* finder, const Side& side) {
   for (const Photo& photo : side.noFaces) {
     float eyes[4];
     ++c.noFaces;
-    c.falseFaces += productTurn(finder, photo, eyes, &timing) >= 0;
+    const int turn = productTurn(finder, photo, eyes, &timing);
+    if (turn < 0) continue;
+    ++c.falseFaces;
+    std::fprintf(stderr, "point %ld: false face in %s (turn %d)\n", point, photo.stem.c_str(), turn);
   }
   return c;
 }
@@ -110,19 +119,19 @@ int main(int argc, char** argv) {
   }
   const std::string work = argv[1];
   const std::string dir = argv[2];
+  const bool tune = argc > 4 && std::string(argv[4]) == "tune";
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
-  Side sides[2];  // training, held out
-  for (LabelledPhoto& p : readLabelledPhotos(work + "/faces.tsv", work + "/ppm")) {
-    if (split.isDrawing(p.photo.stem)) continue;
-    sides[split.heldFace(p.photo.stem) ? 1 : 0].faces.push_back(std::move(p));
-  }
-  for (const std::string& stem : listPpmStems(work + "/ppm-nofaces")) {
-    Photo photo;
-    if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
-    sides[split.heldNoFace(stem) ? 1 : 0].noFaces.push_back(std::move(photo));
+  const Side checked[2] = {Side::kTraining, tune ? Side::kTuning : Side::kHeldOut};
+  Material sides[2];  // training, then tuning or held out
+  // Choosing on the tuning part needs no training side (its columns stay
+  // empty).
+  for (int s = tune ? 1 : 0; s < 2; ++s) {
+    sides[s].faces = readFacePhotos(work, split, checked[s], tune);
+    forEachNoFacePhoto(work, split, checked[s], tune,
+                       [&](const std::string&, Photo& photo) { sides[s].noFaces.push_back(std::move(photo)); });
   }
   std::vector<Point> points = {{false, 0.0f}};
-  for (int a = 4; a + 1 < argc; a += 2) {
+  for (int a = tune ? 5 : 4; a + 1 < argc; a += 2) {
     const std::string which = argv[a];
     char* end = nullptr;
     const float shift = std::strtof(argv[a + 1], &end);
@@ -133,7 +142,9 @@ int main(int argc, char** argv) {
     }
     points.push_back({which == "eye", shift});
   }
-  if (points.size() == 1) {
+  if (points.size() == 1 && tune) {
+    for (int s = 1; s <= 14; ++s) points.push_back({false, float(s)});
+  } else if (points.size() == 1) {
     for (float s : {0.5f, 1.0f, 2.0f, 4.0f}) points.push_back({false, s});
     for (float s : {0.5f, 1.0f, 2.0f, 4.0f}) points.push_back({true, s});
   }
@@ -148,7 +159,7 @@ int main(int argc, char** argv) {
       ok = false;
       return;
     }
-    for (int s = 0; s < 2; ++s) counts[size_t(i) * 2 + size_t(s)] = countSide(&finder, sides[s]);
+    for (int s = 0; s < 2; ++s) counts[size_t(i) * 2 + size_t(s)] = countSide(&finder, sides[s], i);
     std::fprintf(stderr, "point %ld done\n", i);
   });
   if (!ok) {
@@ -157,7 +168,9 @@ int main(int argc, char** argv) {
   }
   FILE* out = std::fopen(argv[3], "w");
   if (!out) return 1;
-  std::fprintf(out, "| last stage raised | by | training: faces found | training: false faces | held out: faces found | held out: false faces |\n");
+  const char* other = tune ? "tuning" : "held out";
+  std::fprintf(out, "| last stage raised | by | training: faces found | training: false faces | %s: faces found | %s: false faces |\n",
+               other, other);
   std::fprintf(out, "|---|---|---|---|---|---|\n");
   for (size_t i = 0; i < points.size(); ++i) {
     const Counts& t = counts[i * 2];
@@ -166,6 +179,22 @@ int main(int argc, char** argv) {
                  points[i].shift == 0.0f ? "none" : points[i].eye ? "eye" : "face children",
                  double(points[i].shift), t.found, t.faces, t.falseFaces, t.noFaces, h.found, h.faces,
                  h.falseFaces, h.noFaces);
+  }
+  if (tune) {
+    size_t best = 0;
+    auto cost = [&](size_t i) {
+      const Counts& c = counts[i * 2 + 1];
+      return c.faces - c.found + c.falseFaces;
+    };
+    for (size_t i = 1; i < points.size(); ++i) {
+      if (points[i].eye) continue;
+      if (cost(i) < cost(best) || (cost(i) == cost(best) && points[i].shift < points[best].shift)) best = i;
+    }
+    std::fprintf(out, "\nChosen on the tuning part (fewest faces missed plus false faces, then the smallest raise): "
+                      "the children raised by %.1f (%d faces missed, %d false faces).\n",
+                 double(points[best].shift), counts[best * 2 + 1].faces - counts[best * 2 + 1].found,
+                 counts[best * 2 + 1].falseFaces);
+    std::printf("chosen raise %.1f\n", double(points[best].shift));
   }
   std::fclose(out);
   return 0;

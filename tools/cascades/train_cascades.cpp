@@ -1,10 +1,13 @@
 // Trains the finder's four cascades from the labelled photos and writes
 // them with the finder's writer.
 //
-// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune]
+// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised]
 // (quick: a small set for trying changes; eyes: the eye cascade only;
-// faces: the three face cascades only; tune: without the tuning identities
-// of training_split.h, for measuring on them)
+// faces: the three face cascades only; tune: the face steps leave out the
+// tuning part of the training side (faces and face-free photos) and the
+// children's raise, for cascade_curve tune to choose the raise on; with
+// eyes, tune leaves out the eye tuning identities of training_split.h;
+// unraised: without the children's raise)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
@@ -144,9 +147,9 @@ constexpr int kJitteredSquares = 1;
 
 // Added to the last stage threshold of both face children once they are
 // trained, which most of the remaining false windows fail (cascade_curve
-// shows the trade-off). It is the raise at which, on the training side,
-// faces missed plus face-free photos with a false face, counted alike, were
-// fewest (29 at 10, against 90 with no raise, 32 at 8 and 9, 35 at 11).
+// shows the trade-off). cascade_curve's tune rule picks it on the tuning
+// part a "tune" run left out: at 10, 5 of 84 faces missed and 3 of 117
+// face-free photos with a false face (none: 4 and 22; 11: 8 and 2).
 constexpr float kChildLastStageRaise = 10.0f;
 
 // Windows a mining pool may hold (12 bytes each).
@@ -156,24 +159,31 @@ constexpr long kPoolWindows = 60000000;
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune]\n");
+    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised]\n");
     return 2;
   }
   const std::string work = argv[1];
   const std::string outDir = argv[2];
-  const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
-  const bool eyesOnly = argc > 3 && std::strcmp(argv[3], "eyes") == 0;
-  const bool facesOnly = argc > 3 && std::strcmp(argv[3], "faces") == 0;
-  const bool tune = argc > 4 && std::strcmp(argv[4], "tune") == 0;
+  bool quick = false;
+  bool eyesOnly = false;
+  bool facesOnly = false;
+  bool tuning = false;
+  bool unraised = false;
+  for (int a = 3; a < argc; ++a) {
+    quick = quick || std::strcmp(argv[a], "quick") == 0;
+    eyesOnly = eyesOnly || std::strcmp(argv[a], "eyes") == 0;
+    facesOnly = facesOnly || std::strcmp(argv[a], "faces") == 0;
+    tuning = tuning || std::strcmp(argv[a], "tune") == 0;
+    unraised = unraised || tuning || std::strcmp(argv[a], "unraised") == 0;
+  }
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
-  std::vector<LabelledPhoto> photos = readLabelledPhotos(work + "/faces.tsv", work + "/ppm");
+  std::vector<LabelledPhoto> photos = readFacePhotos(work, split, Side::kTraining, tuning && !eyesOnly);
   std::vector<std::unique_ptr<Pyramid>> pyramids;
   std::vector<FaceRef> faces;
   for (LabelledPhoto& p : photos) {
-    if (split.heldFace(p.photo.stem) || split.isDrawing(p.photo.stem)) continue;
-    if (tune && split.tuneFace(p.photo.stem)) continue;
+    if (tuning && eyesOnly && split.tuneFace(p.photo.stem)) continue;
     pyramids.push_back(std::make_unique<Pyramid>(p.photo));
     for (const FaceLabel& l : p.faces) {
       faces.push_back({pyramids.back().get(), l, p.photo.width, p.photo.height});
@@ -182,15 +192,12 @@ int main(int argc, char** argv) {
   std::vector<ScanImage> scans;
   std::vector<std::unique_ptr<Pyramid>> noFacePyramids;
   int nofaces = 0;
-  for (const std::string& stem : listPpmStems(work + "/ppm-nofaces")) {
-    if (split.heldNoFace(stem)) continue;
-    Photo photo;
-    if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
+  forEachNoFacePhoto(work, split, Side::kTraining, tuning && !eyesOnly, [&](const std::string& stem, Photo& photo) {
     noFacePyramids.push_back(std::make_unique<Pyramid>(photo));
     ++nofaces;
     // The face cascades' scan images (the eyes alone need none): the extra
     // manifests' many pictures at one size, the others at six.
-    if (eyesOnly) continue;
+    if (eyesOnly) return;
     if (stem.rfind("x_", 0) == 0) {
       addScanImages(photo, {200}, &scans);
     } else {
@@ -209,9 +216,9 @@ int main(int argc, char** argv) {
       j.mirror = turnRng() & 1;
       addTurnedScanImage(*noFacePyramids.back(), stem.rfind("x_", 0) == 0 ? 200 : 340, angle, j, &scans);
     }
-  }
-  std::fprintf(stderr, "training on %zu faces, %d face-free photos (%zu scan images)\n",
-               faces.size(), nofaces, scans.size());
+  });
+  std::fprintf(stderr, "training on %zu faces, %d face-free photos (%zu scan images)%s\n", faces.size(), nofaces,
+               scans.size(), tuning ? ", the tuning part left out" : "");
 
   std::mt19937 rng(20261226u);
   const int perFace = quick ? 12 : 40;
@@ -281,8 +288,8 @@ int main(int argc, char** argv) {
       };
     };
     // The full children only: a quick set's few stages would pass nothing.
-    auto raiseLastStage = [quick](CascadeModel* child) {
-      if (!quick && !child->stageThr.empty()) child->stageThr.back() += kChildLastStageRaise;
+    auto raiseLastStage = [quick, unraised](CascadeModel* child) {
+      if (!quick && !unraised && !child->stageThr.empty()) child->stageThr.back() += kChildLastStageRaise;
     };
     CascadeModel child0 = faceModel();
     {

@@ -40,9 +40,14 @@ namespace {
 
 constexpr uint32_t kNoiseSeed = 1901;
 
+// The face box the search's largest window holds, as a share of the square
+// (0.8 of the shrunk copy's short side).
+constexpr float kLargestFaceBox = 0.8f;
+
 struct Share {
   int found = 0;
   int runs = 0;
+  int tooLarge = 0;  // runs whose face box is larger than the largest window
   double percent() const { return runs ? 100.0 * found / runs : 0.0; }
 };
 
@@ -75,10 +80,9 @@ int main(int argc, char** argv) {
   std::vector<double> errors;  // per found face: the mean of its two eyes' errors
   std::vector<double> worstErrors;
   std::vector<int> square;
-  const std::vector<LabelledPhoto> labelled = readLabelledPhotos(work + "/faces.tsv", work + "/ppm");
+  FaceTreeCost missTree(argv[2]);
   int faceIndex = 0;
-  for (const LabelledPhoto& p : labelled) {
-    if (!split.heldFace(p.photo.stem) || split.isDrawing(p.photo.stem)) continue;
+  for (const LabelledPhoto& p : readFacePhotos(work, split, Side::kHeldOut, false)) {
     float eyes[4];
     const int turn = productTurn(&finder, p.photo, eyes, &timing);
     ++product.runs;
@@ -97,14 +101,25 @@ int main(int argc, char** argv) {
         cutSquare(photo, cut, &square);
         if (!applyVariant(sweep[v], kNoiseSeed + uint32_t(faceIndex), kCutSide, kCutSide, &square)) return 1;
         ++shares[v].runs;
+        const float faceBox = 1.9f * eyeDistance(l) / cut.side;
+        shares[v].tooLarge += faceBox > kLargestFaceBox;
         float e1 = 0.0f;
         float e2 = 0.0f;
-        if (!searchFaceSquare(&finder, square.data(), cut, l, &timing, &e1, &e2)) {
-          if (v == 0) std::fprintf(stderr, "%s: no face\n", p.photo.stem.c_str());
-          continue;
-        }
-        const bool hit = std::max(e1, e2) <= 0.25f;
+        const bool any = searchFaceSquare(&finder, square.data(), cut, l, &timing, &e1, &e2);
+        const bool hit = any && std::max(e1, e2) <= 0.25f;
         shares[v].found += hit;
+        if (!hit) {
+          // Whether the face tree passed any window tells a face the
+          // cascades lost from one the eye search lost.
+          SearchCost missCost;
+          addSquareCost(&missTree, reinterpret_cast<const uint32_t*>(square.data()), &missCost);
+          char label[64];
+          variantLabel(sweep[v], label, sizeof label);
+          std::fprintf(stderr, "%s: %s: %s (face box %.2f of the square, %ld windows pass the face tree)\n",
+                       p.photo.stem.c_str(), label, any ? "another place" : "no face", double(faceBox),
+                       missCost.accepted);
+        }
+        if (!any) continue;
         if (v != 0) continue;
         std::fprintf(stderr, "%s: eye errors %.0f %% and %.0f %%\n", p.photo.stem.c_str(),
                      double(100.0f * e1), double(100.0f * e2));
@@ -125,11 +140,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> falseNames;
   FaceTreeCost tree(argv[2]);
   SearchCost cost;
-  const std::vector<std::string> stems = listPpmStems(work + "/ppm-nofaces");
-  for (const std::string& stem : stems) {
-    if (!split.heldNoFace(stem)) continue;
-    Photo photo;
-    if (!readPpm(work + "/ppm-nofaces/" + stem + ".ppm", &photo)) continue;
+  forEachNoFacePhoto(work, split, Side::kHeldOut, false, [&](const std::string& stem, Photo& photo) {
     ++photos;
     float eyes[4];
     const long acceptedBefore = cost.accepted;
@@ -139,11 +150,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %ld upright windows pass the face tree\n", stem.c_str(),
                    cost.accepted - acceptedBefore);
     }
-    if (turn < 0) continue;
+    if (turn < 0) return;
     ++falsePhotos;
     ++falseByTurn[turn];
     falseNames.push_back(stem + " (turn " + std::to_string(turn) + ")");
-  }
+  });
 
   const int found = int(errors.size());
   const int faces = shares[0].runs;
@@ -181,14 +192,14 @@ int main(int argc, char** argv) {
     std::fprintf(out, "\n");
   }
   std::fprintf(out, "\n## Robustness sweep: share of held-out faces found with both eyes\n\n");
-  std::fprintf(out, "| variant | found | share | target |\n|---|---|---|---|\n");
+  std::fprintf(out, "| variant | found | share | target | faces larger than the largest window |\n|---|---|---|---|---|\n");
   for (size_t v = 0; v < sweep.size(); ++v) {
     char label[64];
     variantLabel(sweep[v], label, sizeof label);
     const bool targeted = (std::string(sweep[v].group) == "roll" && std::fabs(sweep[v].roll) <= 15.0f) ||
                           (std::string(sweep[v].group) == "scale" && sweep[v].scale >= 0.65f);
-    std::fprintf(out, "| %s | %d of %d | %.1f %% | %s |\n", label, shares[v].found, shares[v].runs,
-                 shares[v].percent(), targeted ? "at least 90 %" : "");
+    std::fprintf(out, "| %s | %d of %d | %.1f %% | %s | %d |\n", label, shares[v].found, shares[v].runs,
+                 shares[v].percent(), targeted ? "at least 90 %" : "", shares[v].tooLarge);
   }
   std::fprintf(out, "\n");
   // The standing notes on what limits the figures follow the tables.
