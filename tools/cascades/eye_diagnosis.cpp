@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   std::vector<FaceResult> results;
   std::vector<int> square;
   for (const LabelledPhoto& p : readLabelledPhotos(work + "/faces.tsv", work + "/ppm")) {
-    const bool wanted = tune ? split.tuneFace(p.photo.stem) : split.heldFace(p.photo.stem) && !split.isDrawing(p.photo.stem);
+    const bool wanted = split.faceSide(p.photo.stem, tune) == (tune ? Side::kTuning : Side::kHeldOut);
     if (!wanted) continue;
     for (const FaceLabel& l : p.faces) {
       const Photo photo = withOthersCovered(p, &l);

@@ -179,11 +179,10 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
-  std::vector<LabelledPhoto> photos = readFacePhotos(work, split, Side::kTraining, tuning && !eyesOnly);
+  std::vector<LabelledPhoto> photos = readFacePhotos(work, split, Side::kTraining, tuning);
   std::vector<std::unique_ptr<Pyramid>> pyramids;
   std::vector<FaceRef> faces;
   for (LabelledPhoto& p : photos) {
-    if (tuning && eyesOnly && split.tuneFace(p.photo.stem)) continue;
     pyramids.push_back(std::make_unique<Pyramid>(p.photo));
     for (const FaceLabel& l : p.faces) {
       faces.push_back({pyramids.back().get(), l, p.photo.width, p.photo.height});
@@ -192,7 +191,7 @@ int main(int argc, char** argv) {
   std::vector<ScanImage> scans;
   std::vector<std::unique_ptr<Pyramid>> noFacePyramids;
   int nofaces = 0;
-  forEachNoFacePhoto(work, split, Side::kTraining, tuning && !eyesOnly, [&](const std::string& stem, Photo& photo) {
+  forEachNoFacePhoto(work, split, Side::kTraining, tuning, [&](const std::string& stem, Photo& photo) {
     noFacePyramids.push_back(std::make_unique<Pyramid>(photo));
     ++nofaces;
     // The face cascades' scan images (the eyes alone need none): the extra

@@ -36,10 +36,6 @@ bool Split::heldNoFace(const std::string& stem) const {
   return noFaceOneIn > 0 && stemHash(stem) % uint32_t(noFaceOneIn) == 0;
 }
 
-bool Split::tuneFace(const std::string& stem) const {
-  return !heldFace(stem) && !isDrawing(stem) && stemHash(identityOf(stem)) % 5 == 1;
-}
-
 namespace {
 
 // The tuning part is picked by a hash of its own, so that it does not

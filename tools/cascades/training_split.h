@@ -23,9 +23,6 @@ struct Split {
   bool heldFace(const std::string& stem) const;
   bool isDrawing(const std::string& stem) const;
   bool heldNoFace(const std::string& stem) const;
-  // A training face kept back for tuning: a fifth of the training
-  // identities, by a hash of the identity.
-  bool tuneFace(const std::string& stem) const;
   // The side of a face photo or a face-free photo; kTuning only when
   // tuning, else those photos are on the training side.
   Side faceSide(const std::string& stem, bool tuning) const;
