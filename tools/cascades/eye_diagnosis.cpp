@@ -51,13 +51,6 @@ void faceFrameOffset(const float* found, const float* label, float* along, float
   }
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 void meanAndSpread(const std::vector<double>& v, double* mean, double* sd) {
   *mean = 0.0;
   *sd = 0.0;
@@ -119,9 +112,7 @@ int main(int argc, char** argv) {
   Timing timing;
   std::vector<FaceResult> results;
   std::vector<int> square;
-  for (const LabelledPhoto& p : readLabelledPhotos(work + "/faces.tsv", work + "/ppm")) {
-    const bool wanted = split.faceSide(p.photo.stem, tune) == (tune ? Side::kTuning : Side::kHeldOut);
-    if (!wanted) continue;
+  for (const LabelledPhoto& p : readFacePhotos(work, split, tune ? Side::kTuning : Side::kHeldOut, tune)) {
     for (const FaceLabel& l : p.faces) {
       const Photo photo = withOthersCovered(p, &l);
       FaceResult r;

@@ -50,6 +50,13 @@ float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float 
   return std::max(*e1, *e2);
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost) {
   velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide,
                         reinterpret_cast<int*>(const_cast<uint32_t*>(square))};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/cascade_cost.h"
@@ -34,6 +35,10 @@ Cut faceCut(const Photo& photo, const FaceLabel& l, float scale, float roll);
 // The larger of the two eye errors, in eye distances, of found eyes against
 // labelled ones given in the same square's coordinates.
 float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float ed, float* e1, float* e2);
+
+// The median of the figures (the mean of the middle two of an even count;
+// 0 when there are none).
+double median(std::vector<double> v);
 
 // The search of a cut square (cutSquare of faceCut, variants applied):
 // false when no face with both eyes; else true with the two eyes' errors

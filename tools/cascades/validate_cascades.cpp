@@ -51,13 +51,6 @@ struct Share {
   double percent() const { return runs ? 100.0 * found / runs : 0.0; }
 };
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +73,9 @@ int main(int argc, char** argv) {
   std::vector<double> errors;  // per found face: the mean of its two eyes' errors
   std::vector<double> worstErrors;
   std::vector<int> square;
-  FaceTreeCost missTree(argv[2]);
+  // The face tree alone (its windows and cost), for the misses below and the
+  // face-free photos.
+  FaceTreeCost tree(argv[2]);
   int faceIndex = 0;
   for (const LabelledPhoto& p : readFacePhotos(work, split, Side::kHeldOut, false)) {
     float eyes[4];
@@ -112,7 +107,7 @@ int main(int argc, char** argv) {
           // Whether the face tree passed any window tells a face the
           // cascades lost from one the eye search lost.
           SearchCost missCost;
-          addSquareCost(&missTree, reinterpret_cast<const uint32_t*>(square.data()), &missCost);
+          addSquareCost(&tree, reinterpret_cast<const uint32_t*>(square.data()), &missCost);
           char label[64];
           variantLabel(sweep[v], label, sizeof label);
           std::fprintf(stderr, "%s: %s: %s (face box %.2f of the square, %ld windows pass the face tree)\n",
@@ -138,7 +133,6 @@ int main(int argc, char** argv) {
   int falsePhotos = 0;
   int falseByTurn[velmora::kTurnTries] = {};
   std::vector<std::string> falseNames;
-  FaceTreeCost tree(argv[2]);
   SearchCost cost;
   forEachNoFacePhoto(work, split, Side::kHeldOut, false, [&](const std::string& stem, Photo& photo) {
     ++photos;
