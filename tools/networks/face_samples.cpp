@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "facekit/analysis/analysis_square.h"
 #include "facekit/analysis/cal/cal_sample.h"
+#include "tools/networks/points_table.h"
 
 namespace networks {
 
@@ -53,26 +53,11 @@ void boxBlur(std::vector<uint32_t>& px, int radius) {
 }  // namespace
 
 std::vector<LandmarkPhoto> readLandmarkPhotos(const std::string& points, const std::string& dir) {
-  std::ifstream in(points);
   std::map<std::string, std::vector<Landmarks>> byStem;
   std::vector<std::string> order;
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::string stem = line.substr(0, tab);
-    Landmarks l{};
-    const char* p = line.c_str() + tab + 1;
-    int k = 0;
-    for (; k < 2 * kLandmarks; ++k) {
-      char* end = nullptr;
-      l[size_t(k)] = std::strtof(p, &end);
-      if (end == p || !std::isfinite(l[size_t(k)])) break;
-      p = end;
-    }
-    if (k != 2 * kLandmarks) continue;
-    if (!byStem.count(stem)) order.push_back(stem);
-    byStem[stem].push_back(l);
+  for (const LabelledFace& f : readPointsTable(points)) {
+    if (!byStem.count(f.stem)) order.push_back(f.stem);
+    byStem[f.stem].push_back(f.points);
   }
   std::vector<LandmarkPhoto> photos;
   for (const std::string& stem : order) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole network pipeline in one command (see README.md): tool packages,
-# build, photos, labels, training (the mouth pair first, see README.md),
-# tables and the validation report.
+# build, photos, labels (and the mirror-consistent ones the validation
+# measures against), training (the mouth pair first, see README.md), tables
+# and the validation report.
 # Usage: tools/networks/run.sh [quick|tune]
 #   quick: a small run into tools/work/kit-quick
 #   tune:  trained without a fifth of the training identities and measured on
@@ -13,13 +14,22 @@ work="$root/tools/work"
 cd "$root"
 setup/install.sh tools-cascades
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j 3 --target cascade_label networks_train networks_validate
+cmake --build build -j 3 --target cascade_label networks_labels networks_train networks_validate
 tools/cascades/fetch.sh "$work"
 tools/networks/fetch_extra.sh "$work"
 mkdir -p "$work/ppm"
 model=/usr/share/dlib/shape_predictor_68_face_landmarks.dat
 build/tools/cascades/cascade_label --points "$work/points.tsv" "$model" "$work/ppm" "$work/faces.tsv" \
   "$work"/photos/faces/*
+# The labels the analysis is measured against: each face's points averaged
+# with those found on its photo's mirror image (see label_symmetry.h).
+rm -rf "$work/mirrored" "$work/mirrored-ppm"
+mkdir -p "$work/mirrored" "$work/mirrored-ppm"
+build/tools/networks/networks_labels mirror "$work/mirrored" "$work"/ppm/*.ppm
+build/tools/cascades/cascade_label --points "$work/points_mirrored.tsv" "$model" "$work/mirrored-ppm" \
+  "$work/faces_mirrored.tsv" "$work"/mirrored/*.png
+build/tools/networks/networks_labels join "$work/points.tsv" "$work/points_mirrored.tsv" "$work/ppm" \
+  "$work/points_symmetric.tsv"
 kit="$root/assets/kit"
 validate=()
 if [ "${1:-}" = quick ]; then

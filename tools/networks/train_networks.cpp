@@ -88,9 +88,50 @@ struct FrameSample {
   Landmarks points;  // square units
   bool detailed;     // sharp enough for the eye part networks
   std::string condition;  // validation: "plain", "roll", "scale", "blur", "noise"
+  // Frames from the finder's eyes: how its eye midpoint lies from the
+  // labelled one (across toward the first eye, up the face, in eye
+  // distances) and its eye line's roll against the labels' (radians).
+  bool fromFinder = false, mirrored = false;
+  float frameAcross = 0, frameUp = 0, frameRoll = 0;
 };
 
 float eyeDistance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+void setFrameError(const Landmarks& points, Point e1, Point e2, FrameSample* s) {
+  const Point t1 = firstEye(points), t2 = secondEye(points);
+  const float d = eyeDistance(t1, t2);
+  const Point u{(t1.x - t2.x) / d, (t1.y - t2.y) / d};
+  const Point dm{(e1.x + e2.x - t1.x - t2.x) / 2, (e1.y + e2.y - t1.y - t2.y) / 2};
+  s->fromFinder = true;
+  s->frameAcross = (dm.x * u.x + dm.y * u.y) / d;
+  s->frameUp = (-dm.x * u.y + dm.y * u.x) / d;
+  s->frameRoll = std::atan2(e1.y - e2.y, e1.x - e2.x) - std::atan2(u.y, u.x);
+}
+
+float signedMedian(std::vector<float> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The finder frames' signed errors, for seeing whether the training frames
+// carry the finder's bias as the analysis meets it.
+void logFrameErrors(const char* what, const std::vector<const FrameSample*>& frames) {
+  for (int mirror = 0; mirror < 2; ++mirror) {
+    std::vector<float> across, up, roll;
+    for (const FrameSample* s : frames) {
+      if (!s->fromFinder || s->mirrored != bool(mirror)) continue;
+      across.push_back(100 * s->frameAcross);
+      up.push_back(100 * s->frameUp);
+      roll.push_back(s->frameRoll * 180 / float(M_PI));
+    }
+    if (across.empty()) continue;
+    std::fprintf(stderr,
+                 "networks: %s finder frames%s: %zu, eye midpoint median %.2f %% across, %.2f %% up, roll %.2f deg\n",
+                 what, mirror ? " (mirrored)" : "", across.size(), double(signedMedian(across)),
+                 double(signedMedian(up)), double(signedMedian(roll)));
+  }
+}
 
 // Eye points for a frame: the finder's, when it finds the face, else (or
 // for a share of the frames) the labelled centres jittered as the finder errs.
@@ -192,6 +233,8 @@ int main(int argc, char** argv) {
         s.frame.colour512.clear();
         s.frame.colour512.shrink_to_fit();
         s.condition = condition;
+        s.mirrored = a.mirror;
+        if (source == 0) setFrameError(square.points, e1, e2, &s);
         s.detailed = ref.photo->photo.stem.rfind("sk_lfw_subset_", 0) != 0 &&
                      eyeDistance(firstEye(*ref.face), secondEye(*ref.face)) >= 30.0f;
         perFace[size_t(i)].push_back(std::move(s));
@@ -211,6 +254,8 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "networks: %zu training frames, %zu validation frames\n", trainFrames.size(),
                heldFrames.size());
+  logFrameErrors("training", {trainFrames.begin(), trainFrames.end()});
+  logFrameErrors("validation", heldFrames);
 
   // The sample sets: 0 and 1 the mouth pair, 2 the brow models, 3 mode 0,
   // then the point networks.

@@ -1,7 +1,8 @@
 // The whole analysis on the held-out identities (see README.md): each face
 // on an analysis square as the trainer makes them, plain and rolled,
 // scaled, blurred and with noise, analysed by synthParamMain with the kit's
-// resources; the record's points against the labels.
+// resources; the record's points against the mirror-consistent labels
+// (<work-dir>/points_symmetric.tsv, see label_symmetry.h).
 //
 // Usage: networks_validate [--tune] <work-dir> <kit-dir> <report.md> [<dump-dir>]
 // Writes the per-face errors to <work-dir>/analysis_faces.tsv; with a dump
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
-  const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points.tsv", work + "/ppm");
+  const std::vector<LandmarkPhoto> photos = readLandmarkPhotos(work + "/points_symmetric.tsv", work + "/ppm");
   const cascades::Split split = cascades::readSplit(std::string(QD_NETWORKS_DIR) + "/split.txt");
   const std::vector<TrainingFace> faces = selectFaces(photos, split, tune ? Measure::tuning : Measure::heldOut);
   if (velmora::synthParamInit(kit.c_str()) != 0) return 1;
@@ -123,14 +124,15 @@ int main(int argc, char** argv) {
   // stage sets a bad figure (tools/work, not committed).
   std::string perFace = "condition\tface\tphoto\tfinder eye 1\tfinder eye 2\tmouth pair\teye centre 1\teye centre 2\tmouth\tchin\tmouth across\tmouth up\tchin up\tpair across\tpair up\tcorners across\tcorners up\n";
   std::string report = "# Whole analysis validation\n\n";
-  char line[512];
+  char line[1024];
   size_t heldFaces = 0;
   for (const TrainingFace& f : faces) heldFaces += f.held;
   std::snprintf(line, sizeof line,
                 "Written by `networks_validate` (seed %u): the %zu held-out faces (tools/networks/split.txt), "
                 "each on its own analysis square (eye distance a sixth of the square), analysed by "
-                "`synthParamMain` with the committed resources. Errors in percent of the labelled eye "
-                "distance; a face without a record (no face found, or the finder's eyes mirrored) counts "
+                "`synthParamMain` with the committed resources, against mirror-consistent labels (each "
+                "face's 68 points averaged with those the labeller finds on the photo's mirror image). "
+                "Errors in percent of the labelled eye distance; a face without a record (no face found, or the finder's eyes mirrored) counts "
                 "as missed and is left out of the errors.\n\n",
                 kSeed, heldFaces);
   report += line;
