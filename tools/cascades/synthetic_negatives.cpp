@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "facekit/finder/st_image.h"          // setrgb
@@ -242,6 +243,8 @@ void drawCoins(Canvas* c, std::mt19937* rng) {
   }
 }
 
+std::mutex textLock;
+
 // Words of letters, digits and kana in blocks of one size each, ink on paper.
 bool drawText(Canvas* c, const std::string& fontPath, std::mt19937* rng) {
   static const char* const kPieces[] = {"a", "e", "i", "o", "n", "s", "t", "r", "l", "m", "h", "d", "c", "u",
@@ -268,7 +271,13 @@ bool drawText(Canvas* c, const std::string& fontPath, std::mt19937* rng) {
     }
     engine::RasterizedText text;
     std::string error;
-    if (!engine::rasterizeText(fontPath, words, layout, &text, &error)) {
+    bool drawn = false;
+    {
+      // The engine's fonts and glyphs are one cache for the process.
+      std::lock_guard<std::mutex> hold(textLock);
+      drawn = engine::rasterizeText(fontPath, words, layout, &text, &error);
+    }
+    if (!drawn) {
       std::fprintf(stderr, "drawn negatives: no text in %s: %s\n", fontPath.c_str(), error.c_str());
       return false;
     }

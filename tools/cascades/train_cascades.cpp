@@ -147,9 +147,9 @@ SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<flo
 constexpr int kTurnedScans = 4;
 constexpr int kJitteredSquares = 1;
 
-// Drawn face-free pictures among the face cascades' negatives (an equal
-// share of each kind), each scanned as the analysis hands it to the finder
-// and turned between the quarter turns.
+// Drawn face-free pictures added to the face cascades' negatives by the
+// "drawn" option (an equal share of each kind), each scanned as the
+// analysis hands it to the finder and turned between the quarter turns.
 constexpr int kSyntheticNegatives = 300;
 constexpr int kSyntheticTurnedScans = 2;
 
@@ -214,7 +214,8 @@ constexpr long kPoolWindows = 60000000;
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn] [tune] [unraised]\n");
+    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn-samples] [tune] [unraised] "
+                         "[drawn]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -224,14 +225,16 @@ int main(int argc, char** argv) {
   bool facesOnly = false;
   bool tuning = false;
   bool unraised = false;
+  bool drawn = false;
   for (int a = 3; a < argc; ++a) {
+    drawn = drawn || std::strcmp(argv[a], "drawn") == 0;
     quick = quick || std::strcmp(argv[a], "quick") == 0;
     eyesOnly = eyesOnly || std::strcmp(argv[a], "eyes") == 0;
     facesOnly = facesOnly || std::strcmp(argv[a], "faces") == 0;
     tuning = tuning || std::strcmp(argv[a], "tune") == 0;
     unraised = unraised || tuning || std::strcmp(argv[a], "unraised") == 0;
   }
-  if (argc > 3 && std::strcmp(argv[3], "drawn") == 0) return writeSyntheticSamples(outDir) ? 0 : 1;
+  if (argc > 3 && std::strcmp(argv[3], "drawn-samples") == 0) return writeSyntheticSamples(outDir) ? 0 : 1;
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
@@ -272,7 +275,7 @@ int main(int argc, char** argv) {
       addTurnedScanImage(*noFacePyramids.back(), stem.rfind("x_", 0) == 0 ? 200 : 340, angle, j, &scans);
     }
   });
-  const int synthetic = eyesOnly ? 0 : (quick ? kSyntheticKinds * 4 : kSyntheticNegatives);
+  const int synthetic = eyesOnly || !drawn ? 0 : (quick ? kSyntheticKinds * 4 : kSyntheticNegatives);
   if (!addSyntheticScanImages(synthetic, &scans)) return 1;
   std::fprintf(stderr, "training on %zu faces, %d face-free photos and %d drawn ones (%zu scan images)%s\n",
                faces.size(), nofaces, synthetic, scans.size(), tuning ? ", the tuning part left out" : "");
