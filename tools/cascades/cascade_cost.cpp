@@ -51,7 +51,8 @@ FaceTreeCost::~FaceTreeCost() {
   for (velmora::machineParam& m : m_) velmora::deleteCascadeMachineParamInherit(&m);
 }
 
-void FaceTreeCost::addImage(const int* grey, int width, int height, SearchCost* cost) {
+void FaceTreeCost::addImage(const int* grey, int width, int height, SearchCost* cost,
+                            std::vector<TreePass>* passes) {
   if (!ok_) return;
   std::vector<int> integral(size_t(width) * size_t(height));
   velmora::st_image shape{width, height, nullptr};
@@ -78,6 +79,9 @@ void FaceTreeCost::addImage(const int* grey, int width, int height, SearchCost* 
           bool childPassed = false;
           n += countRealStages(&m_[c], &w, parentTotal - m_[c].parentThr, &childTotal, &childPassed);
           anyChild = anyChild || childPassed;
+          if (childPassed && passes) {
+            passes->push_back({c, childTotal - m_[c].stageThr[m_[c].nStages - 1], w.x, w.y, size});
+          }
         }
         cost->accepted += anyChild;
         ++cost->windows;

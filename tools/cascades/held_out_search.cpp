@@ -57,14 +57,14 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost) {
+void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost, std::vector<TreePass>* passes) {
   velmora::st_image src{velmora::kSquareSide, velmora::kSquareSide,
                         reinterpret_cast<int*>(const_cast<uint32_t*>(square))};
   velmora::st_image small{};
   if (velmora::contractImage_if_ac(&src, &small, float(velmora::kSquareSide) / float(kSearchShortSide))) return;
   std::vector<int> grey(size_t(small.width) * size_t(small.height));
   velmora::getBrightness(&small, grey.data());
-  tree->addImage(grey.data(), small.width, small.height, cost);
+  tree->addImage(grey.data(), small.width, small.height, cost, passes);
   velmora::releaseImagePixels(&small);
 }
 
@@ -84,6 +84,19 @@ bool writeFaceCrop(const velmora::testRecognition& finder, const uint32_t* squar
   return writePpmRegion(path, reinterpret_cast<const int*>(square), n, x0, y0, x1, y1);
 }
 
+// Logs the windows of a square that pass the face tree, with the child and
+// its margin over the last stage threshold.
+void logTreePasses(FaceTreeCost* tree, const uint32_t* square, const std::string& name, int turn) {
+  SearchCost unused;
+  std::vector<TreePass> passes;
+  addSquareCost(tree, square, &unused, &passes);
+  std::fprintf(stderr, "face in %s turn %d: %zu tree windows:", name.c_str(), turn, passes.size());
+  for (const TreePass& p : passes) {
+    std::fprintf(stderr, " [child %d margin %.2f at %d,%d size %d]", p.child, double(p.margin), p.x, p.y, p.size);
+  }
+  std::fprintf(stderr, "\n");
+}
+
 }  // namespace
 
 int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing,
@@ -98,6 +111,7 @@ int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eye
     velmora::resampleAnalysisSquare(copy.data(), w, h, square.data());
     if (t == 0 && tree) addSquareCost(tree, square.data(), cost);
     if (findEyes(finder, reinterpret_cast<int*>(square.data()), eyes, timing)) {
+      if (tree) logTreePasses(tree, square.data(), photo.stem, t);
       if (!crop.empty() && !writeFaceCrop(*finder, square.data(), crop + "_turn" + std::to_string(t) + ".ppm")) {
         std::fprintf(stderr, "cannot write the crop %s\n", crop.c_str());
       }

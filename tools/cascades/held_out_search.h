@@ -48,14 +48,18 @@ bool searchFaceSquare(velmora::testRecognition* finder, int* square, const Cut& 
 
 // What the analysis does with a photo: the first turn whose square shows a
 // face (-1 for none), with that face's eyes. With a tree, the upright
-// square's search cost is added to cost. With a crop path, the face found
+// square's search cost is added to cost, and the windows of the face's
+// square that pass the tree are logged (child, margin over its last stage
+// threshold, window). With a crop path, the face found
 // is written there (the face box and half a box about it, PPM).
 int productTurn(velmora::testRecognition* finder, const Photo& photo, float* eyes, Timing* timing,
                 FaceTreeCost* tree = nullptr, SearchCost* cost = nullptr, const std::string& crop = "");
 
 // Adds the face tree's cost on a 512 x 512 square as the finder searches it
-// (the copy shrunk to the search's short side, its grey values) to cost.
-void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost);
+// (the copy shrunk to the search's short side, its grey values) to cost, and
+// with passes the windows that pass the tree.
+void addSquareCost(FaceTreeCost* tree, const uint32_t* square, SearchCost* cost,
+                   std::vector<TreePass>* passes = nullptr);
 
 // A label's eyes in the upright analysis square (memory coordinates).
 void toAnalysisSquare(const Photo& photo, const FaceLabel& l, float* out);

@@ -11,6 +11,7 @@
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "tools/cascades/parallel_for.h"
 #include "tools/cascades/real_boost.h"
 #include "tools/cascades/stage_training.h"
+#include "tools/cascades/synthetic_negatives.h"
 #include "tools/cascades/training_photos.h"
 #include "tools/cascades/training_plan.h"
 #include "tools/cascades/training_split.h"
@@ -145,6 +147,59 @@ SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<flo
 constexpr int kTurnedScans = 4;
 constexpr int kJitteredSquares = 1;
 
+// Drawn face-free pictures added to the face cascades' negatives by the
+// "drawn" option (an equal share of each kind), each scanned as the
+// analysis hands it to the finder and turned between the quarter turns.
+constexpr int kSyntheticNegatives = 300;
+constexpr int kSyntheticTurnedScans = 2;
+
+// The scan images of the drawn pictures, in the order of their index (the
+// same for any number of threads).
+// The drawn picture of the given index (its own seed, sides 480 to 900, the
+// kinds in turn); false when it cannot be drawn.
+bool drawnPicture(long index, std::mt19937* rng, Photo* out) {
+  rng->seed(20261227u + uint32_t(index));
+  const int w = std::uniform_int_distribution<int>(480, 900)(*rng);
+  const int h = std::uniform_int_distribution<int>(480, 900)(*rng);
+  return drawSyntheticNegative(SyntheticKind(index % kSyntheticKinds), w, h, QD_TRAIN_FONT, rng, out);
+}
+
+bool addSyntheticScanImages(int count, std::vector<ScanImage>* scans) {
+  std::vector<std::vector<ScanImage>> made(static_cast<size_t>(count));
+  std::atomic<bool> ok{true};
+  parallelFor(count, [&](long i, int) {
+    std::mt19937 rng;
+    Photo photo;
+    if (!drawnPicture(i, &rng, &photo)) {
+      ok = false;
+      return;
+    }
+    addAnalysisScanImages(photo, kJitteredSquares, &rng, &made[size_t(i)]);
+    const Pyramid pyr(photo);
+    for (int t = 0; t < kSyntheticTurnedScans; ++t) {
+      const float angle = (uniform(&rng, 10.0f, 80.0f) + 90.0f * float(rng() % 4)) * kPi / 180.0f;
+      addTurnedScanImage(pyr, kSearchShortSide, angle, plainLight(&rng), &made[size_t(i)]);
+    }
+  });
+  for (std::vector<ScanImage>& m : made) {
+    for (ScanImage& s : m) scans->push_back(std::move(s));
+  }
+  return ok;
+}
+
+// Writes the first picture of each kind of drawn negatives, as the trainer
+// draws them, into dir as PPM files for a look.
+bool writeSyntheticSamples(const std::string& dir) {
+  for (int i = 0; i < 2 * kSyntheticKinds; ++i) {
+    std::mt19937 rng;
+    Photo p;
+    if (!drawnPicture(i, &rng, &p)) return false;
+    const std::string path = dir + "/drawn" + std::to_string(i) + ".ppm";
+    if (!writePpmRegion(path, p.pixels.data(), p.width, 0, 0, p.width, p.height)) return false;
+  }
+  return true;
+}
+
 // Added to the last stage threshold of both face children once they are
 // trained, which most of the remaining false windows fail (cascade_curve
 // shows the trade-off). cascade_curve's tune rule picks it on the tuning
@@ -159,7 +214,8 @@ constexpr long kPoolWindows = 60000000;
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised]\n");
+    std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn-samples] [tune] [unraised] "
+                         "[drawn]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -169,13 +225,16 @@ int main(int argc, char** argv) {
   bool facesOnly = false;
   bool tuning = false;
   bool unraised = false;
+  bool drawn = false;
   for (int a = 3; a < argc; ++a) {
+    drawn = drawn || std::strcmp(argv[a], "drawn") == 0;
     quick = quick || std::strcmp(argv[a], "quick") == 0;
     eyesOnly = eyesOnly || std::strcmp(argv[a], "eyes") == 0;
     facesOnly = facesOnly || std::strcmp(argv[a], "faces") == 0;
     tuning = tuning || std::strcmp(argv[a], "tune") == 0;
     unraised = unraised || tuning || std::strcmp(argv[a], "unraised") == 0;
   }
+  if (argc > 3 && std::strcmp(argv[3], "drawn-samples") == 0) return writeSyntheticSamples(outDir) ? 0 : 1;
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
@@ -216,8 +275,10 @@ int main(int argc, char** argv) {
       addTurnedScanImage(*noFacePyramids.back(), stem.rfind("x_", 0) == 0 ? 200 : 340, angle, j, &scans);
     }
   });
-  std::fprintf(stderr, "training on %zu faces, %d face-free photos (%zu scan images)%s\n", faces.size(), nofaces,
-               scans.size(), tuning ? ", the tuning part left out" : "");
+  const int synthetic = eyesOnly || !drawn ? 0 : (quick ? kSyntheticKinds * 4 : kSyntheticNegatives);
+  if (!addSyntheticScanImages(synthetic, &scans)) return 1;
+  std::fprintf(stderr, "training on %zu faces, %d face-free photos and %d drawn ones (%zu scan images)%s\n",
+               faces.size(), nofaces, synthetic, scans.size(), tuning ? ", the tuning part left out" : "");
 
   std::mt19937 rng(20261226u);
   const int perFace = quick ? 12 : 40;
