@@ -12,7 +12,9 @@ namespace cascades {
 namespace {
 
 Split splitOf(const std::string& text) {
-  const std::string path = testing::TempDir() + "/split.txt";
+  // One file per test: ctest runs the tests of this binary side by side.
+  const std::string path = testing::TempDir() + "/split_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   FILE* f = std::fopen(path.c_str(), "w");
   EXPECT_NE(f, nullptr);
   std::fputs(text.c_str(), f);
