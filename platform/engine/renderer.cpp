@@ -6,6 +6,7 @@
 
 #include "platform/android/log.h"
 #include "platform/engine/node.h"
+#include "platform/engine/occlusion.h"
 #include "platform/gl/extensions.h"
 #include "platform/gl/framebuffer_flip.h"
 #include "platform/gl/gl_check.h"
@@ -229,6 +230,7 @@ void Renderer::resetGLStateCache() { scissorKnown_ = false; }
 
 void Renderer::setRetainedFrames(bool enabled) {
   retainedEnabled_ = enabled;
+  cutHidden_ = enabled;
   if (!enabled) retained_.reset();
 }
 
@@ -357,6 +359,7 @@ void Renderer::drawRecorded() {
   textures.swap(recordedTextures_);
   // A picture whose texture lost its GL storage shows nothing any more.
   if (!pictureTexture_ || pictureTexture_->getName() == 0) retained_.dropPicture();
+  if (cutHidden_) cutHiddenParts(&commands, frameSetup_);
   RetainedFrame::Plan plan;
   if (retainedEnabled_ && !commands.empty()) plan = retained_.plan(commands, frameSetup_);
   if (plan.redraw && !drawPicture(commands, plan.kept, plan.repaint)) {

@@ -11,7 +11,8 @@
 // order of the others is kept).
 //
 // A frame on frame buffer 0 is recorded from beginFrame() to its first
-// flush (the end of the first drawScene) and then drawn: what stood still
+// flush (the end of the first drawScene), clipped to what later quads
+// leave visible (occlusion.h), and then drawn: what stood still
 // comes from a picture kept from earlier frames (retained_frame.h), copied
 // texel for texel (a blit of the bytes where the context has one), and the
 // rest is drawn over it in order. The frame's colour is cleared at that
@@ -116,7 +117,8 @@ class Renderer {
   int framesFromPicture() const { return framesFromPicture_; }
   int picturesDrawn() const { return picturesDrawn_; }
   int picturesRepainted() const { return picturesRepainted_; }
-  // On by default; off, every quad of every frame is drawn (tests compare).
+  // On by default; off, every quad of every frame is drawn whole, the
+  // parts later quads hide included (tests compare).
   void setRetainedFrames(bool enabled);
 
  private:
@@ -183,6 +185,7 @@ class Renderer {
   FrameSetup frameSetup_;
   RetainedFrame retained_;
   bool retainedEnabled_ = true;
+  bool cutHidden_ = true;  // occlusion.h
   GLuint pictureFramebuffer_ = 0;
   RefPtr<Texture2D> pictureTexture_;
   // The picture in the window's channel order, when that is not GL's.

@@ -108,6 +108,38 @@ void Texture2D::setPixels(Image&& image, bool premultiplied) {
     }
   }
   pixels_ = std::move(image.pixels);
+  buildOpaqueMask();
+}
+
+void Texture2D::buildOpaqueMask() {
+  opaqueMask_.clear();
+  maskWords_ = 0;
+  if (opaque_ || channels_ != 4 || path_.empty()) return;
+  const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
+  maskWords_ = (w + 63) / 64;
+  opaqueMask_.assign(maskWords_ * h, 0);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* alpha = pixels_.data() + y * w * 4 + 3;
+    uint64_t* row = opaqueMask_.data() + y * maskWords_;
+    for (size_t x = 0; x < w; ++x) row[x / 64] |= static_cast<uint64_t>(alpha[x * 4] == 255) << (x % 64);
+  }
+}
+
+bool Texture2D::isOpaqueIn(int x0, int y0, int x1, int y1) const {
+  if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x0 >= x1 || y0 >= y1) return false;
+  if (opaque_) return true;
+  if (opaqueMask_.empty()) return false;
+  const size_t first = static_cast<size_t>(x0) / 64, last = static_cast<size_t>(x1 - 1) / 64;
+  for (int y = y0; y < y1; ++y) {
+    const uint64_t* row = opaqueMask_.data() + static_cast<size_t>(y) * maskWords_;
+    for (size_t word = first; word <= last; ++word) {
+      uint64_t wanted = ~0ull;
+      if (word == first) wanted &= ~0ull << (x0 % 64);
+      if (word == last && x1 % 64 != 0) wanted &= ~0ull >> (64 - x1 % 64);
+      if ((row[word] & wanted) != wanted) return false;
+    }
+  }
+  return true;
 }
 
 bool Texture2D::generateMipmap() {

@@ -57,6 +57,11 @@ class Texture2D : public Ref {
   // Every pixel fully covers what lies below (no alpha channel, or alpha
   // 255 throughout); a render target never counts as opaque.
   bool isOpaque() const { return opaque_; }
+  // Every texel of the half-open rectangle x0 <= x < x1, y0 <= y < y1
+  // (row 0 the picture's top) has alpha 255. Known for opaque textures and
+  // for the parts of file textures (sheets, whose pictures are opaque in
+  // places); false for anything else and for a rectangle not inside.
+  bool isOpaqueIn(int x0, int y0, int x1, int y1) const;
   const std::string& getPath() const { return path_; }
   // Known by what it shows: a serial no other texture of the process
   // shares, and a revision that changes with the way it is sampled.
@@ -89,6 +94,7 @@ class Texture2D : public Ref {
   void applyParameters();
   // Takes the image's pixels (the image is left empty).
   void setPixels(Image&& image, bool premultiplied);
+  void buildOpaqueMask();
 
   std::string path_;  // empty for textures made in memory
   int width_ = 0;
@@ -101,6 +107,10 @@ class Texture2D : public Ref {
   bool renderTarget_ = false;
   GLenum targetLayout_ = GL_RGBA;
   bool opaque_ = false;
+  // For file textures that are not opaque throughout: one bit per texel,
+  // set where alpha is 255, rows of maskWords_ words.
+  std::vector<uint64_t> opaqueMask_;
+  size_t maskWords_ = 0;
   uint64_t serial_ = 0;
   uint32_t revision_ = 0;
 };
