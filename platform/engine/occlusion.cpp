@@ -24,6 +24,8 @@ constexpr int64_t kMinCore = 16384;
 // box around them; the cutting gives up past kMaxWorkPieces.
 constexpr size_t kMaxPieces = 4;
 constexpr size_t kMaxWorkPieces = 64;
+// Pieces touching at most this many pixels are slivers (CutFrame).
+constexpr int64_t kSliverArea = 256;
 // The most pixels left out at each end of a cover while looking for one.
 constexpr int kMaxInset = 3;
 
@@ -106,11 +108,55 @@ bool visiblePieces(const PixelRect& base, size_t index, const std::vector<Cover>
   return true;
 }
 
-void pushClipped(const DrawCommand& command, const PixelRect& clip, std::vector<DrawCommand>* out) {
-  out->push_back(command);
-  out->back().clipped = true;
-  out->back().clip = clip;
-}
+// The cut commands in drawing order, but for slivers (small pieces of a
+// quad drawn under several rectangles): those wait until a quad that may
+// touch them comes (or the end), so the pieces under a shared rectangle
+// stay next to each other and go to GL together. A sliver only trades
+// places with quads that share no pixel with it.
+class CutFrame {
+ public:
+  explicit CutFrame(std::vector<DrawCommand>* out) : out_(out) {}
+  ~CutFrame() { release(); }
+
+  // The command as it is, touching the pixels of `box` at most.
+  void add(const DrawCommand& command, const PixelRect& box) {
+    releaseIfTouching(box);
+    out_->push_back(command);
+  }
+  // The command under `clip` (inside its box).
+  void addClipped(const DrawCommand& command, const PixelRect& clip, const PixelRect& box) {
+    DrawCommand piece = command;
+    piece.clipped = true;
+    piece.clip = clip;
+    const PixelRect touched = clip.intersect(box);
+    if (touched.area() <= kSliverArea) {
+      held_.push_back(HeldSliver{piece, touched});
+      return;
+    }
+    add(piece, touched);
+  }
+
+ private:
+  struct HeldSliver {
+    DrawCommand command;
+    PixelRect touched;
+  };
+  void releaseIfTouching(const PixelRect& box) {
+    for (const HeldSliver& sliver : held_) {
+      if (sliver.touched.overlaps(box)) {
+        release();
+        return;
+      }
+    }
+  }
+  void release() {
+    for (const HeldSliver& sliver : held_) out_->push_back(sliver.command);
+    held_.clear();
+  }
+
+  std::vector<DrawCommand>* out_;
+  std::vector<HeldSliver> held_;
+};
 
 }  // namespace
 
@@ -173,37 +219,41 @@ void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup)
   const PixelRect viewport{0, 0, setup.viewportWidth, setup.viewportHeight};
   std::vector<DrawCommand> out;
   out.reserve(commands->size() + 8);
-  std::vector<PixelRect> pieces, rim;
-  for (size_t i = 0; i < commands->size(); ++i) {
-    const DrawCommand& command = (*commands)[i];
-    const PixelRect box = commandFootprint(command, setup);
-    if (box.empty()) continue;  // no pixel to draw
-    const PixelRect base = command.clipped ? command.clip : viewport;
-    if (!visiblePieces(base, i, covers, &pieces)) {
-      out.push_back(command);
-      continue;
-    }
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [&](const PixelRect& p) { return !p.overlaps(box); }),
-                 pieces.end());
-    if (pieces.size() == 1 && pieces[0] == base) {
-      // Nothing hidden: a large cover of its own is split from its rim.
-      if (own[i].area() < kMinCore || own[i] == box) {
-        out.push_back(command);
+  {
+    CutFrame frame(&out);
+    std::vector<PixelRect> pieces, rim;
+    for (size_t i = 0; i < commands->size(); ++i) {
+      const DrawCommand& command = (*commands)[i];
+      const PixelRect box = commandFootprint(command, setup);
+      if (box.empty()) continue;  // no pixel to draw
+      const PixelRect base = command.clipped ? command.clip : viewport;
+      if (!visiblePieces(base, i, covers, &pieces)) {
+        frame.add(command, box);
         continue;
       }
-      pushClipped(command, own[i], &out);
-      rim.clear();
-      subtract(box, own[i], &rim);
-      for (const PixelRect& r : rim) pushClipped(command, r, &out);
-    } else if (pieces.size() <= kMaxPieces) {
-      for (const PixelRect& p : pieces) pushClipped(command, p, &out);
-    } else {
-      PixelRect around = pieces[0];
-      for (const PixelRect& p : pieces) {
-        around = PixelRect{std::min(around.x0, p.x0), std::min(around.y0, p.y0), std::max(around.x1, p.x1),
-                           std::max(around.y1, p.y1)};
+      pieces.erase(
+          std::remove_if(pieces.begin(), pieces.end(), [&](const PixelRect& p) { return !p.overlaps(box); }),
+          pieces.end());
+      if (pieces.size() == 1 && pieces[0] == base) {
+        // Nothing hidden: a large cover of its own is split from its rim.
+        if (own[i].area() < kMinCore || own[i] == box) {
+          frame.add(command, box);
+          continue;
+        }
+        frame.addClipped(command, own[i], box);
+        rim.clear();
+        subtract(box, own[i], &rim);
+        for (const PixelRect& r : rim) frame.addClipped(command, r, box);
+      } else if (pieces.size() <= kMaxPieces) {
+        for (const PixelRect& p : pieces) frame.addClipped(command, p, box);
+      } else {
+        PixelRect around = pieces[0];
+        for (const PixelRect& p : pieces) {
+          around = PixelRect{std::min(around.x0, p.x0), std::min(around.y0, p.y0), std::max(around.x1, p.x1),
+                             std::max(around.y1, p.y1)};
+        }
+        frame.addClipped(command, around, box);
       }
-      pushClipped(command, around, &out);
     }
   }
   commands->swap(out);

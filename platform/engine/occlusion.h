@@ -19,7 +19,9 @@
 //   rectangles, and the quad is drawn once under each that its box
 //   touches. A quad with nothing left is dropped. Quads under the same
 //   clip and the same covers get the same rectangles, so they still go to
-//   GL together;
+//   GL together; the slivers (pieces of a few pixels) are drawn later,
+//   just before the first quad that may touch them, so they do not split
+//   those batches;
 // - a quad that covers a large rectangle but not all of its box is drawn
 //   as that core and the rim around it (each under its own scissor), so
 //   the core can stand in the kept picture while only a rim lies under a

@@ -105,19 +105,23 @@ class Occlusion : public engine_test::RenderTest {
   }
 
   // A frame: a still ground, a quad moving right under the cover's left
-  // edge, the cover, a translucent quad over the cover. `cutBefore` clips
-  // the moving quad to the left of that x (a cut made by hand).
+  // edge (and two rows below it), the cover, translucent quads over the
+  // cover and over the moving quad's lower edge. `cutBefore` clips the
+  // moving quad to the left of that x (a cut made by hand; the quad is
+  // then drawn within the cover's rows).
   Image drawFrame(engine::Renderer* renderer, int frame, Texture2D* cover, const engine::Quad& coverQuad,
                   float cutBefore = -1.f) {
+    const float movingY = cutBefore > 0 ? 55.2f : 50.2f;
     renderer->beginFrame(kSize, kSize, engine::Size(kSize, kSize));
     renderer->addQuad(ground_.get(), engine::BlendFunc::premultiplied(),
                       quadOf(0, 0, kSize, kSize, 0, 0, 1, 1, 255));
     if (cutBefore > 0) renderer->pushClip(engine::Rect(0, 0, cutBefore, kSize));
     renderer->addQuad(moving_.get(), engine::BlendFunc::premultiplied(),
-                      quadOf(20.f + frame * 0.75f, 55.2f, 40.f, 20.f, 0, 0, 1, 1, 255));
+                      quadOf(20.f + frame * 0.75f, movingY, 40.f, 20.f, 0, 0, 1, 1, 255));
     if (cutBefore > 0) renderer->popClip();
     renderer->addQuad(cover, engine::BlendFunc::premultiplied(), coverQuad);
     renderer->addQuad(moving_.get(), engine::BlendFunc::premultiplied(), quadOf(50.f, 60.f, 10.f, 10.f, 0, 0, 1, 1, 128));
+    renderer->addQuad(moving_.get(), engine::BlendFunc::premultiplied(), quadOf(10.f, 46.f, 25.f, 7.f, 1, 0, 0, 1, 128));
     renderer->endFrame();
     Image image;
     EXPECT_TRUE(engine::readFrameBuffer(kSize, kSize, 4, &image));
@@ -183,7 +187,7 @@ TEST_F(Occlusion, CoverIsTheOpaquePartOnlyAndACutOverTheEdgeShows) {
 
   // Cutting the moving quad at the cover's box, not at its opaque part,
   // loses what shows through the cover's edge.
-  const Image whole = drawFrame(full_.get(), 3, cover.get(), coverQuad(plain));
+  const Image whole = drawFrame(full_.get(), 3, cover.get(), coverQuad(plain), kSize);
   const Image wrong = drawFrame(full_.get(), 3, cover.get(), coverQuad(plain), 40.3f);
   EXPECT_GT(differingBytes(wrong, whole), 0u);
   const Image right = drawFrame(full_.get(), 3, cover.get(), coverQuad(plain), static_cast<float>(covered.x0));
