@@ -177,44 +177,83 @@ PixelRect coveredPixels(const DrawCommand& command, const FrameSetup& setup) {
   // Pictures in a sheet are often translucent at their edges (or filtered
   // with the transparent gap around them): pixels at an end whose samples
   // touch a translucent texel are left out, one at a time: first on x,
-  // judged along the middle row, then on y along the width left.
+  // judged along the middle row, then on y along the width left. The
+  // whole rectangle is looked at once its ends are opaque.
   int trim[4] = {0, 0, 0, 0};  // at x's first and last end, y's first and last
   for (;;) {
     const Span xs = coveredSpan(c[0].x * sx, c[1].x * sx, c[0].u, c[1].u, texture->getPixelsWide(),
                                 setup.viewportWidth, trim[0], trim[1]);
     const Span ys = coveredSpan(c[0].y * sy, c[2].y * sy, c[0].v, c[2].v, texture->getPixelsHigh(),
                                 setup.viewportHeight, trim[2], trim[3]);
-    if (xs.empty() || ys.empty()) break;
-    if (texture->isOpaqueIn(xs.texel0, ys.texel0, xs.texel1, ys.texel1)) {
-      PixelRect rect{xs.first, ys.first, xs.end, ys.end};
-      if (command.clipped) rect = rect.intersect(command.clip);
-      return rect.empty() ? PixelRect() : rect;
-    }
-    bool trimmed = false;
+    if (xs.empty() || ys.empty()) return PixelRect();
+    bool trimmed = false, stuck = false;
     auto trimUnless = [&](int end, bool opaque) {
-      if (opaque || trim[end] >= kMaxInset) return;
+      if (opaque) return;
+      if (trim[end] >= kMaxInset) {
+        stuck = true;
+        return;
+      }
       ++trim[end];
       trimmed = true;
     };
     trimUnless(0, texture->isOpaqueIn(xs.firstTexel0, ys.middleTexel0, xs.firstTexel1, ys.middleTexel1));
     trimUnless(1, texture->isOpaqueIn(xs.lastTexel0, ys.middleTexel0, xs.lastTexel1, ys.middleTexel1));
-    if (!trimmed) {
+    if (!trimmed && !stuck) {
       trimUnless(2, texture->isOpaqueIn(xs.texel0, ys.firstTexel0, xs.texel1, ys.firstTexel1));
       trimUnless(3, texture->isOpaqueIn(xs.texel0, ys.lastTexel0, xs.texel1, ys.lastTexel1));
     }
-    if (!trimmed) break;  // translucent inside, or too far in
+    if (stuck) return PixelRect();  // translucent too far in
+    if (trimmed) continue;
+    if (!texture->isOpaqueIn(xs.texel0, ys.texel0, xs.texel1, ys.texel1)) return PixelRect();
+    PixelRect rect{xs.first, ys.first, xs.end, ys.end};
+    if (command.clipped) rect = rect.intersect(command.clip);
+    return rect.empty() ? PixelRect() : rect;
   }
-  return PixelRect();
 }
 
-void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup) {
+PixelRect CoverCache::coverOf(const DrawCommand& command, const FrameSetup& setup) {
+  if (setup != setup_) {
+    entries_.clear();
+    setup_ = setup;
+  }
+  // What coveredPixels looks at besides the look.
+  if (!command.texture || command.texture->getName() == 0) return PixelRect();
+  const uint64_t look = lookHash(command);
+  auto range = entries_.equal_range(look);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.look.looksLike(command)) {
+      it->second.asked = true;
+      return it->second.cover;
+    }
+  }
+  const PixelRect cover = coveredPixels(command, setup);
+  Entry entry{command, cover, true};
+  entry.look.texture = nullptr;  // known by its serial; the texture may go
+  entries_.emplace(look, entry);
+  return cover;
+}
+
+void CoverCache::endFrame() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->second.asked) {
+      it = entries_.erase(it);
+    } else {
+      it->second.asked = false;
+      ++it;
+    }
+  }
+}
+
+void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup, CoverCache* cache) {
   if (setup.projectionWidth <= 0.f || setup.projectionHeight <= 0.f) return;
   std::vector<Cover> covers;
   std::vector<PixelRect> own(commands->size());
   for (size_t i = 0; i < commands->size(); ++i) {
-    own[i] = coveredPixels((*commands)[i], setup);
+    if (commandFootprint((*commands)[i], setup).area() < kMinCover) continue;
+    own[i] = cache->coverOf((*commands)[i], setup);
     if (own[i].area() >= kMinCover) covers.push_back(Cover{i, own[i]});
   }
+  cache->endFrame();
   if (covers.empty()) return;
   const PixelRect viewport{0, 0, setup.viewportWidth, setup.viewportHeight};
   std::vector<DrawCommand> out;

@@ -31,6 +31,8 @@
 // later quad overwrites; the pieces of one quad are disjoint.
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/retained_frame.h"
@@ -41,8 +43,27 @@ namespace engine {
 // cannot be shown for any).
 PixelRect coveredPixels(const DrawCommand& command, const FrameSetup& setup);
 
+// coveredPixels() of the quads of a frame, kept for the next frame: a
+// quad that looks the same (DrawCommand::looksLike) under the same frame
+// setup covers the same pixels, its texture still in GL.
+class CoverCache {
+ public:
+  PixelRect coverOf(const DrawCommand& command, const FrameSetup& setup);
+  // Forgets the quads not asked about since the last call.
+  void endFrame();
+
+ private:
+  struct Entry {
+    DrawCommand look;
+    PixelRect cover;
+    bool asked;
+  };
+  FrameSetup setup_;
+  std::unordered_multimap<uint64_t, Entry> entries_;
+};
+
 // Replaces the commands by the same quads clipped to what stays visible
 // (see above); their textures are those of the commands given.
-void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup);
+void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup, CoverCache* covers);
 
 }  // namespace engine

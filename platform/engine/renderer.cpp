@@ -359,7 +359,7 @@ void Renderer::drawRecorded() {
   textures.swap(recordedTextures_);
   // A picture whose texture lost its GL storage shows nothing any more.
   if (!pictureTexture_ || pictureTexture_->getName() == 0) retained_.dropPicture();
-  if (cutHidden_) cutHiddenParts(&commands, frameSetup_);
+  if (cutHidden_) cutHiddenParts(&commands, frameSetup_, &covers_);
   RetainedFrame::Plan plan;
   if (retainedEnabled_ && !commands.empty()) plan = retained_.plan(commands, frameSetup_);
   if (plan.redraw && !drawPicture(commands, plan.kept, plan.repaint)) {

@@ -37,6 +37,7 @@
 
 #include "platform/engine/color.h"
 #include "platform/engine/geometry.h"
+#include "platform/engine/occlusion.h"
 #include "platform/engine/quad.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/retained_frame.h"
@@ -186,6 +187,7 @@ class Renderer {
   RetainedFrame retained_;
   bool retainedEnabled_ = true;
   bool cutHidden_ = true;  // occlusion.h
+  CoverCache covers_;
   GLuint pictureFramebuffer_ = 0;
   RefPtr<Texture2D> pictureTexture_;
   // The picture in the window's channel order, when that is not GL's.

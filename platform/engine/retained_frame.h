@@ -71,6 +71,9 @@ struct DrawCommand {
   bool looksLike(const DrawCommand& o) const;
 };
 
+// A hash of what a command looks like (everything looksLike compares).
+uint64_t lookHash(const DrawCommand& command);
+
 // The frame buffer and projection a frame is drawn with.
 struct FrameSetup {
   int viewportWidth = 0, viewportHeight = 0;
