@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/engine/color.h"
+#include "platform/engine/frame_readback.h"
 #include "platform/engine/geometry.h"
 #include "platform/engine/occlusion.h"
 #include "platform/engine/quad.h"
@@ -118,6 +119,17 @@ class Renderer {
   int framesFromPicture() const { return framesFromPicture_; }
   int picturesDrawn() const { return picturesDrawn_; }
   int picturesRepainted() const { return picturesRepainted_; }
+  // The number of the frame begun last, counted over all renderers (0
+  // before the first).
+  uint64_t frameSerial() const { return frameSerial_; }
+  // GL's rows of frame buffer 0 (from the bottom) where the last frame may
+  // differ from the frame before it: those of the quads drawn over the
+  // kept picture in either frame and of the picture's repainted parts.
+  // False when that is not known (the picture was not copied in both, the
+  // frame setup changed, something was drawn there outside the recorded
+  // frame or another GL user was at work): any pixel may differ.
+  bool changedRows(std::vector<RowSpan>* rows) const;
+
   // On by default; off, every quad of every frame is drawn whole, the
   // parts later quads hide included (tests compare).
   void setRetainedFrames(bool enabled);
@@ -157,6 +169,8 @@ class Renderer {
   bool copyPicture();
   // Clears the frame buffer's colour, all of it.
   void clearFrame();
+  // Where the frame just recorded can differ from the one before.
+  void noteDamage(const std::vector<DrawCommand>& commands, const RetainedFrame::Plan& plan, bool fromPicture);
 
   GLuint program_ = 0;
   GLint mvpLocation_ = -1;
@@ -195,6 +209,14 @@ class Renderer {
   RefPtr<Texture2D> windowCopyTexture_;
   // What each frame blits the picture from (0: drawn as a quad instead).
   GLuint copySource_ = 0;
+  // What changedRows() knows: this frame's and the last one's.
+  uint64_t frameSerial_ = 0;
+  bool damageKnown_ = false;
+  std::vector<PixelRect> damage_;
+  std::vector<PixelRect> liveNow_, liveBefore_;
+  bool fromPictureNow_ = false, fromPictureBefore_ = false;
+  bool unrecordedNow_ = false, unrecordedBefore_ = false;
+  FrameSetup setupBefore_;
   int framesFromPicture_ = 0;
   int picturesDrawn_ = 0;
   int picturesRepainted_ = 0;
