@@ -123,6 +123,7 @@ PixelRect commandFootprint(const DrawCommand& command, const FrameSetup& setup) 
 
 void RetainedFrame::reset() {
   setup_ = FrameSetup();
+  framesSinceGather_ = 0;
   picture_.clear();
   last_.clear();
   lastByLook_.clear();
@@ -227,9 +228,21 @@ RetainedFrame::Plan RetainedFrame::plan(const std::vector<DrawCommand>& commands
   for (size_t i = 0; i < commands.size(); ++i) footprints[i] = commandFootprint(commands[i], setup_);
   const std::vector<int> still = stillFramesOf(commands);
 
-  if (!picture_.empty() && reuse(commands, footprints, &plan.kept)) {
+  bool reused = !picture_.empty() && reuse(commands, footprints, &plan.kept);
+  // A picture made early holds what had stood still by then: every
+  // kStillFrames frames it takes in what has stood still since.
+  if (reused && ++framesSinceGather_ >= kStillFrames) {
+    framesSinceGather_ = 0;
+    int64_t keptArea = 0;
+    for (size_t i = 0; i < commands.size(); ++i) keptArea += plan.kept[i] ? footprints[i].area() : 0;
+    std::vector<uint8_t> more(commands.size(), 0);
+    const double area = static_cast<double>(setup_.viewportWidth) * static_cast<double>(setup_.viewportHeight);
+    reused = gather(commands, footprints, still, &more) * area <= static_cast<double>(keptArea);
+  }
+  if (reused) {
     plan.usePicture = true;
   } else {
+    framesSinceGather_ = 0;
     std::vector<DrawCommand> old;
     old.swap(picture_);
     std::fill(plan.kept.begin(), plan.kept.end(), 0);

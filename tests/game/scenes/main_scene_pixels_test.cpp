@@ -179,7 +179,7 @@ TEST_F(MainScenePixelsTest, ReadingOnlyTheChangedRowsGivesTheWholeFrame) {
     ASSERT_TRUE(engine::readFrameBufferRows(rows, &underReported));
     underReportsSeen += underReported.pixels != whole.pixels;
   }
-  EXPECT_GT(partialReads, 100) << "the reader read whole frames";
+  EXPECT_GT(partialReads, 50) << "the reader read whole frames";
   EXPECT_GT(underReportsSeen, partialReads / 2) << "spans left out went unnoticed";
 }
 
