@@ -11,6 +11,7 @@
 #include <immintrin.h>  // SSSE3 byte shuffles
 #endif
 
+#include "platform/engine/renderer.h"
 #include "platform/gl/extensions.h"
 #include "platform/gl/gl_check.h"
 
@@ -100,26 +101,25 @@ void turnRowsFastest(const uint8_t* raw, size_t width, size_t height, uint8_t* p
 
 }  // namespace
 
-bool readFrameBuffer(int width, int height, int channels, Image* image) {
-  if (!image || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+namespace {
+
+// GL's rows [y0, y1) into the image (already of the frame buffer's size).
+void readRows(int y0, int y1, Image* image) {
+  const size_t w = static_cast<size_t>(image->width), h = static_cast<size_t>(image->height);
+  const int channels = image->channels;
   const bool bgra = canReadBgra();
-  image->width = width;
-  image->height = height;
-  image->channels = channels;
-  image->pixels.resize(w * h * static_cast<size_t>(channels));
   // Read in bands small enough to stay in the processor's cache between
   // GL's copy and the turn. The band buffer is kept between calls.
   const size_t bandRows = std::max<size_t>(1, kBandBytes / (w * 4));
   thread_local std::vector<uint8_t> band;
   band.resize(std::min(bandRows, h) * w * 4);
   QD_GL(glPixelStorei(GL_PACK_ALIGNMENT, 4));
-  for (size_t y0 = 0; y0 < h; y0 += bandRows) {
-    const size_t rows = std::min(bandRows, h - y0);
-    QD_GL(glReadPixels(0, static_cast<GLint>(y0), width, static_cast<GLsizei>(rows), bgra ? GL_BGRA_EXT : GL_RGBA,
-                       GL_UNSIGNED_BYTE, band.data()));
-    // GL's rows y0 .. y0 + rows - 1 are the image's rows from h - y0 - rows.
-    uint8_t* pixels = image->pixels.data() + (h - y0 - rows) * w * static_cast<size_t>(channels);
+  for (size_t y = static_cast<size_t>(y0); y < static_cast<size_t>(y1); y += bandRows) {
+    const size_t rows = std::min(bandRows, static_cast<size_t>(y1) - y);
+    QD_GL(glReadPixels(0, static_cast<GLint>(y), image->width, static_cast<GLsizei>(rows),
+                       bgra ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, band.data()));
+    // GL's rows y .. y + rows - 1 are the image's rows from h - y - rows.
+    uint8_t* pixels = image->pixels.data() + (h - y - rows) * w * static_cast<size_t>(channels);
     if (channels == 3) {
       bgra ? turnRowsFastest<3, true>(band.data(), w, rows, pixels)
            : turnRowsFastest<3, false>(band.data(), w, rows, pixels);
@@ -128,6 +128,45 @@ bool readFrameBuffer(int width, int height, int channels, Image* image) {
            : turnRowsFastest<4, false>(band.data(), w, rows, pixels);
     }
   }
+}
+
+}  // namespace
+
+bool readFrameBuffer(int width, int height, int channels, Image* image) {
+  if (!image || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
+  image->width = width;
+  image->height = height;
+  image->channels = channels;
+  image->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels));
+  readRows(0, height, image);
+  return true;
+}
+
+bool readFrameBufferRows(const std::vector<RowSpan>& rows, Image* image) {
+  if (!image || image->width <= 0 || image->height <= 0 || (image->channels != 3 && image->channels != 4) ||
+      image->pixels.size() != image->rowBytes() * static_cast<uint64_t>(image->height)) {
+    return false;
+  }
+  for (const RowSpan& span : rows) {
+    const int y0 = std::max(0, span.y0), y1 = std::min(image->height, span.y1);
+    if (y0 < y1) readRows(y0, y1, image);
+  }
+  return true;
+}
+
+bool FrameReader::read(const Renderer& renderer, int width, int height, int channels) {
+  std::vector<RowSpan> rows;
+  const bool following = frame_ != 0 && renderer.frameSerial() == frame_ + 1 &&
+                         image_.width == width && image_.height == height && image_.channels == channels;
+  if (following && renderer.changedRows(&rows)) {
+    readFrameBufferRows(rows, &image_);
+    rowsRead_ = 0;
+    for (const RowSpan& span : rows) rowsRead_ += std::max(0, std::min(height, span.y1) - std::max(0, span.y0));
+  } else {
+    if (!readFrameBuffer(width, height, channels, &image_)) return false;
+    rowsRead_ = height;
+  }
+  frame_ = renderer.frameSerial();
   return true;
 }
 

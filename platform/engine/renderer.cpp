@@ -6,6 +6,7 @@
 
 #include "platform/android/log.h"
 #include "platform/engine/node.h"
+#include "platform/engine/occlusion.h"
 #include "platform/gl/extensions.h"
 #include "platform/gl/framebuffer_flip.h"
 #include "platform/gl/gl_check.h"
@@ -225,10 +226,14 @@ bool Renderer::reloadAfterContextLoss(std::string* error) {
   return buildGLObjects(error);
 }
 
-void Renderer::resetGLStateCache() { scissorKnown_ = false; }
+void Renderer::resetGLStateCache() {
+  scissorKnown_ = false;
+  unrecordedNow_ = true;
+}
 
 void Renderer::setRetainedFrames(bool enabled) {
   retainedEnabled_ = enabled;
+  cutHidden_ = enabled;
   if (!enabled) retained_.reset();
 }
 
@@ -253,6 +258,18 @@ void Renderer::beginFrame(int surfaceWidth, int surfaceHeight, const Size& desig
   recorded_.clear();
   recordedTextures_.clear();
   recording_ = true;
+  // Numbered across renderers: a frame another one drew in between breaks
+  // the run.
+  static uint64_t lastFrameSerial = 0;
+  frameSerial_ = ++lastFrameSerial;
+  liveBefore_.swap(liveNow_);
+  liveNow_.clear();
+  fromPictureBefore_ = fromPictureNow_;
+  fromPictureNow_ = false;
+  unrecordedBefore_ = unrecordedNow_;
+  unrecordedNow_ = false;
+  damageKnown_ = false;
+  setupBefore_ = frameSetup_;
   frameSetup_ = FrameSetup();
   frameSetup_.viewportWidth = surfaceWidth;
   frameSetup_.viewportHeight = surfaceHeight;
@@ -325,6 +342,7 @@ void Renderer::addQuad(Texture2D* texture, const BlendFunc& blend, const Quad& q
     recordedTextures_.emplace_back(texture);
     return;
   }
+  if (targets_.empty()) unrecordedNow_ = true;
   emit(command);
 }
 
@@ -357,6 +375,7 @@ void Renderer::drawRecorded() {
   textures.swap(recordedTextures_);
   // A picture whose texture lost its GL storage shows nothing any more.
   if (!pictureTexture_ || pictureTexture_->getName() == 0) retained_.dropPicture();
+  if (cutHidden_) cutHiddenParts(&commands, frameSetup_, &covers_);
   RetainedFrame::Plan plan;
   if (retainedEnabled_ && !commands.empty()) plan = retained_.plan(commands, frameSetup_);
   if (plan.redraw && !drawPicture(commands, plan.kept, plan.repaint)) {
@@ -366,7 +385,8 @@ void Renderer::drawRecorded() {
   // The copy sets every pixel of the frame, so nothing is cleared under
   // it. The renderer draws with neither depth nor stencil tests, so only
   // the colour is ever cleared.
-  if (plan.usePicture && copyPicture()) {
+  const bool fromPicture = plan.usePicture && copyPicture();
+  if (fromPicture) {
     ++framesFromPicture_;
   } else {
     clearFrame();
@@ -374,6 +394,41 @@ void Renderer::drawRecorded() {
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!plan.usePicture || !plan.kept[i]) emit(commands[i]);
   }
+  noteDamage(commands, plan, fromPicture);
+}
+
+void Renderer::noteDamage(const std::vector<DrawCommand>& commands, const RetainedFrame::Plan& plan,
+                          bool fromPicture) {
+  // A picture drawn anew all over may differ anywhere from the last one.
+  fromPictureNow_ = fromPicture && !(plan.redraw && plan.repaint.empty());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (!plan.usePicture || !plan.kept[i]) liveNow_.push_back(commandFootprint(commands[i], frameSetup_));
+  }
+  damageKnown_ = fromPictureNow_ && fromPictureBefore_ && !unrecordedBefore_ && frameSetup_ == setupBefore_;
+  damage_.clear();
+  if (!damageKnown_) return;
+  damage_.insert(damage_.end(), plan.repaint.begin(), plan.repaint.end());
+  damage_.insert(damage_.end(), liveBefore_.begin(), liveBefore_.end());
+  damage_.insert(damage_.end(), liveNow_.begin(), liveNow_.end());
+}
+
+bool Renderer::changedRows(std::vector<RowSpan>* rows) const {
+  rows->clear();
+  if (!damageKnown_ || unrecordedNow_ || recording_) return false;
+  for (const PixelRect& r : damage_) {
+    if (!r.empty()) rows->push_back(RowSpan{r.y0, r.y1});
+  }
+  std::sort(rows->begin(), rows->end(), [](const RowSpan& a, const RowSpan& b) { return a.y0 < b.y0; });
+  size_t kept = 0;
+  for (const RowSpan& span : *rows) {
+    if (kept > 0 && span.y0 <= (*rows)[kept - 1].y1) {
+      (*rows)[kept - 1].y1 = std::max((*rows)[kept - 1].y1, span.y1);
+    } else {
+      (*rows)[kept++] = span;
+    }
+  }
+  rows->resize(kept);
+  return true;
 }
 
 void Renderer::clearFrame() {

@@ -11,7 +11,8 @@
 // order of the others is kept).
 //
 // A frame on frame buffer 0 is recorded from beginFrame() to its first
-// flush (the end of the first drawScene) and then drawn: what stood still
+// flush (the end of the first drawScene), clipped to what later quads
+// leave visible (occlusion.h), and then drawn: what stood still
 // comes from a picture kept from earlier frames (retained_frame.h), copied
 // texel for texel (a blit of the bytes where the context has one), and the
 // rest is drawn over it in order. The frame's colour is cleared at that
@@ -35,7 +36,9 @@
 #include <vector>
 
 #include "platform/engine/color.h"
+#include "platform/engine/frame_readback.h"
 #include "platform/engine/geometry.h"
+#include "platform/engine/occlusion.h"
 #include "platform/engine/quad.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/retained_frame.h"
@@ -116,7 +119,19 @@ class Renderer {
   int framesFromPicture() const { return framesFromPicture_; }
   int picturesDrawn() const { return picturesDrawn_; }
   int picturesRepainted() const { return picturesRepainted_; }
-  // On by default; off, every quad of every frame is drawn (tests compare).
+  // The number of the frame begun last, counted over all renderers (0
+  // before the first).
+  uint64_t frameSerial() const { return frameSerial_; }
+  // GL's rows of frame buffer 0 (from the bottom) where the last frame may
+  // differ from the frame before it: those of the quads drawn over the
+  // kept picture in either frame and of the picture's repainted parts.
+  // False when that is not known (the picture was not copied in both, the
+  // frame setup changed, something was drawn there outside the recorded
+  // frame or another GL user was at work): any pixel may differ.
+  bool changedRows(std::vector<RowSpan>* rows) const;
+
+  // On by default; off, every quad of every frame is drawn whole, the
+  // parts later quads hide included (tests compare).
   void setRetainedFrames(bool enabled);
 
  private:
@@ -154,6 +169,8 @@ class Renderer {
   bool copyPicture();
   // Clears the frame buffer's colour, all of it.
   void clearFrame();
+  // Where the frame just recorded can differ from the one before.
+  void noteDamage(const std::vector<DrawCommand>& commands, const RetainedFrame::Plan& plan, bool fromPicture);
 
   GLuint program_ = 0;
   GLint mvpLocation_ = -1;
@@ -183,6 +200,8 @@ class Renderer {
   FrameSetup frameSetup_;
   RetainedFrame retained_;
   bool retainedEnabled_ = true;
+  bool cutHidden_ = true;  // occlusion.h
+  CoverCache covers_;
   GLuint pictureFramebuffer_ = 0;
   RefPtr<Texture2D> pictureTexture_;
   // The picture in the window's channel order, when that is not GL's.
@@ -190,6 +209,14 @@ class Renderer {
   RefPtr<Texture2D> windowCopyTexture_;
   // What each frame blits the picture from (0: drawn as a quad instead).
   GLuint copySource_ = 0;
+  // What changedRows() knows: this frame's and the last one's.
+  uint64_t frameSerial_ = 0;
+  bool damageKnown_ = false;
+  std::vector<PixelRect> damage_;
+  std::vector<PixelRect> liveNow_, liveBefore_;
+  bool fromPictureNow_ = false, fromPictureBefore_ = false;
+  bool unrecordedNow_ = false, unrecordedBefore_ = false;
+  FrameSetup setupBefore_;
   int framesFromPicture_ = 0;
   int picturesDrawn_ = 0;
   int picturesRepainted_ = 0;

@@ -25,20 +25,6 @@ uint64_t mix(uint64_t hash, const void* data, size_t size) {
   return hash;
 }
 
-// A hash of what a command looks like (everything looksLike compares).
-uint64_t lookHash(const DrawCommand& c) {
-  uint64_t h = 14695981039346656037ull;
-  h = mix(h, &c.quad, sizeof c.quad);
-  h = mix(h, &c.textureSerial, sizeof c.textureSerial);
-  h = mix(h, &c.textureRevision, sizeof c.textureRevision);
-  h = mix(h, &c.blend.src, sizeof c.blend.src);
-  h = mix(h, &c.blend.dst, sizeof c.blend.dst);
-  const uint8_t flags = static_cast<uint8_t>((c.opaque ? 1 : 0) | (c.clipped ? 2 : 0));
-  h = mix(h, &flags, 1);
-  if (c.clipped) h = mix(h, &c.clip, sizeof c.clip);
-  return h;
-}
-
 bool overlapsAny(const PixelRect& rect, const std::vector<PixelRect>& others) {
   for (const PixelRect& o : others) {
     if (rect.overlaps(o)) return true;
@@ -77,6 +63,19 @@ PixelRect PixelRect::intersect(const PixelRect& o) const {
   r.x1 = std::min(x1, o.x1);
   r.y1 = std::min(y1, o.y1);
   return r;
+}
+
+uint64_t lookHash(const DrawCommand& c) {
+  uint64_t h = 14695981039346656037ull;
+  h = mix(h, &c.quad, sizeof c.quad);
+  h = mix(h, &c.textureSerial, sizeof c.textureSerial);
+  h = mix(h, &c.textureRevision, sizeof c.textureRevision);
+  h = mix(h, &c.blend.src, sizeof c.blend.src);
+  h = mix(h, &c.blend.dst, sizeof c.blend.dst);
+  const uint8_t flags = static_cast<uint8_t>((c.opaque ? 1 : 0) | (c.clipped ? 2 : 0));
+  h = mix(h, &flags, 1);
+  if (c.clipped) h = mix(h, &c.clip, sizeof c.clip);
+  return h;
 }
 
 bool DrawCommand::looksLike(const DrawCommand& o) const {
@@ -124,6 +123,7 @@ PixelRect commandFootprint(const DrawCommand& command, const FrameSetup& setup) 
 
 void RetainedFrame::reset() {
   setup_ = FrameSetup();
+  framesSinceGather_ = 0;
   picture_.clear();
   last_.clear();
   lastByLook_.clear();
@@ -228,9 +228,21 @@ RetainedFrame::Plan RetainedFrame::plan(const std::vector<DrawCommand>& commands
   for (size_t i = 0; i < commands.size(); ++i) footprints[i] = commandFootprint(commands[i], setup_);
   const std::vector<int> still = stillFramesOf(commands);
 
-  if (!picture_.empty() && reuse(commands, footprints, &plan.kept)) {
+  bool reused = !picture_.empty() && reuse(commands, footprints, &plan.kept);
+  // A picture made early holds what had stood still by then: every
+  // kStillFrames frames it takes in what has stood still since.
+  if (reused && ++framesSinceGather_ >= kStillFrames) {
+    framesSinceGather_ = 0;
+    int64_t keptArea = 0;
+    for (size_t i = 0; i < commands.size(); ++i) keptArea += plan.kept[i] ? footprints[i].area() : 0;
+    std::vector<uint8_t> more(commands.size(), 0);
+    const double area = static_cast<double>(setup_.viewportWidth) * static_cast<double>(setup_.viewportHeight);
+    reused = gather(commands, footprints, still, &more) * area <= static_cast<double>(keptArea);
+  }
+  if (reused) {
     plan.usePicture = true;
   } else {
+    framesSinceGather_ = 0;
     std::vector<DrawCommand> old;
     old.swap(picture_);
     std::fill(plan.kept.begin(), plan.kept.end(), 0);

@@ -22,6 +22,9 @@
 // A quad qualifies for the picture when it has been drawn unchanged for
 // kStillFrames frames in a row (so what moves stays live) and its texture
 // is not a render target (whose contents change without a new serial).
+// A picture in use takes in the quads that have come to qualify since it
+// was drawn when, looked at every kStillFrames frames, they would cover
+// more of the frame buffer (drawn where it changes, as below).
 // The picture is only worth drawing when the quads in it cover at least
 // kWorthwhileShare of the frame buffer.
 // A picture drawn anew from one that is still in its texture need only be
@@ -70,6 +73,9 @@ struct DrawCommand {
   PixelRect clip;
   bool looksLike(const DrawCommand& o) const;
 };
+
+// A hash of what a command looks like (everything looksLike compares).
+uint64_t lookHash(const DrawCommand& command);
 
 // The frame buffer and projection a frame is drawn with.
 struct FrameSetup {
@@ -130,6 +136,7 @@ class RetainedFrame {
   FrameSetup setup_;
   std::vector<DrawCommand> picture_;  // in the picture, in drawing order
   std::vector<Seen> last_;            // the previous frame's commands
+  int framesSinceGather_ = 0;         // frames the picture was used as it is
   std::unordered_multimap<uint64_t, size_t> lastByLook_;
 };
 

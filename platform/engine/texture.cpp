@@ -2,8 +2,13 @@
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>  // the opacity mask four pixels at a time
+#endif
 
 #include "platform/android/log.h"
 #include "platform/gl/gl_check.h"
@@ -35,13 +40,14 @@ bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 Texture2D* Texture2D::createWithFile(const std::string& path, std::string* error) {
   Image image;
   if (!readPngFile(path, &image, error, Alpha::Premultiplied)) return nullptr;
-  return createWithDecodedFile(path, std::move(image));
+  OpacityMask mask = opacityMaskOf(image);
+  return createWithDecodedFile(path, std::move(image), std::move(mask));
 }
 
-Texture2D* Texture2D::createWithDecodedFile(const std::string& path, Image image) {
+Texture2D* Texture2D::createWithDecodedFile(const std::string& path, Image image, OpacityMask mask) {
   auto* texture = new Texture2D();
   texture->path_ = path;
-  texture->setPixels(std::move(image), true);
+  texture->setFilePixels(std::move(image), std::move(mask));
   texture->autorelease();
   return texture;
 }
@@ -110,6 +116,78 @@ void Texture2D::setPixels(Image&& image, bool premultiplied) {
   pixels_ = std::move(image.pixels);
 }
 
+void Texture2D::setFilePixels(Image&& image, OpacityMask&& mask) {
+  width_ = image.width;
+  height_ = image.height;
+  channels_ = image.channels;
+  opaque_ = mask.opaque;
+  mask_ = std::move(mask);
+  pixels_ = std::move(image.pixels);
+}
+
+OpacityMask opacityMaskOf(const Image& image) {
+  OpacityMask mask;
+  mask.opaque = true;
+  if (image.channels != 4 || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != image.rowBytes() * static_cast<uint64_t>(image.height)) {
+    mask.opaque = image.channels == 3;
+    return mask;
+  }
+  const size_t w = static_cast<size_t>(image.width), h = static_cast<size_t>(image.height);
+  mask.words = (w + 63) / 64;
+  mask.bits.assign(mask.words * h, 0);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* pixels = image.pixels.data() + y * w * 4;
+    uint64_t* row = mask.bits.data() + y * mask.words;
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: alpha to the low byte of each 32-bit lane,
+    // compared with 255, one bit a lane.
+    const __m128i opaque = _mm_set1_epi32(255);
+    for (; x + 4 <= w; x += 4) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x * 4));
+      const __m128i isOpaque = _mm_cmpeq_epi32(_mm_srli_epi32(four, 24), opaque);
+      const auto bits = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(isOpaque)));
+      row[x / 64] |= bits << (x % 64);
+    }
+#endif
+    for (; x < w; ++x) row[x / 64] |= static_cast<uint64_t>(pixels[x * 4 + 3] == 255) << (x % 64);
+    // The row's texels all set: full words, then the last word's bits.
+    if (mask.opaque) {
+      for (size_t word = 0; word < mask.words; ++word) {
+        const size_t used = std::min<size_t>(64, w - word * 64);
+        const uint64_t all = used == 64 ? ~0ull : (1ull << used) - 1;
+        if (row[word] != all) {
+          mask.opaque = false;
+          break;
+        }
+      }
+    }
+  }
+  if (mask.opaque) {
+    mask.bits.clear();
+    mask.words = 0;
+  }
+  return mask;
+}
+
+bool Texture2D::isOpaqueIn(int x0, int y0, int x1, int y1) const {
+  if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x0 >= x1 || y0 >= y1) return false;
+  if (opaque_) return true;
+  if (mask_.bits.empty()) return false;
+  const size_t first = static_cast<size_t>(x0) / 64, last = static_cast<size_t>(x1 - 1) / 64;
+  for (int y = y0; y < y1; ++y) {
+    const uint64_t* row = mask_.bits.data() + static_cast<size_t>(y) * mask_.words;
+    for (size_t word = first; word <= last; ++word) {
+      uint64_t wanted = ~0ull;
+      if (word == first) wanted &= ~0ull << (x0 % 64);
+      if (word == last && x1 % 64 != 0) wanted &= ~0ull >> (64 - x1 % 64);
+      if ((row[word] & wanted) != wanted) return false;
+    }
+  }
+  return true;
+}
+
 bool Texture2D::generateMipmap() {
   if (!isPowerOfTwo(width_) || !isPowerOfTwo(height_)) {
     android_log_print(ANDROID_LOG_WARN, kTag, "no mipmaps for %dx%d: not a power of two", width_, height_);
@@ -170,7 +248,8 @@ bool Texture2D::upload() {
       android_log_print(ANDROID_LOG_ERROR, kTag, "reload of %s failed: %s", path_.c_str(), error.c_str());
       return false;
     }
-    setPixels(std::move(image), true);
+    OpacityMask mask = opacityMaskOf(image);
+    setFilePixels(std::move(image), std::move(mask));
   }
   QD_GL(glGenTextures(1, &name_));
   QD_GL(glBindTexture(GL_TEXTURE_2D, name_));

@@ -25,15 +25,27 @@
 
 namespace engine {
 
+// Which texels of a premultiplied picture have alpha 255: one bit each,
+// rows of `words` 64-bit words, bit x % 64 of word x / 64 for texel x.
+// Empty when the picture is opaque throughout (`opaque`).
+struct OpacityMask {
+  bool opaque = false;
+  size_t words = 0;
+  std::vector<uint64_t> bits;
+};
+// Any thread may make one (it touches nothing but the picture).
+OpacityMask opacityMaskOf(const Image& image);
+
 class Texture2D : public Ref {
  public:
   // A new autoreleased texture of a PNG file at a full path; null (with the
   // reason in *error) when it cannot be read or decoded.
   static Texture2D* createWithFile(const std::string& path, std::string* error);
   // The same from the file's pixels decoded already (premultiplied, as
-  // readPngFile gives them with Alpha::Premultiplied), so the decoding can
-  // run elsewhere; after a lost context the file is read again.
-  static Texture2D* createWithDecodedFile(const std::string& path, Image image);
+  // readPngFile gives them with Alpha::Premultiplied) and their opacity
+  // mask, so both can be made elsewhere; after a lost context the file is
+  // read again.
+  static Texture2D* createWithDecodedFile(const std::string& path, Image image, OpacityMask mask);
   // A new autoreleased texture of a decoded picture; straight alpha is
   // premultiplied unless the pixels say they are premultiplied already.
   // The image is taken by value: pass a picture that is no longer needed
@@ -57,6 +69,11 @@ class Texture2D : public Ref {
   // Every pixel fully covers what lies below (no alpha channel, or alpha
   // 255 throughout); a render target never counts as opaque.
   bool isOpaque() const { return opaque_; }
+  // Every texel of the half-open rectangle x0 <= x < x1, y0 <= y < y1
+  // (row 0 the picture's top) has alpha 255. Known for opaque textures and
+  // for the parts of file textures (sheets, whose pictures are opaque in
+  // places); false for anything else and for a rectangle not inside.
+  bool isOpaqueIn(int x0, int y0, int x1, int y1) const;
   const std::string& getPath() const { return path_; }
   // Known by what it shows: a serial no other texture of the process
   // shares, and a revision that changes with the way it is sampled.
@@ -89,6 +106,8 @@ class Texture2D : public Ref {
   void applyParameters();
   // Takes the image's pixels (the image is left empty).
   void setPixels(Image&& image, bool premultiplied);
+  // The same for a file's premultiplied pixels with their mask.
+  void setFilePixels(Image&& image, OpacityMask&& mask);
 
   std::string path_;  // empty for textures made in memory
   int width_ = 0;
@@ -101,6 +120,8 @@ class Texture2D : public Ref {
   bool renderTarget_ = false;
   GLenum targetLayout_ = GL_RGBA;
   bool opaque_ = false;
+  // For file textures that are not opaque throughout.
+  OpacityMask mask_;
   uint64_t serial_ = 0;
   uint32_t revision_ = 0;
 };

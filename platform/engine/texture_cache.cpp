@@ -27,6 +27,7 @@ struct Decoding {
   std::string key;
   std::string bytes;
   Image image;
+  OpacityMask mask;
   std::string error;  // addImage tries again and reports it
   bool ok = false;
 };
@@ -81,6 +82,7 @@ std::vector<RefPtr<Texture2D>> TextureCache::addImages(const std::vector<std::st
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) {
       jobs[i].ok = decodePng(jobs[i].bytes, &jobs[i].image, &jobs[i].error, Alpha::Premultiplied);
+      if (jobs[i].ok) jobs[i].mask = opacityMaskOf(jobs[i].image);
       std::string().swap(jobs[i].bytes);
     }
   };
@@ -90,7 +92,7 @@ std::vector<RefPtr<Texture2D>> TextureCache::addImages(const std::vector<std::st
   work();
   for (std::thread& t : threads) t.join();
   for (Decoding& job : jobs) {
-    if (job.ok) textures_[job.key] = Texture2D::createWithDecodedFile(job.key, std::move(job.image));
+    if (job.ok) textures_[job.key] = Texture2D::createWithDecodedFile(job.key, std::move(job.image), std::move(job.mask));
   }
   std::vector<RefPtr<Texture2D>> textures;
   for (size_t i = 0; i < namesOrPaths.size(); ++i) {

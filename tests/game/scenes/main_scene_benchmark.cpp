@@ -17,7 +17,8 @@
 // wall time, and the main thread's own share in the tick, the draw (up to
 // and with glFinish) and the read-back; the wall time of each step (the
 // tick, the draw's submission, the wait in glFinish and the read-back)
-// shows what the frame waits for.
+// shows what the frame waits for. The read-back reads only the rows the
+// renderer reports changed since the frame before ("rows_read" a frame).
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/frame_readback.h"
 #include "platform/engine/image.h"
 #include "tests/game/scenes/main_scene_rig.h"
 
@@ -83,17 +85,20 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
     state.SkipWithError("the main scene was not built");
     return;
   }
-  engine::Image frame;
+  // Each frame is read after the one before it, so only the rows that
+  // changed are read again (the bytes are those of a whole read).
+  engine::FrameReader reader;
+  auto readBack = [&] { reader.read(*gl.renderer, main_scene_rig::kWidth, main_scene_rig::kHeight, 3); };
   for (int i = 0; i < kWarmUpFrames; ++i) {
     MainSceneRig::tick();
     MainSceneRig::draw(gl.renderer.get());
-    MainSceneRig::readBack(&frame);
+    readBack();
   }
   const double cpuBefore = processCpuSeconds();
   // The main thread's own CPU time in each step (the rasterising runs on
   // the driver's threads; their time shows in process_cpu_ms).
   double tickCpu = 0, drawCpu = 0, readCpu = 0;
-  double tickWall = 0, submitWall = 0, finishWall = 0, readWall = 0;
+  double tickWall = 0, submitWall = 0, finishWall = 0, readWall = 0, rowsRead = 0;
   for (auto _ : state) {
     const double start = threadCpuSeconds(), startWall = wallSeconds();
     MainSceneRig::tick();
@@ -102,7 +107,8 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
     const double submittedWall = wallSeconds();
     glFinish();
     const double finished = threadCpuSeconds(), finishedWall = wallSeconds();
-    MainSceneRig::readBack(&frame);
+    readBack();
+    rowsRead += reader.rowsRead();
     tickCpu += ticked - start;
     drawCpu += finished - ticked;
     readCpu += threadCpuSeconds() - finished;
@@ -119,7 +125,8 @@ void BM_MainSceneFrame(benchmark::State& state, const std::string& save) {
   state.counters["submit_wall_ms"] = submitWall * perFrameMs;
   state.counters["finish_wall_ms"] = finishWall * perFrameMs;
   state.counters["read_wall_ms"] = readWall * perFrameMs;
-  state.counters["frame_hash"] = pixelHash(frame);
+  state.counters["rows_read"] = rowsRead * perFrameMs * 1e-3;
+  state.counters["frame_hash"] = pixelHash(reader.image());
   state.counters["from_picture"] = gl.renderer->framesFromPicture();
   state.counters["pictures_drawn"] = gl.renderer->picturesDrawn();
   state.counters["pictures_repainted"] = gl.renderer->picturesRepainted();

@@ -16,6 +16,7 @@
 #include "game/scenes/mub_sprite.h"
 #include "game/ui/item_info_dialog.h"
 #include "platform/engine/scroll_view.h"
+#include "platform/engine/frame_readback.h"
 #include "platform/engine/image.h"
 #include "tests/game/scenes/main_scene_rig.h"
 
@@ -149,6 +150,39 @@ TEST_F(MainScenePixelsTest, ChangesToStillLayersShowInTheNextFrame) {
   expectFrame("home_late_game_header_tinted");
 }
 
+// Reading only the rows the renderer reports changed gives, frame after
+// frame of the running game (creatures walking, the picture repainted
+// where kept ones start to walk), the bytes of reading every row; the same
+// read told one changed span fewer does not.
+TEST_F(MainScenePixelsTest, ReadingOnlyTheChangedRowsGivesTheWholeFrame) {
+  MainSceneRig rig("late_game");
+  ASSERT_TRUE(rig.ok());
+  ASSERT_NE(rig.buildAndSettle(), nullptr);
+  engine::Renderer* renderer = gl_->renderer.get();
+  engine::FrameReader reader;
+  int partialReads = 0, underReportsSeen = 0;
+  for (int i = 0; i < 150; ++i) {
+    MainSceneRig::tick();
+    const engine::Image before = reader.image();
+    MainSceneRig::draw(renderer);
+    ASSERT_TRUE(reader.read(*renderer, main_scene_rig::kWidth, main_scene_rig::kHeight, 3));
+    engine::Image whole;
+    ASSERT_TRUE(MainSceneRig::readBack(&whole));
+    ASSERT_EQ(reader.image().pixels, whole.pixels) << "frame " << i;
+    if (reader.rowsRead() == main_scene_rig::kHeight) continue;
+    ++partialReads;
+    std::vector<engine::RowSpan> rows;
+    ASSERT_TRUE(renderer->changedRows(&rows));
+    ASSERT_FALSE(rows.empty());
+    rows.pop_back();
+    engine::Image underReported = before;
+    ASSERT_TRUE(engine::readFrameBufferRows(rows, &underReported));
+    underReportsSeen += underReported.pixels != whole.pixels;
+  }
+  EXPECT_GT(partialReads, 50) << "the reader read whole frames";
+  EXPECT_GT(underReportsSeen, partialReads / 2) << "spans left out went unnoticed";
+}
+
 void collectMice(engine::Node* node, std::vector<Mouse*>* mice) {
   for (engine::Node* child : node->getChildren()) {
     if (Mouse* mouse = dynamic_cast<Mouse*>(child)) mice->push_back(mouse);
@@ -183,12 +217,21 @@ TEST_F(MainScenePixelsTest, APictureRepaintedWhereItChangedIsTheWholeFrame) {
   for (int i = 0; i < engine::RetainedFrame::kStillFrames + 1; ++i) MainSceneRig::draw(renderer);
   std::vector<Mouse*> mice;
   collectMice(engine::Director::getInstance()->getRunningScene(), &mice);
+  // The rows read again after the change are those of the repainted
+  // part too.
+  engine::FrameReader reader;
   auto changeAKeptMouse = [&](const char* what, void (*change)(Mouse*)) {
     for (Mouse* mouse : mice) {
       if (!mouse->isVisible()) continue;
+      MainSceneRig::draw(renderer);
+      ASSERT_TRUE(reader.read(*renderer, main_scene_rig::kWidth, main_scene_rig::kHeight, 3));
       const int repainted = renderer->picturesRepainted();
       change(mouse);
       MainSceneRig::draw(renderer);
+      ASSERT_TRUE(reader.read(*renderer, main_scene_rig::kWidth, main_scene_rig::kHeight, 3));
+      engine::Image whole;
+      ASSERT_TRUE(MainSceneRig::readBack(&whole));
+      EXPECT_EQ(reader.image().pixels, whole.pixels) << what << ": the rows read again miss a change";
       expectSameAsFullDraw(full.get(), what);
       if (renderer->picturesRepainted() > repainted) return;
     }

@@ -4,6 +4,7 @@
 // The pixels themselves are compared in the main scene's pixel tests.
 #include "platform/engine/retained_frame.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,25 @@ TEST(RetainedFrameTest, AChangeToAKeptQuadOrToTheFrameDrawsAfresh) {
     EXPECT_FALSE(plan.usePicture && !plan.redraw) << c.what << ": the old picture was used";
     EXPECT_EQ(plan.kept[0], 0) << c.what << ": the changed quad came from a picture";
   }
+}
+
+TEST(RetainedFrameTest, QuadsThatCameToStandStillLaterJoinThePicture) {
+  // The creature stops at frame 10 and stands; its footprint is then drawn
+  // into the picture (only there), and later frames copy it too.
+  RetainedFrame frame;
+  RetainedFrame::Plan plan;
+  int joinedAt = -1;
+  for (int n = 0; n < 4 * RetainedFrame::kStillFrames && joinedAt < 0; ++n) {
+    plan = frame.plan(sceneAt(std::min(n, 10)), setup());
+    if (plan.usePicture && plan.kept[1]) joinedAt = n;
+  }
+  ASSERT_GE(joinedAt, 10 + RetainedFrame::kStillFrames) << "the creature was kept before it stood still long enough";
+  EXPECT_LE(joinedAt, 10 + 2 * RetainedFrame::kStillFrames) << "the creature stayed live";
+  EXPECT_TRUE(plan.redraw);
+  EXPECT_EQ(plan.repaint, (std::vector<PixelRect>{PixelRect{20, 10, 40, 30}}));
+  plan = frame.plan(sceneAt(10), setup());
+  EXPECT_FALSE(plan.redraw);
+  EXPECT_EQ(plan.kept, (std::vector<uint8_t>{1, 1}));
 }
 
 TEST(RetainedFrameTest, AStillQuadOverAMovingOneStaysLive) {
