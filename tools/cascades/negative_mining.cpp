@@ -379,16 +379,19 @@ void WindowPool::sample(long wanted, uint32_t seed, SampleSet* out) const {
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, long budget,
                uint32_t seed, SampleSet* out, int threads) {
-  // Areas are scanned in rounds, each keeping its own accepted windows (at
-  // most the number still wanted); the rounds grow from one area a thread,
-  // so the first stages, which accept much, hold few areas' windows at once.
+  // Areas are scanned in rounds, each keeping its own accepted windows: at
+  // most an equal share of those still wanted, so that an early stage,
+  // which accepts much of one area, still takes its negatives from as many
+  // areas as the trainer has threads. The rounds grow from that many areas
+  // to eight times as many, whatever the threads given here.
   std::vector<std::unique_ptr<WindowJudge>> judges(size_t(std::max(1, threads)));
   long found = 0;
   long looked = 0;
-  long round = std::max(1, threads);
-  for (long first = 0; first < budget && found < wanted; first += round, round = std::min(2 * round, 8L * threads)) {
+  long round = kTrainThreads;
+  for (long first = 0; first < budget && found < wanted;
+       first += round, round = std::min(2 * round, 8L * kTrainThreads)) {
     const long n = std::min(round, budget - first);
-    const long cap = wanted - found;
+    const long cap = (wanted - found + n - 1) / n;
     std::vector<SampleSet> kept(static_cast<size_t>(n));
     std::vector<long> seen(static_cast<size_t>(n), 0);
     parallelForThreads(n, threads, [&](long k, int t) {
