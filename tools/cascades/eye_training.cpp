@@ -5,7 +5,6 @@
 #include "tools/cascades/eye_training.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "facekit/finder/pixdif_feature.h"
 #include "tools/cascades/negative_mining.h"
@@ -46,20 +45,24 @@ void eyeWindow(const FaceRef& face, int side, float dx, float dy, std::mt19937* 
 
 SampleSet eyePositives(const std::vector<FaceRef>& faces, int perFace, const UnitGrid& grid,
                        uint32_t seed) {
-  SampleSet out;
-  out.units = grid.units();
-  std::mutex lock;
-  parallelFor(long(faces.size()) * perFace, [&](long i, int) {
+  // Window i has its own seed and its own place in the set, whichever
+  // thread makes it.
+  const long n = long(faces.size()) * perFace;
+  const size_t units = size_t(grid.units());
+  std::vector<int> sums(size_t(n) * units);
+  std::vector<float> reciprocal(static_cast<size_t>(n));
+  parallelFor(n, [&](long i, int) {
     std::mt19937 rng(seed + uint32_t(i) * 2654435761u);
     WindowPatch patch;
     float s = 1.0f;
     eyeWindow(faces[size_t(i / perFace)], int(i & 1), uniform(&rng, -0.03f, 0.03f),
               uniform(&rng, -0.03f, 0.03f), &rng, &patch, &s);
-    std::vector<int> sums(size_t(grid.units()));
-    grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data());
-    std::lock_guard<std::mutex> hold(lock);
-    out.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), 0.0f);
+    grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data() + size_t(i) * units);
+    reciprocal[size_t(i)] = velmora::pixdifReciprocal(velmora::cal4s5n(s));
   });
+  SampleSet out;
+  out.units = grid.units();
+  for (long i = 0; i < n; ++i) out.add(sums.data() + size_t(i) * units, reciprocal[size_t(i)], 0.0f);
   return out;
 }
 

@@ -378,27 +378,46 @@ void WindowPool::sample(long wanted, uint32_t seed, SampleSet* out) const {
 
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, long budget,
-               uint32_t seed, SampleSet* out) {
-  std::atomic<long> found{0};
-  std::atomic<long> looked{0};
-  std::mutex lock;
-  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
-  parallelFor(budget, [&](long a, int t) {
-    if (found.load() >= wanted) return;
-    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
-    WindowJudge& judge = *judges[size_t(t)];
-    std::mt19937 rng(seed * 7919u + uint32_t(a));
-    AreaScan area;
-    gen(&rng, &area);
-    const WindowPatch& p = area.patch;
-    long n = 0;
-    for (int size : area.sizes) {
-      n += scanOneSize(&judge, p.integral.data(), p.stride, p.stride, p.stride, size, 0,
-                       area.allowed, grid, wanted, &found, &lock, out);
+               uint32_t seed, SampleSet* out, int threads) {
+  // Areas are scanned in rounds, each keeping its own accepted windows: at
+  // most an equal share of those still wanted, so that an early stage,
+  // which accepts much of one area, still takes its negatives from as many
+  // areas as the trainer has threads. The rounds grow from that many areas
+  // to eight times as many, whatever the threads given here.
+  std::vector<std::unique_ptr<WindowJudge>> judges(size_t(std::max(1, threads)));
+  long found = 0;
+  long looked = 0;
+  long round = kTrainThreads;
+  for (long first = 0; first < budget && found < wanted;
+       first += round, round = std::min(2 * round, 8L * kTrainThreads)) {
+    const long n = std::min(round, budget - first);
+    const long cap = (wanted - found + n - 1) / n;
+    std::vector<SampleSet> kept(static_cast<size_t>(n));
+    std::vector<long> seen(static_cast<size_t>(n), 0);
+    parallelForThreads(n, threads, [&](long k, int t) {
+      if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
+      std::mt19937 rng(seed * 7919u + uint32_t(first + k));
+      AreaScan area;
+      gen(&rng, &area);
+      const WindowPatch& p = area.patch;
+      SampleSet& mine = kept[size_t(k)];
+      mine.units = grid.units();
+      std::atomic<long> count{0};
+      std::mutex lock;
+      for (int size : area.sizes) {
+        seen[size_t(k)] += scanOneSize(judges[size_t(t)].get(), p.integral.data(), p.stride, p.stride, p.stride,
+                                       size, 0, area.allowed, grid, cap, &count, &lock, &mine);
+      }
+    });
+    for (long k = 0; k < n && found < wanted; ++k) {
+      const SampleSet& mine = kept[size_t(k)];
+      const long take = std::min(mine.size(), wanted - found);
+      for (long i = 0; i < take; ++i) out->add(mine.at(i), mine.reciprocal[size_t(i)], mine.total[size_t(i)]);
+      found += take;
+      looked += seen[size_t(k)];
     }
-    looked += n;
-  });
-  return looked.load();
+  }
+  return looked;
 }
 
 }  // namespace cascades

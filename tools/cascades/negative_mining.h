@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "facekit/finder/machine_param.h"
+#include "tools/cascades/parallel_for.h"
 #include "tools/cascades/real_boost.h"
 #include "tools/cascades/window_sampler.h"
 
@@ -148,8 +149,10 @@ using AreaGenerator = std::function<void(std::mt19937* rng, AreaScan* area)>;
 
 // Scans areas from the generator until wanted windows are accepted or
 // budget areas were scanned; returns the number of windows looked at.
+// Area i is drawn from its own seed and its windows join out in area order,
+// so out does not depend on the threads (at most threads of them).
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, long budget,
-               uint32_t seed, SampleSet* out);
+               uint32_t seed, SampleSet* out, int threads = kTrainThreads);
 
 }  // namespace cascades

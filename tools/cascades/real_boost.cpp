@@ -123,16 +123,38 @@ std::vector<double> classWeights(const SampleSet& set, float y) {
   return w;
 }
 
-void histogram(const SampleSet& set, const std::vector<double>& w, int a, int b, double* h) {
+// A set's sums unit by unit (unit u of every sample in sample order), so
+// that a feature's histogram reads two runs of memory instead of two ints
+// of every sample's row. Built once per stage: the samples change only
+// when a stage ends.
+struct UnitColumns {
+  long samples = 0;
+  std::vector<int> sums;
+  explicit UnitColumns(const SampleSet& set) : samples(set.size()), sums(set.sums.size()) {
+    for (long i = 0; i < samples; ++i) {
+      const int* row = set.at(i);
+      for (int u = 0; u < set.units; ++u) sums[size_t(u) * size_t(samples) + size_t(i)] = row[u];
+    }
+  }
+  const int* unit(int u) const { return sums.data() + size_t(u) * size_t(samples); }
+};
+
+// The weighted bins of feature (a, b), summed in sample order.
+void histogram(const SampleSet& set, const UnitColumns& columns, const std::vector<double>& w, int a, int b,
+               double* h) {
   std::fill(h, h + kBins, 0.0);
+  const int* sa = columns.unit(a);
+  const int* sb = columns.unit(b);
+  const float* rec = set.reciprocal.data();
+  const int* bin = bins().bin + 255;
   for (long i = 0; i < set.size(); ++i) {
-    h[binAt(set.at(i), a, b, set.reciprocal[size_t(i)])] += w[size_t(i)];
+    h[bin[int(velmora::pixdifValue(sa[i], sb[i], rec[i]))]] += w[size_t(i)];
   }
 }
 
-WeakRule bestRule(const SampleSet& pos, const SampleSet& neg,
-                  const std::vector<std::pair<int, int>>& features, std::mt19937* rng,
-                  int count) {
+WeakRule bestRule(const SampleSet& pos, const UnitColumns& posColumns, const SampleSet& neg,
+                  const UnitColumns& negColumns, const std::vector<std::pair<int, int>>& features,
+                  std::mt19937* rng, int count) {
   const std::vector<double> wp = classWeights(pos, 1.0f);
   const std::vector<double> wn = classWeights(neg, -1.0f);
   std::vector<int> pick(static_cast<size_t>(count));
@@ -143,8 +165,8 @@ WeakRule bestRule(const SampleSet& pos, const SampleSet& neg,
     double hp[kBins];
     double hn[kBins];
     const auto& f = features[size_t(pick[size_t(i)])];
-    histogram(pos, wp, f.first, f.second, hp);
-    histogram(neg, wn, f.first, f.second, hn);
+    histogram(pos, posColumns, wp, f.first, f.second, hp);
+    histogram(neg, negColumns, wn, f.first, f.second, hn);
     double z = 0.0;
     for (int b = 0; b < kBins; ++b) z += std::sqrt(hp[b] * hn[b]);
     loss[size_t(i)] = z;
@@ -155,8 +177,8 @@ WeakRule bestRule(const SampleSet& pos, const SampleSet& neg,
   rule.b = features[size_t(pick[size_t(best)])].second;
   double hp[kBins];
   double hn[kBins];
-  histogram(pos, wp, rule.a, rule.b, hp);
-  histogram(neg, wn, rule.a, rule.b, hn);
+  histogram(pos, posColumns, wp, rule.a, rule.b, hp);
+  histogram(neg, negColumns, wn, rule.a, rule.b, hn);
   const double eps = 1e-4;
   for (int b = 0; b < kBins; ++b) {
     const double h = 0.5 * std::log((hp[b] + eps) / (hn[b] + eps));
@@ -186,8 +208,10 @@ float trainStage(CascadeModel* model, SampleSet* pos, SampleSet* neg, const Stag
   int added = 0;
   float thr = 0.0f;
   float falseShare = 1.0f;
+  const UnitColumns posColumns(*pos);
+  const UnitColumns negColumns(*neg);
   while (added < goal.maxWeak) {
-    const WeakRule rule = bestRule(*pos, *neg, features, rng, goal.featuresPerRound);
+    const WeakRule rule = bestRule(*pos, posColumns, *neg, negColumns, features, rng, goal.featuresPerRound);
     for (SampleSet* set : {pos, neg}) {
       parallelFor(set->size(), [&](long i, int) {
         set->total[size_t(i)] += ruleOutput(rule, set->at(i), set->reciprocal[size_t(i)]);

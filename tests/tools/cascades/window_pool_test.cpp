@@ -1,6 +1,7 @@
 // The trainer's window pool against the window judge it stands in for: on
 // small random pictures the pool holds exactly the windows a full scan
 // accepts, with the same totals, before and after a child's stages filter it.
+// And the area miner's negatives, the same on any number of threads.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -123,6 +124,34 @@ TEST(WindowPool, GivesUpPastItsBound) {
   WindowPool pool(images, nullptr, CascadeModel{}, grid, 10);
   EXPECT_FALSE(pool.valid());
   EXPECT_EQ(pool.size(), 0);
+}
+
+// Areas of random grey, scanned at two window sizes.
+void randomArea(std::mt19937* rng, AreaScan* area) {
+  const int side = 30;
+  ScanImage img = randomImage(side + 3, side + 3, (*rng)());
+  area->patch.side = side;
+  area->patch.stride = side + 3;
+  area->patch.integral = std::move(img.integral);
+  area->sizes = {kWin, kWin + 4};
+  area->allowed = [](int x, int, int) { return x % 3 != 0; };
+}
+
+TEST(MineAreas, TheNegativesDoNotDependOnTheThreads) {
+  const CascadeModel model = randomModel({2, 3}, 9);
+  const UnitGrid grid(kWin, kWin);
+  SampleSet one;
+  one.units = grid.units();
+  const long lookedOne = mineAreas(randomArea, nullptr, model, grid, 700, 200, 5, &one, 1);
+  ASSERT_EQ(one.size(), 700);
+  for (int threads : {3, 5}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SampleSet many;
+    many.units = grid.units();
+    EXPECT_EQ(mineAreas(randomArea, nullptr, model, grid, 700, 200, 5, &many, threads), lookedOne);
+    EXPECT_EQ(many.sums, one.sums);
+    EXPECT_EQ(many.total, one.total);
+  }
 }
 
 }  // namespace
