@@ -142,15 +142,20 @@ bool readFrameBuffer(int width, int height, int channels, Image* image) {
   return true;
 }
 
-bool readFrameBufferRows(const std::vector<RowSpan>& rows, Image* image) {
+bool readFrameBufferRows(const std::vector<RowSpan>& rows, Image* image, int* rowsRead) {
   if (!image || image->width <= 0 || image->height <= 0 || (image->channels != 3 && image->channels != 4) ||
       image->pixels.size() != image->rowBytes() * static_cast<uint64_t>(image->height)) {
     return false;
   }
+  int read = 0;
   for (const RowSpan& span : rows) {
     const int y0 = std::max(0, span.y0), y1 = std::min(image->height, span.y1);
-    if (y0 < y1) readRows(y0, y1, image);
+    if (y0 < y1) {
+      readRows(y0, y1, image);
+      read += y1 - y0;
+    }
   }
+  if (rowsRead) *rowsRead = read;
   return true;
 }
 
@@ -159,9 +164,7 @@ bool FrameReader::read(const Renderer& renderer, int width, int height, int chan
   const bool following = frame_ != 0 && renderer.frameSerial() == frame_ + 1 &&
                          image_.width == width && image_.height == height && image_.channels == channels;
   if (following && renderer.changedRows(&rows)) {
-    readFrameBufferRows(rows, &image_);
-    rowsRead_ = 0;
-    for (const RowSpan& span : rows) rowsRead_ += std::max(0, std::min(height, span.y1) - std::max(0, span.y0));
+    readFrameBufferRows(rows, &image_, &rowsRead_);
   } else {
     if (!readFrameBuffer(width, height, channels, &image_)) return false;
     rowsRead_ = height;

@@ -22,9 +22,10 @@ struct RowSpan {
 bool readFrameBuffer(int width, int height, int channels, Image* image);
 
 // Only GL's rows in `rows` (clamped to the image) read again into an image
-// readFrameBuffer made of the same frame buffer, the rest of it kept. False
-// (and the image untouched) when the image is not such a picture.
-bool readFrameBufferRows(const std::vector<RowSpan>& rows, Image* image);
+// readFrameBuffer made of the same frame buffer, the rest of it kept;
+// *rowsRead (when given) counts the rows taken from GL. False (and the
+// image untouched) when the image is not such a picture.
+bool readFrameBufferRows(const std::vector<RowSpan>& rows, Image* image, int* rowsRead = nullptr);
 
 // The frames a renderer draws into frame buffer 0, read one after another:
 // when the picture held is of the frame just before, only the rows the

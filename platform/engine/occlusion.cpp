@@ -247,9 +247,10 @@ void CoverCache::endFrame() {
 void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup, CoverCache* cache) {
   if (setup.projectionWidth <= 0.f || setup.projectionHeight <= 0.f) return;
   std::vector<Cover> covers;
-  std::vector<PixelRect> own(commands->size());
+  std::vector<PixelRect> own(commands->size()), boxes(commands->size());
   for (size_t i = 0; i < commands->size(); ++i) {
-    if (commandFootprint((*commands)[i], setup).area() < kMinCover) continue;
+    boxes[i] = commandFootprint((*commands)[i], setup);
+    if (boxes[i].area() < kMinCover) continue;
     own[i] = cache->coverOf((*commands)[i], setup);
     if (own[i].area() >= kMinCover) covers.push_back(Cover{i, own[i]});
   }
@@ -263,7 +264,7 @@ void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup,
     std::vector<PixelRect> pieces, rim;
     for (size_t i = 0; i < commands->size(); ++i) {
       const DrawCommand& command = (*commands)[i];
-      const PixelRect box = commandFootprint(command, setup);
+      const PixelRect& box = boxes[i];
       if (box.empty()) continue;  // no pixel to draw
       const PixelRect base = command.clipped ? command.clip : viewport;
       if (!visiblePieces(base, i, covers, &pieces)) {
@@ -286,11 +287,8 @@ void cutHiddenParts(std::vector<DrawCommand>* commands, const FrameSetup& setup,
       } else if (pieces.size() <= kMaxPieces) {
         for (const PixelRect& p : pieces) frame.addClipped(command, p, box);
       } else {
-        PixelRect around = pieces[0];
-        for (const PixelRect& p : pieces) {
-          around = PixelRect{std::min(around.x0, p.x0), std::min(around.y0, p.y0), std::max(around.x1, p.x1),
-                             std::max(around.y1, p.y1)};
-        }
+        PixelRect around;
+        for (const PixelRect& p : pieces) around = around.bounds(p);
         frame.addClipped(command, around, box);
       }
     }

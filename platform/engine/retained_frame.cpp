@@ -32,12 +32,6 @@ bool overlapsAny(const PixelRect& rect, const std::vector<PixelRect>& others) {
   return false;
 }
 
-PixelRect boundsOf(const PixelRect& a, const PixelRect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return PixelRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 // Rectangles that overlap become the box around them until none overlap.
 void mergeOverlapping(std::vector<PixelRect>* rects) {
   for (bool merged = true; merged;) {
@@ -45,7 +39,7 @@ void mergeOverlapping(std::vector<PixelRect>* rects) {
     for (size_t i = 0; i < rects->size() && !merged; ++i) {
       for (size_t j = i + 1; j < rects->size(); ++j) {
         if (!(*rects)[i].overlaps((*rects)[j])) continue;
-        (*rects)[i] = boundsOf((*rects)[i], (*rects)[j]);
+        (*rects)[i] = (*rects)[i].bounds((*rects)[j]);
         rects->erase(rects->begin() + static_cast<std::ptrdiff_t>(j));
         merged = true;
         break;
@@ -55,6 +49,12 @@ void mergeOverlapping(std::vector<PixelRect>* rects) {
 }
 
 }  // namespace
+
+PixelRect PixelRect::bounds(const PixelRect& o) const {
+  if (empty()) return o;
+  if (o.empty()) return *this;
+  return PixelRect{std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
 
 PixelRect PixelRect::intersect(const PixelRect& o) const {
   PixelRect r;
@@ -206,7 +206,7 @@ bool RetainedFrame::changedRegions(const std::vector<DrawCommand>& old, std::vec
   mergeOverlapping(&regions);
   if (regions.size() > kMaxRepaintRegions) {
     PixelRect all;
-    for (const PixelRect& r : regions) all = boundsOf(all, r);
+    for (const PixelRect& r : regions) all = all.bounds(r);
     regions.assign(1, all);
   }
   int64_t covered = 0;

@@ -55,6 +55,8 @@ struct PixelRect {
   }
   int64_t area() const { return empty() ? 0 : static_cast<int64_t>(x1 - x0) * (y1 - y0); }
   PixelRect intersect(const PixelRect& o) const;
+  // The box around both (the other one when one is empty).
+  PixelRect bounds(const PixelRect& o) const;
   bool operator==(const PixelRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
   bool operator!=(const PixelRect& o) const { return !(*this == o); }
 };
