@@ -8,6 +8,14 @@
 # (scripts/play.sh) left in the cache, and a pass that finds no test fails.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 qd_setup
+# A whole pass writes about 4 GB of build trees here; a full disk shows up
+# later as compiler errors, so say what is free before starting.
+qd_free_gb() { df -Pk "$1" 2>/dev/null | awk 'NR == 2 { printf "%d", $4 / 1048576 }'; }
+echo "== free disk: $(qd_free_gb "$QD_ROOT") GB here, $(qd_free_gb "${TMPDIR:-/tmp}") GB in ${TMPDIR:-/tmp}"
+qd_free_here="$(qd_free_gb "$QD_ROOT")"
+if [ "${qd_free_here:-99}" -lt 5 ]; then
+  echo "warning: under 5 GB free; the builds below may run out of disk" >&2
+fi
 # The fuzz harnesses, built with clang in build-fuzz, 30 s each
 # (QD_SKIP_FUZZ=1 leaves them out).
 if [ "${QD_SKIP_FUZZ:-0}" != "1" ]; then
