@@ -19,6 +19,7 @@
 #include "facekit/analysis/synth_param_main.h"
 #include "tools/networks/analysis_figures.h"
 #include "tools/networks/face_samples.h"
+#include "tools/networks/head_samples.h"
 #include "tools/networks/network_trainer.h"
 #include "tools/networks/stage_samples.h"
 #include "tests/support/temp_dir.h"
@@ -162,6 +163,40 @@ TEST_F(AstronautFrame, MouthPairAndBrowModelFindTheLabelledPoints) {
   narrow.CleanUp();
   wide.CleanUp();
   brow.CleanUp();
+}
+
+// The chin search's mistakes on the astronaut's frame: none when every
+// candidate scores the same (a tie keeps the first, which is no mistake),
+// and with the committed networks only candidates beyond the tolerance,
+// each with a target under the one at the tolerance.
+TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
+  float gauge[24];
+  ASSERT_EQ(velmora::readHeadTemplateFile((kKit + "/headtemplate_txt").c_str(), gauge), velmora::kHeadResourceOk);
+  std::mt19937 rng(1);
+  networks::HeadCase head;
+  ASSERT_TRUE(networks::setUpHead(frame, square.points, gauge, &truth.mouth, rng, &head));
+  const int inputs = velmora::head::kMode0Rows * velmora::head::kMode0Columns;
+  velmora::NeuralNetwork3 nets[3];
+  const char* names[3] = {"hmode0_bin", "hmode10_bin", "hmode11_bin"};
+  auto run = [&](float tolerance) {
+    std::vector<networks::Dataset> data(3);
+    for (auto& d : data) d.inputs = inputs;
+    velmora::NeuralNetwork3* const ptrs[3] = {&nets[0], &nets[1], &nets[2]};
+    const int added = networks::addChinMistakes(head, ptrs, tolerance, data.data());
+    for (auto& d : data) EXPECT_EQ(d.size(), size_t(added));
+    return data;
+  };
+  for (auto& n : nets) {
+    n.Initialize(inputs, 4, 1);
+    // Initialize zeroes every weight but the output biases.
+    for (int j = 0; j < n.outputLayer.nodeCount; ++j) n.hiddenLayer.biasWeights[j] = 0.0f;
+    n.weightsReady = true;
+  }
+  EXPECT_EQ(run(0.1f)[0].size(), 0u);
+  for (int g = 0; g < 3; ++g) ASSERT_EQ(nets[g].LoadWeightsi((kKit + "/" + names[g]).c_str()), 0);
+  for (float y : run(0.1f)[0].y) EXPECT_LT(y, std::exp(-2.0f) + 1e-4f);
+  EXPECT_EQ(run(10.0f)[0].size(), 0u);
+  for (auto& n : nets) n.CleanUp();
 }
 
 // The whole analysis, finder included, on the astronaut photo with the
