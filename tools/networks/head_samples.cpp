@@ -220,7 +220,7 @@ float searchChin(HeadCase& c, velmora::NeuralNetwork3* n0, velmora::NeuralNetwor
   return std::hypot(found.x - truth.x, found.y - truth.y) / eyeDistance(c.model);
 }
 
-int addChinMistakes(HeadCase& c, velmora::NeuralNetwork3* const nets[3], float tolerance, Dataset* data) {
+int addChinMistakes(HeadCase& c, velmora::NeuralNetwork3* const nets[3], float tolerance, int most, Dataset* data) {
   const std::vector<ChinCandidate> all = scanChins(c, nets);
   const Point truth = landmark(c.points, 8);
   const float eyes = eyeDistance(c.model);
@@ -229,11 +229,25 @@ int addChinMistakes(HeadCase& c, velmora::NeuralNetwork3* const nets[3], float t
   for (size_t i = 1; i < all.size(); ++i) {
     if (offBy(all[i]) < offBy(all[nearest])) nearest = i;
   }
-  std::vector<float> s(kChinInputs);
-  int added = 0;
+  // Far from the candidate nearest the labelled chin, not from the chin
+  // itself: a frame whose chin no candidate reaches (a turned face, its chin
+  // beyond the search's sideways steps) would else count its best
+  // candidates as mistakes.
+  const Point best = all[nearest].chin;
+  std::vector<ChinCandidate> taken;
   for (const ChinCandidate& k : all) {
-    const float off = offBy(k);
-    if (k.score <= all[nearest].score || off <= tolerance) continue;
+    const float apart = std::hypot(k.chin.x - best.x, k.chin.y - best.y) / eyes;
+    if (k.score > all[nearest].score && apart > tolerance) taken.push_back(k);
+  }
+  if (most > 0 && taken.size() > size_t(most)) {
+    // The highest-scoring first; equal scores keep the search's order.
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const ChinCandidate& a, const ChinCandidate& b) { return a.score > b.score; });
+    taken.resize(size_t(most));
+  }
+  if (most > 0 && !taken.empty()) taken.push_back(all[nearest]);
+  std::vector<float> s(kChinInputs);
+  for (const ChinCandidate& k : taken) {
     float cand[24];
     moved(c.model.gauge, k.k, k.t, cand);
     c.model.makeCoordFromIndex0(cand);
@@ -241,11 +255,10 @@ int addChinMistakes(HeadCase& c, velmora::NeuralNetwork3* const nets[3], float t
     c.model.makeCoordFromIndex11(cand);
     for (int grid = 0; grid < 3; ++grid) {
       sampleTable(c.model.patch, c.model.chinGrid(grid), kChinInputs, s.data());
-      data[grid].add(s.data(), chinTarget(off));
+      data[grid].add(s.data(), chinTarget(offBy(k)));
     }
-    ++added;
   }
-  return added;
+  return int(taken.size());
 }
 
 float searchCheeks(HeadCase& c, velmora::NeuralNetwork3* n6, velmora::NeuralNetwork3* n7) {

@@ -1,9 +1,9 @@
 // The trainer of the analysis's networks and the writer of their validation
 // report (see README.md).
 //
-// Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]
+// Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred]
 // (tune: trained without the tuning identities and measured on them, see
-// selectFaces; mouth-first: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
+// selectFaces; mouth-first and the chin options: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
 // tools/networks/split.txt and the finder's cascades in <kit-dir>; writes the
 // weight files into <kit-dir> and the report <kit-dir>/network_validation.md.
 #include <algorithm>
@@ -86,6 +86,8 @@ struct Options {
   // rounds.
   int chinRounds = 0;
   float chinTolerance = 0.1f;
+  int chinMost = 0;  // chin-most=K: per frame and round only the K highest-scoring mistakes (0: all)
+  bool centreChin = false;  // chin-centred: see headTemplate
 };
 
 // One face frame made for training or validation, with its truth.
@@ -175,7 +177,7 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]\n");
+    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
@@ -189,6 +191,14 @@ int main(int argc, char** argv) {
       measure = Measure::tuning;
     } else if (std::strcmp(argv[a], "mouth-first") == 0) {
       options.mouthFirst = true;
+    } else if (std::strcmp(argv[a], "chin-centred") == 0) {
+      options.centreChin = true;
+    } else if (std::strncmp(argv[a], "chin-most=", 10) == 0) {
+      options.chinMost = std::atoi(argv[a] + 10);
+      if (options.chinMost < 1 || options.chinMost > 265) {
+        std::fprintf(stderr, "networks_train: chin-most must be 1 to 265\n");
+        return 2;
+      }
     } else if (std::strncmp(argv[a], "chin-rounds=", 12) == 0) {
       options.chinRounds = std::atoi(argv[a] + 12);
       if (options.chinRounds < 1 || options.chinRounds > 5) {
@@ -301,7 +311,7 @@ int main(int argc, char** argv) {
     frameFaces.push_back(f);
   }
   float templateGauge[24];
-  headTemplate(frameFaces, templateGauge);
+  headTemplate(frameFaces, templateGauge, options.centreChin);
   unsigned char jaw[32 * 32];
   jawMap(frameFaces, jaw);
   std::vector<unsigned char> candidates;
@@ -525,7 +535,7 @@ int main(int argc, char** argv) {
       if (!setUpHead(s.frame, s.points, templateGauge, &s.headMouth, unused, head.get())) return;
       auto& copy = chinCopies[size_t(thread)];
       velmora::NeuralNetwork3* const nets[3] = {&copy[0], &copy[1], &copy[2]};
-      mistakes[size_t(i)] = addChinMistakes(*head, nets, options.chinTolerance, &d[size_t(headSet)]);
+      mistakes[size_t(i)] = addChinMistakes(*head, nets, options.chinTolerance, options.chinMost, &d[size_t(headSet)]);
     });
     for (auto& copy : chinCopies) {
       for (velmora::NeuralNetwork3& n : copy) n.CleanUp();

@@ -166,9 +166,10 @@ TEST_F(AstronautFrame, MouthPairAndBrowModelFindTheLabelledPoints) {
 }
 
 // The chin search's mistakes on the astronaut's frame: none when every
-// candidate scores the same (a tie keeps the first, which is no mistake),
-// and with the committed networks only candidates beyond the tolerance,
-// each with a target under the one at the tolerance.
+// candidate scores the same (a tie keeps the first, which is no mistake) or
+// when the tolerance spans the whole search; with the committed networks
+// (two mistakes at no tolerance) and a cap of one, the highest-scoring
+// mistake and then the nearest candidate, whose target is higher.
 TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
   float gauge[24];
   ASSERT_EQ(velmora::readHeadTemplateFile((kKit + "/headtemplate_txt").c_str(), gauge), velmora::kHeadResourceOk);
@@ -178,11 +179,11 @@ TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
   const int inputs = velmora::head::kMode0Rows * velmora::head::kMode0Columns;
   velmora::NeuralNetwork3 nets[3];
   const char* names[3] = {"hmode0_bin", "hmode10_bin", "hmode11_bin"};
-  auto run = [&](float tolerance) {
+  auto run = [&](float tolerance, int most) {
     std::vector<networks::Dataset> data(3);
     for (auto& d : data) d.inputs = inputs;
     velmora::NeuralNetwork3* const ptrs[3] = {&nets[0], &nets[1], &nets[2]};
-    const int added = networks::addChinMistakes(head, ptrs, tolerance, data.data());
+    const int added = networks::addChinMistakes(head, ptrs, tolerance, most, data.data());
     for (auto& d : data) EXPECT_EQ(d.size(), size_t(added));
     return data;
   };
@@ -192,10 +193,14 @@ TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
     for (int j = 0; j < n.outputLayer.nodeCount; ++j) n.hiddenLayer.biasWeights[j] = 0.0f;
     n.weightsReady = true;
   }
-  EXPECT_EQ(run(0.1f)[0].size(), 0u);
+  EXPECT_EQ(run(0.05f, 0)[0].size(), 0u);
   for (int g = 0; g < 3; ++g) ASSERT_EQ(nets[g].LoadWeightsi((kKit + "/" + names[g]).c_str()), 0);
-  for (float y : run(0.1f)[0].y) EXPECT_LT(y, std::exp(-2.0f) + 1e-4f);
-  EXPECT_EQ(run(10.0f)[0].size(), 0u);
+  EXPECT_EQ(run(10.0f, 0)[0].size(), 0u);
+  const size_t all = run(0.0f, 0)[0].size();
+  ASSERT_GE(all, 2u) << "too few mistakes on this frame to test the cap with";
+  const std::vector<networks::Dataset> capped = run(0.0f, 1);
+  ASSERT_EQ(capped[0].size(), 2u);
+  EXPECT_GT(capped[0].y[1], capped[0].y[0]);
   for (auto& n : nets) n.CleanUp();
 }
 
