@@ -24,10 +24,10 @@ void gaugeOf(const Landmarks& face, Point p, float* u, float* v);
 //           corners (side 1, side 0), 2..5 the cheek of side 0 from the eye
 //           line down, 6 and 7 the chin (side 0, side 1), 8..11 the cheek of
 //           side 1 upward; symmetric, from the mean labelled jaw. With
-//           centreChin the chin sits below the mean labelled chin by the
-//           middle of the chin search's range (which moves it 0.20 down and
-//           0.32 up), so the search reaches as far above the mean chin as
-//           below it.
+//           centreChin the chin is moved down by the middle of the chin
+//           search's range (which moves it 0.20 down and 0.32 up), 0.06, so
+//           the search reaches nearly as far below the mean labelled chin
+//           as above it.
 void headTemplate(const std::vector<FrameFace>& faces, float* gauge, bool centreChin = false);
 
 // ensures: n points of the mean head contour (hair designed over the mean
