@@ -167,9 +167,10 @@ TEST_F(AstronautFrame, MouthPairAndBrowModelFindTheLabelledPoints) {
 
 // The chin search's mistakes on the astronaut's frame: none when every
 // candidate scores the same (a tie keeps the first, which is no mistake) or
-// when the tolerance spans the whole search; with the committed networks
-// (two mistakes at no tolerance) and a cap of one, the highest-scoring
-// mistake and then the nearest candidate, whose target is higher.
+// when the tolerance spans the whole search; with networks of fixed uneven
+// weights (whose best candidate is rarely the nearest) and a cap of one,
+// the highest-scoring mistake and then the nearest candidate, whose target
+// is higher.
 TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
   float gauge[24];
   ASSERT_EQ(velmora::readHeadTemplateFile((kKit + "/headtemplate_txt").c_str(), gauge), velmora::kHeadResourceOk);
@@ -178,7 +179,6 @@ TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
   ASSERT_TRUE(networks::setUpHead(frame, square.points, gauge, &truth.mouth, rng, &head));
   const int inputs = velmora::head::kMode0Rows * velmora::head::kMode0Columns;
   velmora::NeuralNetwork3 nets[3];
-  const char* names[3] = {"hmode0_bin", "hmode10_bin", "hmode11_bin"};
   auto run = [&](float tolerance, int most) {
     std::vector<networks::Dataset> data(3);
     for (auto& d : data) d.inputs = inputs;
@@ -194,7 +194,14 @@ TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
     n.weightsReady = true;
   }
   EXPECT_EQ(run(0.05f, 0)[0].size(), 0u);
-  for (int g = 0; g < 3; ++g) ASSERT_EQ(nets[g].LoadWeightsi((kKit + "/" + names[g]).c_str()), 0);
+  for (int g = 0; g < 3; ++g) {
+    // Input i to hidden unit j, then hidden j to the output (the layout the
+    // trainer writes).
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < inputs; ++i) nets[g].hiddenLayer.weights[j * inputs + i] = 0.05f * std::sin(0.37f * float(i) + float(j + g));
+      nets[g].outputLayer.weights[j] = j % 2 ? 2.0f : -2.0f;
+    }
+  }
   EXPECT_EQ(run(10.0f, 0)[0].size(), 0u);
   const size_t all = run(0.0f, 0)[0].size();
   ASSERT_GE(all, 2u) << "too few mistakes on this frame to test the cap with";
