@@ -50,6 +50,20 @@ void boxBlur(std::vector<uint32_t>& px, int radius) {
   }
 }
 
+// Where the square of a face lies in its photo: centre and side in photo
+// pixels.
+struct SquarePlace {
+  Point centre;
+  float side;
+};
+
+SquarePlace squarePlace(const Landmarks& face, const Augment& a) {
+  const Point e1 = firstEye(face), e2 = secondEye(face), m = mouthCentre(face);
+  const float eyeDist = distance(e1, e2);
+  return {{(e1.x + e2.x) / 4 + m.x / 2 + a.shiftX * eyeDist, (e1.y + e2.y) / 4 + m.y / 2 + a.shiftY * eyeDist},
+          eyeDist / (0.16f * a.scale)};
+}
+
 }  // namespace
 
 std::vector<LandmarkPhoto> readLandmarkPhotos(const std::string& points, const std::string& dir) {
@@ -146,13 +160,30 @@ std::vector<TrainingFace> selectFaces(const std::vector<LandmarkPhoto>& photos, 
   return faces;
 }
 
+Landmarks toSquareUnits(const Landmarks& face, const Augment& a, const Landmarks& points) {
+  // The inverse of makeSquare's sampling.
+  const SquarePlace place = squarePlace(face, a);
+  const float c = std::cos(a.roll), s = std::sin(a.roll);
+  Landmarks out{};
+  for (int k = 0; k < kLandmarks; ++k) {
+    const float dx = points[size_t(2 * k)] - place.centre.x, dy = points[size_t(2 * k + 1)] - place.centre.y;
+    const float u = c * dx + s * dy, v = -s * dx + c * dy;
+    out[size_t(2 * k)] = u / place.side + 0.5f - 0.5f / kSquare;
+    out[size_t(2 * k + 1)] = v / place.side + 0.5f - 0.5f / kSquare;
+  }
+  if (a.mirror) {
+    Landmarks flipped = mirrored(out);
+    for (int k = 0; k < kLandmarks; ++k) flipped[size_t(2 * k)] += 1.0f - 1.0f / kSquare;
+    out = flipped;
+  }
+  return out;
+}
+
 void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment& a, std::mt19937& rng,
                 Square* out) {
-  const Point e1 = firstEye(face), e2 = secondEye(face), m = mouthCentre(face);
-  const float eyeDist = distance(e1, e2);
-  const Point centre{(e1.x + e2.x) / 4 + m.x / 2 + a.shiftX * eyeDist,
-                     (e1.y + e2.y) / 4 + m.y / 2 + a.shiftY * eyeDist};
-  const float side = eyeDist / (0.16f * a.scale);
+  const SquarePlace place = squarePlace(face, a);
+  const Point centre = place.centre;
+  const float side = place.side;
   const float c = std::cos(a.roll), s = std::sin(a.roll);
   const float mx = a.mirror ? -1.0f : 1.0f;
   const velmora::st_image view = const_cast<cascades::Photo&>(photo.photo).view();
@@ -167,18 +198,7 @@ void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment
           cal_getInterpoUI(src, x, y, photo.photo.width, photo.photo.height);
     }
   }
-  // Landmarks: the inverse of the sampling above, in square units.
-  for (int k = 0; k < kLandmarks; ++k) {
-    const float dx = face[size_t(2 * k)] - centre.x, dy = face[size_t(2 * k + 1)] - centre.y;
-    const float u = c * dx + s * dy, v = -s * dx + c * dy;
-    out->points[size_t(2 * k)] = u / side + 0.5f - 0.5f / kSquare;
-    out->points[size_t(2 * k + 1)] = v / side + 0.5f - 0.5f / kSquare;
-  }
-  if (a.mirror) {
-    Landmarks flipped = mirrored(out->points);
-    for (int k = 0; k < kLandmarks; ++k) flipped[size_t(2 * k)] += 1.0f - 1.0f / kSquare;
-    out->points = flipped;
-  }
+  out->points = toSquareUnits(face, a, face);
   boxBlur(out->pixels, int(a.blur));
   std::normal_distribution<float> noise(0.0f, a.noise > 0 ? a.noise : 1.0f);
   for (uint32_t& w : out->pixels) {

@@ -90,6 +90,9 @@ struct Square {
 // selfie, times the augmentation's scale.
 void makeSquare(const LandmarkPhoto& photo, const Landmarks& face, const Augment& a, std::mt19937& rng,
                 Square* out);
+// Any landmarks of the same photo (another face of a group photo) in the
+// units of the square that makeSquare makes around face with a.
+Landmarks toSquareUnits(const Landmarks& face, const Augment& a, const Landmarks& points);
 
 // The face frame of two eye points given in square units, made by the
 // analysis's own functions: side (x1 - x2) / 0.18, colour 512 sampled from

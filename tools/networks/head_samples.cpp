@@ -17,6 +17,10 @@ constexpr int kSideInputs = velmora::head::kSideRows * velmora::head::kSideSampl
 
 float gaussian(float d, float sigma) { return std::exp(-d * d / (2 * sigma * sigma)); }
 
+// A chin candidate's target by its distance from the labelled chin in eye
+// distances.
+float chinTarget(float off) { return gaussian(off, 0.05f); }
+
 void sampleTable(const unsigned char* patch, const float* table, int count, float* out) {
   for (int i = 0; i < count; ++i) {
     out[i] = cal_interpo(patch, table[2 * i], table[2 * i + 1], velmora::head::kPatchSide,
@@ -70,6 +74,33 @@ float chinScore(HeadCase& c, const float* cand, velmora::NeuralNetwork3* const n
     score *= nets[g]->GetOutput(0);
   }
   return score;
+}
+
+// Every candidate of the mode-0 search (t = -20 .. 32, k = -4 .. 4 in
+// steps of 2 hundredths of the gauge, in the search's order) with its score
+// and its chin midpoint in patch units.
+struct ChinCandidate {
+  int t, k;
+  float score;
+  Point chin;
+};
+
+std::vector<ChinCandidate> scanChins(HeadCase& c, velmora::NeuralNetwork3* const nets[3]) {
+  const float* g = c.model.gauge;
+  c.model.makeCoordFromIndex0_(g);
+  c.model.makeCoordFromIndex10_(g);
+  c.model.makeCoordFromIndex11_(g);
+  std::vector<float> s(kChinInputs);
+  std::vector<ChinCandidate> all;
+  for (int t = -20; t <= 32; ++t) {
+    for (int k = -4; k <= 4; k += 2) {
+      float cand[24];
+      moved(g, k, t, cand);
+      const float score = chinScore(c, cand, nets, s);
+      all.push_back({t, k, score, chinOf(c.model, cand)});
+    }
+  }
+  return all;
 }
 
 }  // namespace
@@ -148,7 +179,7 @@ void addChinSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data) {
     c.model.makeCoordFromIndex10(cand);
     c.model.makeCoordFromIndex11(cand);
     const Point chin = chinOf(c.model, cand);
-    const float target = gaussian(std::hypot(chin.x - truth.x, chin.y - truth.y) / eyes, 0.05f);
+    const float target = chinTarget(std::hypot(chin.x - truth.x, chin.y - truth.y) / eyes);
     for (int grid = 0; grid < 3; ++grid) {
       sampleTable(c.model.patch, c.model.chinGrid(grid), kChinInputs, s.data());
       data[grid].add(s.data(), target);
@@ -174,27 +205,60 @@ void addCheekSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data) {
 
 float searchChin(HeadCase& c, velmora::NeuralNetwork3* n0, velmora::NeuralNetwork3* n10,
                  velmora::NeuralNetwork3* n11) {
-  const float* g = c.model.gauge;
-  c.model.makeCoordFromIndex0_(g);
-  c.model.makeCoordFromIndex10_(g);
-  c.model.makeCoordFromIndex11_(g);
   velmora::NeuralNetwork3* const nets[3] = {n0, n10, n11};
-  std::vector<float> s(kChinInputs);
+  const std::vector<ChinCandidate> all = scanChins(c, nets);
+  // The search keeps the first of equal scores.
   float best = -100.0f;
   Point found{0, 0};
-  for (int t = -20; t <= 32; ++t) {
-    for (int k = -4; k <= 4; k += 2) {
-      float cand[24];
-      moved(g, k, t, cand);
-      const float score = chinScore(c, cand, nets, s);
-      if (score > best) {
-        best = score;
-        found = chinOf(c.model, cand);
-      }
+  for (const ChinCandidate& k : all) {
+    if (k.score > best) {
+      best = k.score;
+      found = k.chin;
     }
   }
   const Point truth = landmark(c.points, 8);
   return std::hypot(found.x - truth.x, found.y - truth.y) / eyeDistance(c.model);
+}
+
+int addChinMistakes(HeadCase& c, velmora::NeuralNetwork3* const nets[3], float tolerance, int most, Dataset* data) {
+  const std::vector<ChinCandidate> all = scanChins(c, nets);
+  const Point truth = landmark(c.points, 8);
+  const float eyes = eyeDistance(c.model);
+  auto offBy = [&](const ChinCandidate& k) { return std::hypot(k.chin.x - truth.x, k.chin.y - truth.y) / eyes; };
+  size_t nearest = 0;
+  for (size_t i = 1; i < all.size(); ++i) {
+    if (offBy(all[i]) < offBy(all[nearest])) nearest = i;
+  }
+  // Far from the candidate nearest the labelled chin, not from the chin
+  // itself: a frame whose chin no candidate reaches (a turned face, its chin
+  // beyond the search's sideways steps) would else count its best
+  // candidates as mistakes.
+  const Point best = all[nearest].chin;
+  std::vector<ChinCandidate> taken;
+  for (const ChinCandidate& k : all) {
+    const float apart = std::hypot(k.chin.x - best.x, k.chin.y - best.y) / eyes;
+    if (k.score > all[nearest].score && apart > tolerance) taken.push_back(k);
+  }
+  if (most > 0 && taken.size() > size_t(most)) {
+    // The highest-scoring first; equal scores keep the search's order.
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const ChinCandidate& a, const ChinCandidate& b) { return a.score > b.score; });
+    taken.resize(size_t(most));
+  }
+  if (most > 0 && !taken.empty()) taken.push_back(all[nearest]);
+  std::vector<float> s(kChinInputs);
+  for (const ChinCandidate& k : taken) {
+    float cand[24];
+    moved(c.model.gauge, k.k, k.t, cand);
+    c.model.makeCoordFromIndex0(cand);
+    c.model.makeCoordFromIndex10(cand);
+    c.model.makeCoordFromIndex11(cand);
+    for (int grid = 0; grid < 3; ++grid) {
+      sampleTable(c.model.patch, c.model.chinGrid(grid), kChinInputs, s.data());
+      data[grid].add(s.data(), chinTarget(offBy(k)));
+    }
+  }
+  return int(taken.size());
 }
 
 float searchCheeks(HeadCase& c, velmora::NeuralNetwork3* n6, velmora::NeuralNetwork3* n7) {

@@ -38,6 +38,15 @@ void addCheekSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data);
 // labelled chin in units of the eye distance.
 float searchChin(HeadCase& c, velmora::NeuralNetwork3* n0, velmora::NeuralNetwork3* n10,
                  velmora::NeuralNetwork3* n11);
+// The chin search's own mistakes on this case, for training on them: every
+// candidate of the search above that scores above the candidate nearest the
+// labelled chin and lies more than tolerance eye distances from that
+// candidate goes into data[0..2] with its target as addChinSamples gives it;
+// with most > 0 only the most highest-scoring of them, followed by the
+// nearest candidate itself (the one they beat) when any was taken.
+// requires: nets the three chin networks, usable; most >= 0.
+// ensures:  returns the number of candidates added.
+int addChinMistakes(HeadCase& c, velmora::NeuralNetwork3* const nets[3], float tolerance, int most, Dataset* data);
 // A search of each cheek's offset from the labelled cheek (-0.3 .. 0.3 in
 // u) with the two side networks blended equally; the mean absolute error
 // of the found offset in units of the eye distance.

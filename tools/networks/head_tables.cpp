@@ -62,7 +62,7 @@ void gaugeOf(const Landmarks& l, Point p, float* u, float* v) {
   *v = ((p.x - p2.x) * tx + (p.y - p2.y) * ty) / L;
 }
 
-void headTemplate(const std::vector<FrameFace>& faces, float* gauge) {
+void headTemplate(const std::vector<FrameFace>& faces, float* gauge, bool centreChin) {
   // Cheek heights of points 2..5 (side 0) and their mirrors 11..8.
   const float heights[4] = {1.0f, 0.6f, 0.25f, -0.1f};
   float cheek[4] = {0, 0, 0, 0}, chinV = 0, chinU = 0;
@@ -82,6 +82,7 @@ void headTemplate(const std::vector<FrameFace>& faces, float* gauge) {
   for (float& c : cheek) c /= n;
   chinU /= n;
   chinV /= n;
+  if (centreChin) chinV -= 0.5f * (0.32f - 0.20f);
   auto set = [&](int k, float u, float v) {
     gauge[2 * k] = u;
     gauge[2 * k + 1] = v;

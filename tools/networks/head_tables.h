@@ -23,8 +23,12 @@ void gaugeOf(const Landmarks& face, Point p, float* u, float* v);
 // ensures:  24 floats, (u, v) of the 12 gauge points: 0 and 1 the forehead
 //           corners (side 1, side 0), 2..5 the cheek of side 0 from the eye
 //           line down, 6 and 7 the chin (side 0, side 1), 8..11 the cheek of
-//           side 1 upward; symmetric, from the mean labelled jaw.
-void headTemplate(const std::vector<FrameFace>& faces, float* gauge);
+//           side 1 upward; symmetric, from the mean labelled jaw. With
+//           centreChin the chin is moved down by the middle of the chin
+//           search's range (which moves it 0.20 down and 0.32 up), 0.06, so
+//           the search reaches nearly as far below the mean labelled chin
+//           as above it.
+void headTemplate(const std::vector<FrameFace>& faces, float* gauge, bool centreChin = false);
 
 // ensures: n points of the mean head contour (hair designed over the mean
 //          labelled jaw), in the eye-mouth frame, from the bottom of the

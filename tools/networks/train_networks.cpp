@@ -1,9 +1,9 @@
 // The trainer of the analysis's networks and the writer of their validation
 // report (see README.md).
 //
-// Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]
+// Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred]
 // (tune: trained without the tuning identities and measured on them, see
-// selectFaces; mouth-first: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
+// selectFaces; mouth-first and the chin options: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
 // tools/networks/split.txt and the finder's cascades in <kit-dir>; writes the
 // weight files into <kit-dir> and the report <kit-dir>/network_validation.md.
 #include <algorithm>
@@ -79,6 +79,15 @@ struct Options {
   int pointPerEye = 32;
   int headPerFrame = 16;
   int epochs = 12;
+  // chin-rounds=N: after training, the chin networks' own search runs on
+  // every training frame, its mistakes (candidates scoring above the one
+  // nearest the labelled chin, more than chinTolerance eye distances from
+  // it) join the chin samples and the three chin networks train again; N
+  // rounds.
+  int chinRounds = 0;
+  float chinTolerance = 0.1f;
+  int chinMost = 0;  // chin-most=K: per frame and round only the K highest-scoring mistakes (0: all)
+  bool centreChin = false;  // chin-centred: see headTemplate
 };
 
 // One face frame made for training or validation, with its truth.
@@ -93,6 +102,10 @@ struct FrameSample {
   // distances) and its eye line's roll against the labels' (radians).
   bool fromFinder = false, mirrored = false;
   float frameAcross = 0, frameUp = 0, frameRoll = 0;
+  // Training: the mouth point the head model hung on (frame units), so the
+  // same model can be set up again on the kept grey 128.
+  bool headReady = false;
+  Point headMouth{0, 0};
 };
 
 float eyeDistance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -164,7 +177,7 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first]\n");
+    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
@@ -178,6 +191,20 @@ int main(int argc, char** argv) {
       measure = Measure::tuning;
     } else if (std::strcmp(argv[a], "mouth-first") == 0) {
       options.mouthFirst = true;
+    } else if (std::strcmp(argv[a], "chin-centred") == 0) {
+      options.centreChin = true;
+    } else if (std::strncmp(argv[a], "chin-most=", 10) == 0) {
+      options.chinMost = std::atoi(argv[a] + 10);
+      if (options.chinMost < 1 || options.chinMost > 265) {
+        std::fprintf(stderr, "networks_train: chin-most must be 1 to 265\n");
+        return 2;
+      }
+    } else if (std::strncmp(argv[a], "chin-rounds=", 12) == 0) {
+      options.chinRounds = std::atoi(argv[a] + 12);
+      if (options.chinRounds < 1 || options.chinRounds > 5) {
+        std::fprintf(stderr, "networks_train: chin-rounds must be 1 to 5\n");
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "networks_train: unknown option %s\n", argv[a]);
       return 2;
@@ -284,7 +311,7 @@ int main(int argc, char** argv) {
     frameFaces.push_back(f);
   }
   float templateGauge[24];
-  headTemplate(frameFaces, templateGauge);
+  headTemplate(frameFaces, templateGauge, options.centreChin);
   unsigned char jaw[32 * 32];
   jawMap(frameFaces, jaw);
   std::vector<unsigned char> candidates;
@@ -413,8 +440,21 @@ int main(int argc, char** argv) {
       if (setUpHead(s.frame, s.points, templateGauge, found, rng, head.get())) {
         addChinSamples(*head, options.headPerFrame, rng, &d[size_t(headSet)]);
         addCheekSamples(*head, options.headPerFrame, rng, &d[size_t(headSet + 3)]);
+        s.headReady = true;
+        s.headMouth = {head->model.P[4], head->model.P[5]};
       }
+      // The chin rounds set the head model up again on grey 128.
+      std::vector<unsigned char> grey128 = std::move(s.frame.grey128);
+      const Frame kept = s.frame;
       s.frame = Frame{};
+      if (options.chinRounds > 0) {
+        s.frame.left = kept.left;
+        s.frame.bottom = kept.bottom;
+        s.frame.side = kept.side;
+        s.frame.eye1 = kept.eye1;
+        s.frame.eye2 = kept.eye2;
+        s.frame.grey128 = std::move(grey128);
+      }
   });
   for (auto& copy : mouthCopies) {
     for (velmora::NeuralNetwork3& n : copy) n.CleanUp();
@@ -454,19 +494,62 @@ int main(int argc, char** argv) {
   const size_t regionJobs = jobs.size();
   const char* regionNames[3] = {"mode51_bin", "mode52_bin", "mode54_bin"};
   for (int k = 0; k < 3; ++k) jobs.push_back({regionNames[k], &data[size_t(regionSet + k)], kSeed + 50 + uint32_t(k), {}});
-  parallelFor(long(jobs.size()), [&](long j, int) {
-    if (jobs[size_t(j)].trained) return;
+  auto trainJob = [&](Job& job) {
     TrainOptions t;
     // The small networks train longer: an epoch costs little.
-    t.epochs = jobs[size_t(j)].data->inputs <= 1536 ? 2 * options.epochs : options.epochs;
-    t.seed = jobs[size_t(j)].seed;
-    jobs[size_t(j)].loss = trainNetwork(*jobs[size_t(j)].data, t, &jobs[size_t(j)].net);
-    std::fprintf(stderr, "networks: %s trained, loss %.4f\n", jobs[size_t(j)].name.c_str(), double(jobs[size_t(j)].loss));
+    t.epochs = job.data->inputs <= 1536 ? 2 * options.epochs : options.epochs;
+    t.seed = job.seed;
+    job.net.CleanUp();
+    job.loss = trainNetwork(*job.data, t, &job.net);
+    std::fprintf(stderr, "networks: %s trained, loss %.4f\n", job.name.c_str(), double(job.loss));
+  };
+  auto writeJob = [&](Job& job) {
+    if (velmora::writeNetworkWeights(&job.net, (kit + "/" + job.name).c_str()) == velmora::kWeightsLoaded) return true;
+    std::fprintf(stderr, "networks: cannot write %s/%s\n", kit.c_str(), job.name.c_str());
+    return false;
+  };
+  parallelFor(long(jobs.size()), [&](long j, int) {
+    if (!jobs[size_t(j)].trained) trainJob(jobs[size_t(j)]);
   });
   for (Job& j : jobs) {
-    if (velmora::writeNetworkWeights(&j.net, (kit + "/" + j.name).c_str()) != velmora::kWeightsLoaded) {
-      std::fprintf(stderr, "networks: cannot write %s/%s\n", kit.c_str(), j.name.c_str());
-      return 1;
+    if (!writeJob(j)) return 1;
+  }
+  // The chin rounds: the chin search's own mistakes on the training frames,
+  // with the chin networks of the round before (read back from their files:
+  // a network keeps the inputs of its last candidate, so each thread has
+  // its own copies), join the chin samples; the three train again.
+  for (int round = 1; round <= options.chinRounds; ++round) {
+    std::vector<std::array<velmora::NeuralNetwork3, 3>> chinCopies(static_cast<size_t>(threadCount()));
+    for (auto& copy : chinCopies) {
+      for (int g = 0; g < 3; ++g) {
+        copy[size_t(g)].Initialize(velmora::head::kMode0Rows * velmora::head::kMode0Columns, 4, 1);
+        if (copy[size_t(g)].LoadWeightsi((kit + "/" + jobs[headJobs + size_t(g)].name).c_str()) != 0) return 1;
+      }
+    }
+    std::vector<int> mistakes(size_t(nFrames), 0);
+    sampleFrames([&](long i, int thread, std::vector<Dataset>& d) {
+      const FrameSample& s = *trainFrames[size_t(i)];
+      if (!s.headReady) return;
+      auto head = std::make_unique<HeadCase>();
+      std::mt19937 unused(0);  // the mouth is given: setUpHead draws nothing
+      if (!setUpHead(s.frame, s.points, templateGauge, &s.headMouth, unused, head.get())) return;
+      auto& copy = chinCopies[size_t(thread)];
+      velmora::NeuralNetwork3* const nets[3] = {&copy[0], &copy[1], &copy[2]};
+      mistakes[size_t(i)] = addChinMistakes(*head, nets, options.chinTolerance, options.chinMost, &d[size_t(headSet)]);
+    });
+    for (auto& copy : chinCopies) {
+      for (velmora::NeuralNetwork3& n : copy) n.CleanUp();
+    }
+    size_t added = 0, frames = 0;
+    for (int m : mistakes) {
+      added += size_t(m);
+      frames += m > 0;
+    }
+    std::fprintf(stderr, "networks: chin round %d: %zu mistakes on %zu of %ld training frames, %zu chin samples\n",
+                 round, added, frames, nFrames, data[size_t(headSet)].size());
+    parallelFor(3, [&](long g, int) { trainJob(jobs[headJobs + size_t(g)]); });
+    for (int g = 0; g < 3; ++g) {
+      if (!writeJob(jobs[headJobs + size_t(g)])) return 1;
     }
   }
   // Networks of zero weights, which answer 0.5 everywhere: the brow

@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
   wide.LoadWeightsi((kit + "/mmode33_bin").c_str());
   // Per face: the finder's eye errors beside the record's, for finding which
   // stage sets a bad figure (tools/work, not committed).
-  std::string perFace = "condition\tface\tphoto\tfinder eye 1\tfinder eye 2\tmouth pair\teye centre 1\teye centre 2\tmouth\tchin\tmouth across\tmouth up\tchin up\tpair across\tpair up\tcorners across\tcorners up\n";
+  std::string perFace = "condition\tface\tphoto\tfinder eye 1\tfinder eye 2\tmouth pair\teye centre 1\teye centre 2\tmouth\tchin\tmouth across\tmouth up\tchin up\tpair across\tpair up\tcorners across\tcorners up\tmouth lip mean\telsewhere\n";
   std::string report = "# Whole analysis validation\n\n";
-  char line[1024];
+  char line[2048];
   size_t heldFaces = 0;
   for (const TrainingFace& f : faces) heldFaces += f.held;
   std::snprintf(line, sizeof line,
@@ -133,44 +133,69 @@ int main(int argc, char** argv) {
                 "`synthParamMain` with the committed resources, against mirror-consistent labels (each "
                 "face's 68 points averaged with those the labeller finds on the photo's mirror image). "
                 "Errors in percent of the labelled eye distance; a face without a record (no face found, or the finder's eyes mirrored) counts "
-                "as missed and is left out of the errors.\n\n",
+                "as missed and is left out of the errors, and so does a record found on another face: its eye "
+                "midpoint nearer another labelled face of the photo than the face measured, or more than one "
+                "labelled eye distance from it (listed below the table). The mouth centre is the record's "
+                "mouth point, the middle of its mouth line between the line's ends, against the same point of "
+                "the labelled inner-lip line (the middle between the inner lip corners 60 and 64, at the "
+                "line's height halfway between the upper and the lower inner lip); beside it the same record "
+                "point against the mean of the inner-lip points 60-67, the point the mouth networks learn.\n\n",
                 kSeed, heldFaces);
   report += line;
-  report += "| condition | faces | found | eye centre median / 90th | eye corner median / 90th | mouth centre "
-            "median / 90th | chin median / 90th |\n|---|---|---|---|---|---|---|\n";
+  report += "| condition | faces | found | on another face | eye centre median / 90th | eye corner median / 90th | "
+            "mouth centre median / 90th | mouth, inner-lip mean | chin median / 90th |\n"
+            "|---|---|---|---|---|---|---|---|---|\n";
+  std::string elsewhereList;
   for (const char* condition : kValidationConditions) {
-    std::vector<float> centre, corner, mouth, chin;
-    size_t count = 0, found = 0;
+    std::vector<float> centre, corner, mouth, lipMean, chin;
+    size_t count = 0, found = 0, elsewhere = 0;
     for (size_t i = 0; i < faces.size(); ++i) {
       if (!faces[i].held) continue;
       std::mt19937 rng(kSeed * 7919u + uint32_t(i) + uint32_t(condition[0]) * 131u);
       Square square;
-      makeSquare(*faces[i].photo, *faces[i].face, validationAugment(condition, rng), rng, &square);
+      const Augment augment = validationAugment(condition, rng);
+      makeSquare(*faces[i].photo, *faces[i].face, augment, rng, &square);
+      std::vector<Landmarks> others;
+      for (const Landmarks& l : faces[i].photo->faces) {
+        if (&l != faces[i].face) others.push_back(toSquareUnits(*faces[i].face, augment, l));
+      }
       if (argc == 5 && std::string(condition) == "plain") {
         writeSquarePng(std::string(argv[4]) + "/" + std::to_string(i) + ".png", square);
       }
       const StageErrors st = stageErrors(&finder, &narrow, &wide, square);
-      const AnalysisErrors e = analyseSquare(square);
-      std::snprintf(line, sizeof line, "%s\t%zu\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n", condition, i,
+      const AnalysisErrors e = analyseSquare(square, others);
+      std::snprintf(line, sizeof line, "%s\t%zu\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%d\n", condition, i,
                     faces[i].photo->photo.stem.c_str(), double(st.finderEye[0]), double(st.finderEye[1]),
                     double(st.mouthPoint),
                     e.found ? double(e.eyeCentre[0]) : -1.0, e.found ? double(e.eyeCentre[1]) : -1.0,
                     e.found ? double(e.mouth) : -1.0, e.found ? double(e.chin) : -1.0, double(e.mouthAcross),
                     double(e.mouthUp), double(e.chinUp), double(st.mouthAcross), double(st.mouthUp),
-                    double(e.cornersAcross), double(e.cornersUp));
+                    double(e.cornersAcross), double(e.cornersUp), e.found ? double(e.mouthLipMean) : -1.0,
+                    int(e.elsewhere));
       perFace += line;
       ++count;
       if (!e.found) continue;
       ++found;
+      if (e.elsewhere) {
+        ++elsewhere;
+        std::snprintf(line, sizeof line, "%s%s %s (face %zu)", elsewhereList.empty() ? "" : ", ", condition,
+                      faces[i].photo->photo.stem.c_str(), i);
+        elsewhereList += line;
+        continue;
+      }
       centre.insert(centre.end(), e.eyeCentre, e.eyeCentre + 2);
       corner.insert(corner.end(), e.eyeCorner, e.eyeCorner + 4);
       mouth.push_back(e.mouth);
+      lipMean.push_back(e.mouthLipMean);
       chin.push_back(e.chin);
     }
-    const Percentiles c = percentiles(centre), k = percentiles(corner), m = percentiles(mouth), h = percentiles(chin);
-    std::snprintf(line, sizeof line, "| %s | %zu | %zu | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f |\n",
-                  condition, count, found, double(c.median), double(c.p90), double(k.median), double(k.p90),
-                  double(m.median), double(m.p90), double(h.median), double(h.p90));
+    const Percentiles c = percentiles(centre), k = percentiles(corner), m = percentiles(mouth),
+                      lm = percentiles(lipMean), h = percentiles(chin);
+    std::snprintf(line, sizeof line,
+                  "| %s | %zu | %zu | %zu | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f |\n",
+                  condition, count, found - elsewhere, elsewhere, double(c.median), double(c.p90), double(k.median),
+                  double(k.p90), double(m.median), double(m.p90), double(lm.median), double(lm.p90), double(h.median),
+                  double(h.p90));
     report += line;
     std::fprintf(stderr, "%s", line);
   }
@@ -179,6 +204,7 @@ int main(int argc, char** argv) {
   wide.CleanUp();
   const std::string facesPath = work + (tune ? "/tuning_faces.tsv" : "/analysis_faces.tsv");
   if (!velmora::replaceFileContents(facesPath.c_str(), perFace.data(), perFace.size())) return 1;
+  report += "\nFound on another face: " + (elsewhereList.empty() ? std::string("none") : elsewhereList) + ".\n";
   report += "\nGoals on the plain held-out faces: eye centres 4 %, mouth centre 6 %, chin 8 % (medians), 90th "
             "percentiles within twice that. The brow points are not in the record; their stage figure is in "
             "network_validation.md.\n";

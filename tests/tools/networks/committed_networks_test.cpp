@@ -19,6 +19,7 @@
 #include "facekit/analysis/synth_param_main.h"
 #include "tools/networks/analysis_figures.h"
 #include "tools/networks/face_samples.h"
+#include "tools/networks/head_samples.h"
 #include "tools/networks/network_trainer.h"
 #include "tools/networks/stage_samples.h"
 #include "tests/support/temp_dir.h"
@@ -162,6 +163,52 @@ TEST_F(AstronautFrame, MouthPairAndBrowModelFindTheLabelledPoints) {
   narrow.CleanUp();
   wide.CleanUp();
   brow.CleanUp();
+}
+
+// The chin search's mistakes on the astronaut's frame: none when every
+// candidate scores the same (a tie keeps the first, which is no mistake) or
+// when the tolerance spans the whole search; with networks of fixed uneven
+// weights (whose best candidate is rarely the nearest) and a cap of one,
+// the highest-scoring mistake and then the nearest candidate, whose target
+// is higher.
+TEST_F(AstronautFrame, ChinMistakesAreFarCandidatesThatOutscoreTheNearest) {
+  float gauge[24];
+  ASSERT_EQ(velmora::readHeadTemplateFile((kKit + "/headtemplate_txt").c_str(), gauge), velmora::kHeadResourceOk);
+  std::mt19937 rng(1);
+  networks::HeadCase head;
+  ASSERT_TRUE(networks::setUpHead(frame, square.points, gauge, &truth.mouth, rng, &head));
+  const int inputs = velmora::head::kMode0Rows * velmora::head::kMode0Columns;
+  velmora::NeuralNetwork3 nets[3];
+  auto run = [&](float tolerance, int most) {
+    std::vector<networks::Dataset> data(3);
+    for (auto& d : data) d.inputs = inputs;
+    velmora::NeuralNetwork3* const ptrs[3] = {&nets[0], &nets[1], &nets[2]};
+    const int added = networks::addChinMistakes(head, ptrs, tolerance, most, data.data());
+    for (auto& d : data) EXPECT_EQ(d.size(), size_t(added));
+    return data;
+  };
+  for (auto& n : nets) {
+    n.Initialize(inputs, 4, 1);
+    // Initialize zeroes every weight but the output biases.
+    for (int j = 0; j < n.outputLayer.nodeCount; ++j) n.hiddenLayer.biasWeights[j] = 0.0f;
+    n.weightsReady = true;
+  }
+  EXPECT_EQ(run(0.05f, 0)[0].size(), 0u);
+  for (int g = 0; g < 3; ++g) {
+    // Input i to hidden unit j, then hidden j to the output (the layout the
+    // trainer writes).
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < inputs; ++i) nets[g].hiddenLayer.weights[j * inputs + i] = 0.05f * std::sin(0.37f * float(i) + float(j + g));
+      nets[g].outputLayer.weights[j] = j % 2 ? 2.0f : -2.0f;
+    }
+  }
+  EXPECT_EQ(run(10.0f, 0)[0].size(), 0u);
+  const size_t all = run(0.0f, 0)[0].size();
+  ASSERT_GE(all, 2u) << "too few mistakes on this frame to test the cap with";
+  const std::vector<networks::Dataset> capped = run(0.0f, 1);
+  ASSERT_EQ(capped[0].size(), 2u);
+  EXPECT_GT(capped[0].y[1], capped[0].y[0]);
+  for (auto& n : nets) n.CleanUp();
 }
 
 // The whole analysis, finder included, on the astronaut photo with the
