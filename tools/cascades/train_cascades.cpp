@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -215,7 +216,7 @@ constexpr long kPoolWindows = 60000000;
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn-samples] [tune] [unraised] "
-                         "[drawn]\n");
+                         "[drawn] [eye-seed=<n>]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -226,7 +227,17 @@ int main(int argc, char** argv) {
   bool tuning = false;
   bool unraised = false;
   bool drawn = false;
+  uint32_t eyeSeed = 0;
   for (int a = 3; a < argc; ++a) {
+    if (std::strncmp(argv[a], "eye-seed=", 9) == 0) {
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(argv[a] + 9, &end, 10);
+      if (end == argv[a] + 9 || *end != '\0' || n > 1000000) {
+        std::fprintf(stderr, "cascade_train: bad %s (a number up to 1000000)\n", argv[a]);
+        return 2;
+      }
+      eyeSeed = uint32_t(n);
+    }
     drawn = drawn || std::strcmp(argv[a], "drawn") == 0;
     quick = quick || std::strcmp(argv[a], "quick") == 0;
     eyesOnly = eyesOnly || std::strcmp(argv[a], "eyes") == 0;
@@ -380,6 +391,7 @@ int main(int argc, char** argv) {
   eyePlan.perFace = perFace;
   eyePlan.negatives = negatives;
   eyePlan.quick = quick;
+  eyePlan.seed = eyeSeed;
   ok = ok && trainEyeCascade(faces, noFacePyramids, eyePlan, outDir + "/pbeyemachineparam");
   std::fprintf(stderr, "training took %.0f s\n", secondsSince(t0));
   return ok ? 0 : 1;
