@@ -201,6 +201,23 @@ bool writeSyntheticSamples(const std::string& dir) {
   return true;
 }
 
+// The option "eye-seed=<n>" (0 when not given): the eye step's seeds, so
+// that eye recipes can be compared over several runs. False, with a
+// message, for a malformed number.
+bool eyeSeedOption(int argc, char** argv, uint32_t* seed) {
+  for (int a = 3; a < argc; ++a) {
+    if (std::strncmp(argv[a], "eye-seed=", 9) != 0) continue;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(argv[a] + 9, &end, 10);
+    if (end == argv[a] + 9 || *end != '\0' || n > 1000000) {
+      std::fprintf(stderr, "cascade_train: bad %s (eye-seed=<n>, n up to 1000000)\n", argv[a]);
+      return false;
+    }
+    *seed = uint32_t(n);
+  }
+  return true;
+}
+
 // Added to the last stage threshold of both face children once they are
 // trained, which most of the remaining false windows fail (cascade_curve
 // shows the trade-off). cascade_curve's tune rule picks it on the tuning
@@ -216,7 +233,7 @@ constexpr long kPoolWindows = 60000000;
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn-samples] [tune] [unraised] "
-                         "[drawn] [eye-seed=<n>]\n");
+                         "[drawn]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -227,17 +244,7 @@ int main(int argc, char** argv) {
   bool tuning = false;
   bool unraised = false;
   bool drawn = false;
-  uint32_t eyeSeed = 0;
   for (int a = 3; a < argc; ++a) {
-    if (std::strncmp(argv[a], "eye-seed=", 9) == 0) {
-      char* end = nullptr;
-      const unsigned long n = std::strtoul(argv[a] + 9, &end, 10);
-      if (end == argv[a] + 9 || *end != '\0' || n > 1000000) {
-        std::fprintf(stderr, "cascade_train: bad %s (a number up to 1000000)\n", argv[a]);
-        return 2;
-      }
-      eyeSeed = uint32_t(n);
-    }
     drawn = drawn || std::strcmp(argv[a], "drawn") == 0;
     quick = quick || std::strcmp(argv[a], "quick") == 0;
     eyesOnly = eyesOnly || std::strcmp(argv[a], "eyes") == 0;
@@ -246,6 +253,8 @@ int main(int argc, char** argv) {
     unraised = unraised || tuning || std::strcmp(argv[a], "unraised") == 0;
   }
   if (argc > 3 && std::strcmp(argv[3], "drawn-samples") == 0) return writeSyntheticSamples(outDir) ? 0 : 1;
+  uint32_t eyeSeed = 0;
+  if (!eyeSeedOption(argc, argv, &eyeSeed)) return 2;
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
