@@ -181,10 +181,17 @@ int main(int argc, char** argv) {
   std::fprintf(out, "| faces found with both eyes (square cut around each face) | %d of %d (%.1f %%) | at least 97 %% |\n",
                found, faces, shares[0].percent());
   std::fprintf(out, "| squares whose reported face was another place | %d | |\n", wrongFace);
-  std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels (%d of %d faces labelled), median (mean of both eyes) | %.1f %% of the eye distance | at most 3 %% |\n",
-               consistentFaces, faces, 100.0 * median(consistentErrors));
-  std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels, worst eye | %.1f %% | at most 10 %% |\n",
-               largest(consistentWorst));
+  if (consistentErrors.empty()) {
+    // Without points_symmetric.tsv (see README.md) there is nothing to read
+    // the targets on; say so rather than print a figure of no faces.
+    std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels | not measured: no %s/points_symmetric.tsv | at most 3 %% (median), 10 %% (worst eye) |\n",
+                 work.c_str());
+  } else {
+    std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels (%d of %d faces labelled), median (mean of both eyes) | %.1f %% of the eye distance | at most 3 %% |\n",
+                 consistentFaces, faces, 100.0 * median(consistentErrors));
+    std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels, worst eye | %.1f %% | at most 10 %% |\n",
+                 largest(consistentWorst));
+  }
   std::fprintf(out, "| eye-centre error of found faces against the labeller's own eyes, median (mean of both eyes) | %.1f %% of the eye distance | |\n",
                100.0 * median(errors));
   std::fprintf(out, "| eye-centre error of found faces against the labeller's own eyes, worst eye | %.1f %% | |\n",
