@@ -7,7 +7,10 @@
 // Usage: cascade_eyes <work-dir> <cascade-dir> held|tune [crop-dir]
 // (held: the held-out identities; tune: the training identities kept back
 // by "cascade_train ... eyes tune"; crop-dir: the worst five faces' squares
-// about the eyes as PPM, labelled eyes drawn green, found ones red)
+// about the eyes as PPM, labelled eyes drawn green, their mirror-consistent
+// labels blue, found ones red)
+// Errors are given against the labeller's own eyes and, where
+// points_symmetric.tsv holds them, against the mirror-consistent labels.
 // Offsets are in eye distances: "along" points from the left eye to the
 // right one (side 0), "up" is up the face.
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "facekit/finder/test_recognition.h"
+#include "tools/cascades/consistent_labels.h"
 #include "tools/cascades/face_square.h"
 #include "tools/cascades/held_out_search.h"
 #include "tools/cascades/photo_variants.h"
@@ -33,6 +37,9 @@ struct FaceResult {
   std::string stem;
   bool found = false;
   float error[2] = {};  // per side, eye distances
+  bool consistent = false;
+  float consistentError[2] = {};  // against the mirror-consistent label
+  float consistentLabel[4] = {};
   float along[2] = {}, up[2] = {};
   std::vector<int> square;
   float labelled[4] = {}, eyes[4] = {};
@@ -49,6 +56,12 @@ void faceFrameOffset(const float* found, const float* label, float* along, float
     along[e] = (dx * ax + dy * ay) / (ed * ed);
     up[e] = (-dx * ay + dy * ax) / (ed * ed);
   }
+}
+
+// Largest and mean figure in percent; 0 when there are none.
+double largest(const std::vector<double>& v) { return v.empty() ? 0.0 : 100.0 * *std::max_element(v.begin(), v.end()); }
+double mean(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : 100.0 * std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
 }
 
 void meanAndSpread(const std::vector<double>& v, double* mean, double* sd) {
@@ -77,8 +90,10 @@ void mark(std::vector<int>* square, float x, float y, int rgb) {
 bool writeEyeCrop(FaceResult r, const std::string& path) {
   const int green[3] = {0, 255, 0};
   const int red[3] = {255, 0, 0};
+  const int blue[3] = {0, 64, 255};
   for (int e = 0; e < 2; ++e) {
     mark(&r.square, r.labelled[2 * e], r.labelled[2 * e + 1], velmora::setrgb(green));
+    if (r.consistent) mark(&r.square, r.consistentLabel[2 * e], r.consistentLabel[2 * e + 1], velmora::setrgb(blue));
     if (r.found) mark(&r.square, r.eyes[2 * e], r.eyes[2 * e + 1], velmora::setrgb(red));
   }
   const float ed = std::hypot(r.labelled[0] - r.labelled[2], r.labelled[1] - r.labelled[3]);
@@ -112,8 +127,11 @@ int main(int argc, char** argv) {
   Timing timing;
   std::vector<FaceResult> results;
   std::vector<int> square;
-  for (const LabelledPhoto& p : readFacePhotos(work, split, tune ? Side::kTuning : Side::kHeldOut, tune)) {
-    for (const FaceLabel& l : p.faces) {
+  std::vector<LabelledPhoto> photos = readFacePhotos(work, split, tune ? Side::kTuning : Side::kHeldOut, tune);
+  addConsistentLabels(work + "/points_symmetric.tsv", &photos);
+  for (const LabelledPhoto& p : photos) {
+    for (size_t i = 0; i < p.faces.size(); ++i) {
+      const FaceLabel& l = p.faces[i];
       const Photo photo = withOthersCovered(p, &l);
       FaceResult r;
       r.stem = p.photo.stem;
@@ -127,6 +145,13 @@ int main(int argc, char** argv) {
         eyeError(r.eyes, r.labelled[0], r.labelled[1], r.labelled[2], r.labelled[3], ed, &r.error[0], &r.error[1]);
         r.found = std::max(r.error[0], r.error[1]) <= 0.25f;
         faceFrameOffset(r.eyes, r.labelled, r.along, r.up);
+        if (!p.consistent.empty()) {
+          const FaceLabel& c = p.consistent[i];
+          r.consistent = true;
+          squareEyeErrors(cut, r.eyes, c, &r.consistentError[0], &r.consistentError[1]);
+          toSquare(cut, c.rightX, c.rightY, &r.consistentLabel[0], &r.consistentLabel[1]);
+          toSquare(cut, c.leftX, c.leftY, &r.consistentLabel[2], &r.consistentLabel[3]);
+        }
       }
       for (size_t v = 0; v < sweep.size(); ++v) {
         const Cut vc = faceCut(p.photo, l, sweep[v].scale, sweep[v].roll);
@@ -141,8 +166,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%-44s %6s %6s %7s %7s %7s %7s\n", "face", "err0%", "err1%", "along0", "up0", "along1", "up1");
-  std::vector<double> meanErr, worstErr, along[2], up[2];
+  std::printf("%-44s %6s %6s %7s %7s %7s %7s %6s %6s\n", "face", "err0%", "err1%", "along0", "up0", "along1", "up1",
+              "sym0%", "sym1%");
+  std::vector<double> meanErr, worstErr, along[2], up[2], symMean, symWorst;
   int found = 0;
   for (const FaceResult& r : results) {
     if (!r.found) {
@@ -150,8 +176,14 @@ int main(int argc, char** argv) {
       continue;
     }
     ++found;
-    std::printf("%-44s %6.1f %6.1f %7.3f %7.3f %7.3f %7.3f\n", r.stem.c_str(), 100.0 * r.error[0],
+    std::printf("%-44s %6.1f %6.1f %7.3f %7.3f %7.3f %7.3f", r.stem.c_str(), 100.0 * r.error[0],
                 100.0 * r.error[1], double(r.along[0]), double(r.up[0]), double(r.along[1]), double(r.up[1]));
+    if (r.consistent) {
+      std::printf(" %6.1f %6.1f", 100.0 * r.consistentError[0], 100.0 * r.consistentError[1]);
+      symMean.push_back(0.5 * double(r.consistentError[0] + r.consistentError[1]));
+      symWorst.push_back(double(std::max(r.consistentError[0], r.consistentError[1])));
+    }
+    std::printf("\n");
     meanErr.push_back(0.5 * double(r.error[0] + r.error[1]));
     worstErr.push_back(double(std::max(r.error[0], r.error[1])));
     for (int e = 0; e < 2; ++e) {
@@ -160,9 +192,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\nfound with both eyes %d of %zu; error median %.2f %%, worst eye %.2f %%, mean of worst eyes %.2f %%\n",
-              found, results.size(), 100.0 * median(meanErr),
-              worstErr.empty() ? 0.0 : 100.0 * *std::max_element(worstErr.begin(), worstErr.end()),
-              worstErr.empty() ? 0.0 : 100.0 * std::accumulate(worstErr.begin(), worstErr.end(), 0.0) / double(worstErr.size()));
+              found, results.size(), 100.0 * median(meanErr), largest(worstErr), mean(worstErr));
+  std::printf("against mirror-consistent labels (%zu faces): error median %.2f %%, worst eye %.2f %%, mean of worst "
+              "eyes %.2f %%\n", symWorst.size(), 100.0 * median(symMean), largest(symWorst), mean(symWorst));
   for (int e = 0; e < 2; ++e) {
     double ma, sa, mu, su;
     meanAndSpread(along[e], &ma, &sa);

@@ -119,14 +119,15 @@ void offEyeArea(const std::vector<FaceRef>& faces, std::mt19937* r, AreaScan* ar
 
 bool trainEyeCascade(const std::vector<FaceRef>& faces, const std::vector<std::unique_ptr<Pyramid>>& noFaces,
                      const EyeTraining& plan, const std::string& path) {
-  // The eye cascade draws from its own seed, so "eyes" alone trains the
-  // same cascade as a full run.
-  std::mt19937 eyeRng(20261226u);
+  // The eye cascade draws from its own seeds, so "eyes" alone trains the
+  // same cascade as a full run; plan.seed moves them all, so recipes can be
+  // compared over several runs.
+  std::mt19937 eyeRng(20261226u + plan.seed * 7919u);
   const UnitGrid eyeGrid(kEyeWin, kEyeWin);
   CascadeModel eye;
   eye.winW = eye.winH = kEyeWin;
   eye.keyX = eye.keyY = kEyeKey;
-  SampleSet pos = eyePositives(faces, plan.perFace, eyeGrid, 4);
+  SampleSet pos = eyePositives(faces, plan.perFace, eyeGrid, 4u + plan.seed * 104729u);
   // Two in three negative areas come from face-free photos, the others
   // from about the training eyes.
   const AreaGenerator areas = [&](std::mt19937* r, AreaScan* area) {

@@ -147,14 +147,19 @@ Cut faceCut(const Photo& photo, const FaceLabel& l, float scale, float roll) {
   return Cut{cx, cy, side / scale, roll};
 }
 
-bool searchFaceSquare(velmora::testRecognition* finder, int* square, const Cut& cut, const FaceLabel& l,
-                      Timing* timing, float* e1, float* e2) {
+float squareEyeErrors(const Cut& cut, const float* eyes, const FaceLabel& l, float* e1, float* e2) {
   float rx, ry, lx, ly;
   toSquare(cut, l.rightX, l.rightY, &rx, &ry);
   toSquare(cut, l.leftX, l.leftY, &lx, &ly);
+  return eyeError(eyes, rx, ry, lx, ly, std::hypot(rx - lx, ry - ly), e1, e2);
+}
+
+bool searchFaceSquare(velmora::testRecognition* finder, int* square, const Cut& cut, const FaceLabel& l,
+                      Timing* timing, float* e1, float* e2, float* found) {
   float eyes[4];
   if (!findEyes(finder, square, eyes, timing)) return false;
-  eyeError(eyes, rx, ry, lx, ly, std::hypot(rx - lx, ry - ly), e1, e2);
+  squareEyeErrors(cut, eyes, l, e1, e2);
+  if (found) std::copy(eyes, eyes + 4, found);
   return true;
 }
 

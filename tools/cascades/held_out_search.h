@@ -40,11 +40,16 @@ float eyeError(const float* eyes, float rx, float ry, float lx, float ly, float 
 // 0 when there are none).
 double median(std::vector<double> v);
 
+// The errors of eyes found in a cut square against a label of the photo
+// (the larger one returned), in eye distances.
+float squareEyeErrors(const Cut& cut, const float* eyes, const FaceLabel& l, float* e1, float* e2);
+
 // The search of a cut square (cutSquare of faceCut, variants applied):
 // false when no face with both eyes; else true with the two eyes' errors
-// against the label's eyes, in eye distances.
+// against the label's eyes, in eye distances, and with found the eyes
+// (square coordinates; four floats) when it is given.
 bool searchFaceSquare(velmora::testRecognition* finder, int* square, const Cut& cut, const FaceLabel& l,
-                      Timing* timing, float* e1, float* e2);
+                      Timing* timing, float* e1, float* e2, float* found = nullptr);
 
 // What the analysis does with a photo: the first turn whose square shows a
 // face (-1 for none), with that face's eyes. With a tree, the upright

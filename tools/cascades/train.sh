@@ -16,7 +16,7 @@ pin=()
 
 "$root/setup/install.sh" tools-cascades
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j 3 --target cascade_label cascade_train cascade_validate
+cmake --build "$build" -j 3 --target cascade_label cascade_train cascade_validate networks_labels
 
 "$root/tools/cascades/fetch.sh" "$work"
 "$root/tools/cascades/fetch_extra.sh" "$work"
@@ -24,8 +24,19 @@ cmake --build "$build" -j 3 --target cascade_label cascade_train cascade_validat
 rm -rf "$work/ppm" "$work/ppm-nofaces"
 mkdir -p "$work/ppm" "$work/ppm-nofaces"
 model=/usr/share/dlib/shape_predictor_68_face_landmarks.dat
-"$build/tools/cascades/cascade_label" "$model" "$work/ppm" "$work/faces.tsv" "$work"/photos/faces/*
+"$build/tools/cascades/cascade_label" --points "$work/points.tsv" "$model" "$work/ppm" "$work/faces.tsv" \
+  "$work"/photos/faces/*
 "$build/tools/cascades/cascade_label" "$model" "$work/ppm-nofaces" "$work/nofaces.tsv" "$work"/photos/nofaces/*
+# The validation also measures the eyes against mirror-consistent labels:
+# each face's points averaged with those found on its photo's mirror image
+# (tools/networks/label_symmetry.h), the labels the networks are measured by.
+rm -rf "$work/mirrored" "$work/mirrored-ppm"
+mkdir -p "$work/mirrored" "$work/mirrored-ppm"
+"$build/tools/networks/networks_labels" mirror "$work/mirrored" "$work"/ppm/*.ppm
+"$build/tools/cascades/cascade_label" --points "$work/points_mirrored.tsv" "$model" "$work/mirrored-ppm" \
+  "$work/faces_mirrored.tsv" "$work"/mirrored/*.png
+"$build/tools/networks/networks_labels" join "$work/points.tsv" "$work/points_mirrored.tsv" "$work/ppm" \
+  "$work/points_symmetric.tsv"
 
 mkdir -p "$out"
 "${pin[@]}" "$build/tools/cascades/cascade_train" "$work" "$out" 2> "$work/train.log"

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -200,6 +201,23 @@ bool writeSyntheticSamples(const std::string& dir) {
   return true;
 }
 
+// The option "eye-seed=<n>" (0 when not given): the eye step's seeds, so
+// that eye recipes can be compared over several runs. False, with a
+// message, for a malformed number.
+bool eyeSeedOption(int argc, char** argv, uint32_t* seed) {
+  for (int a = 3; a < argc; ++a) {
+    if (std::strncmp(argv[a], "eye-seed=", 9) != 0) continue;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(argv[a] + 9, &end, 10);
+    if (end == argv[a] + 9 || *end != '\0' || n > 1000000) {
+      std::fprintf(stderr, "cascade_train: bad %s (eye-seed=<n>, n up to 1000000)\n", argv[a]);
+      return false;
+    }
+    *seed = uint32_t(n);
+  }
+  return true;
+}
+
 // Added to the last stage threshold of both face children once they are
 // trained, which most of the remaining false windows fail (cascade_curve
 // shows the trade-off). cascade_curve's tune rule picks it on the tuning
@@ -235,6 +253,8 @@ int main(int argc, char** argv) {
     unraised = unraised || tuning || std::strcmp(argv[a], "unraised") == 0;
   }
   if (argc > 3 && std::strcmp(argv[3], "drawn-samples") == 0) return writeSyntheticSamples(outDir) ? 0 : 1;
+  uint32_t eyeSeed = 0;
+  if (!eyeSeedOption(argc, argv, &eyeSeed)) return 2;
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
@@ -380,6 +400,7 @@ int main(int argc, char** argv) {
   eyePlan.perFace = perFace;
   eyePlan.negatives = negatives;
   eyePlan.quick = quick;
+  eyePlan.seed = eyeSeed;
   ok = ok && trainEyeCascade(faces, noFacePyramids, eyePlan, outDir + "/pbeyemachineparam");
   std::fprintf(stderr, "training took %.0f s\n", secondsSince(t0));
   return ok ? 0 : 1;

@@ -29,6 +29,9 @@ struct FaceLabel {
 struct LabelledPhoto {
   Photo photo;
   std::vector<FaceLabel> faces;
+  // The same faces' mirror-consistent labels, in order (consistent_labels.h);
+  // empty when they were not made.
+  std::vector<FaceLabel> consistent;
 };
 
 // Reads a binary PPM (P6, 8 bits) into a bottom-up photo; false on a

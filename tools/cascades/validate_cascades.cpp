@@ -27,6 +27,7 @@
 #include "facekit/analysis/analysis_square.h"
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/cascade_cost.h"
+#include "tools/cascades/consistent_labels.h"
 #include "tools/cascades/face_square.h"
 #include "tools/cascades/held_out_search.h"
 #include "tools/cascades/photo_variants.h"
@@ -43,6 +44,9 @@ constexpr uint32_t kNoiseSeed = 1901;
 // The face box the search's largest window holds, as a share of the square
 // (0.8 of the shrunk copy's short side).
 constexpr float kLargestFaceBox = 0.8f;
+
+// The largest figure in percent; 0 when there are none.
+double largest(const std::vector<double>& v) { return v.empty() ? 0.0 : 100.0 * *std::max_element(v.begin(), v.end()); }
 
 struct Share {
   int found = 0;
@@ -72,12 +76,17 @@ int main(int argc, char** argv) {
   int wrongFace = 0;
   std::vector<double> errors;  // per found face: the mean of its two eyes' errors
   std::vector<double> worstErrors;
+  // The same against the mirror-consistent labels, where the table has them.
+  std::vector<double> consistentErrors;
+  std::vector<double> consistentWorst;
   std::vector<int> square;
   // The face tree alone (its windows and cost), for the misses below and the
   // face-free photos.
   FaceTreeCost tree(argv[2]);
   int faceIndex = 0;
-  for (const LabelledPhoto& p : readFacePhotos(work, split, Side::kHeldOut, false)) {
+  std::vector<LabelledPhoto> heldOut = readFacePhotos(work, split, Side::kHeldOut, false);
+  const int consistentFaces = addConsistentLabels(work + "/points_symmetric.tsv", &heldOut);
+  for (const LabelledPhoto& p : heldOut) {
     float eyes[4];
     const int turn = productTurn(&finder, p.photo, eyes, &timing);
     ++product.runs;
@@ -89,7 +98,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s: analysis turn %d\n", p.photo.stem.c_str(), turn);
 
-    for (const FaceLabel& l : p.faces) {
+    for (size_t i = 0; i < p.faces.size(); ++i) {
+      const FaceLabel& l = p.faces[i];
       const Photo photo = withOthersCovered(p, &l);
       for (size_t v = 0; v < sweep.size(); ++v) {
         const Cut cut = faceCut(p.photo, l, sweep[v].scale, sweep[v].roll);
@@ -100,7 +110,8 @@ int main(int argc, char** argv) {
         shares[v].tooLarge += faceBox > kLargestFaceBox;
         float e1 = 0.0f;
         float e2 = 0.0f;
-        const bool any = searchFaceSquare(&finder, square.data(), cut, l, &timing, &e1, &e2);
+        float eyes[4];
+        const bool any = searchFaceSquare(&finder, square.data(), cut, l, &timing, &e1, &e2, eyes);
         const bool hit = any && std::max(e1, e2) <= 0.25f;
         shares[v].found += hit;
         if (!hit) {
@@ -124,6 +135,12 @@ int main(int argc, char** argv) {
         }
         errors.push_back(0.5 * double(e1 + e2));
         worstErrors.push_back(double(std::max(e1, e2)));
+        if (!p.consistent.empty()) {
+          consistentWorst.push_back(double(squareEyeErrors(cut, eyes, p.consistent[i], &e1, &e2)));
+          consistentErrors.push_back(0.5 * double(e1 + e2));
+          std::fprintf(stderr, "%s: against mirror-consistent labels %.0f %% and %.0f %%\n", p.photo.stem.c_str(),
+                       double(100.0f * e1), double(100.0f * e2));
+        }
       }
       ++faceIndex;
     }
@@ -164,10 +181,21 @@ int main(int argc, char** argv) {
   std::fprintf(out, "| faces found with both eyes (square cut around each face) | %d of %d (%.1f %%) | at least 97 %% |\n",
                found, faces, shares[0].percent());
   std::fprintf(out, "| squares whose reported face was another place | %d | |\n", wrongFace);
-  std::fprintf(out, "| eye-centre error of found faces, median (mean of both eyes) | %.1f %% of the eye distance | at most 3 %% |\n",
+  if (consistentErrors.empty()) {
+    // Without points_symmetric.tsv (see README.md) there is nothing to read
+    // the targets on; say so rather than print a figure of no faces.
+    std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels | not measured: no %s/points_symmetric.tsv | at most 3 %% (median), 10 %% (worst eye) |\n",
+                 work.c_str());
+  } else {
+    std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels (%d of %d faces labelled), median (mean of both eyes) | %.1f %% of the eye distance | at most 3 %% |\n",
+                 consistentFaces, faces, 100.0 * median(consistentErrors));
+    std::fprintf(out, "| eye-centre error of found faces against mirror-consistent labels, worst eye | %.1f %% | at most 10 %% |\n",
+                 largest(consistentWorst));
+  }
+  std::fprintf(out, "| eye-centre error of found faces against the labeller's own eyes, median (mean of both eyes) | %.1f %% of the eye distance | |\n",
                100.0 * median(errors));
-  std::fprintf(out, "| eye-centre error of found faces, worst eye | %.1f %% | at most 10 %% |\n",
-               worstErrors.empty() ? 0.0 : 100.0 * *std::max_element(worstErrors.begin(), worstErrors.end()));
+  std::fprintf(out, "| eye-centre error of found faces against the labeller's own eyes, worst eye | %.1f %% | |\n",
+               largest(worstErrors));
   std::fprintf(out, "| held-out face photos, the analysis's square and turns: upright face on a labelled face | %d of %d | |\n",
                product.found, product.runs);
   std::fprintf(out, "| held-out face photos whose first face came from a turned square | %d | |\n", productTurned);
@@ -204,9 +232,9 @@ int main(int argc, char** argv) {
     std::fclose(notes);
   }
   std::fclose(out);
-  std::printf("found %d/%d, eye error median %.1f%%, analysis %d/%d, false %d/%d, %.2f features per window,"
+  std::printf("found %d/%d, eye error median %.1f%% (mirror-consistent %.1f%%), analysis %d/%d, false %d/%d, %.2f features per window,"
               " %ld of %ld upright face-free windows pass the face tree\n",
-              found, faces, 100.0 * median(errors), product.found, product.runs, falsePhotos, photos,
+              found, faces, 100.0 * median(errors), 100.0 * median(consistentErrors), product.found, product.runs, falsePhotos, photos,
               cost.perWindow(), cost.accepted, cost.windows);
   for (size_t v = 0; v < sweep.size(); ++v) {
     char label[64];
