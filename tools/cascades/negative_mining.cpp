@@ -376,6 +376,59 @@ void WindowPool::sample(long wanted, uint32_t seed, SampleSet* out) const {
   }
 }
 
+long WindowPool::addNeighbours(const velmora::machineParam* parent, const CascadeModel& model, long wanted,
+                               int tries, uint32_t seed, SampleSet* out, int threads) const {
+  struct Live {
+    const Group* group;
+    Window window;
+  };
+  std::vector<Live> live;
+  for (const Group& g : groups_) {
+    for (const Window& w : g.windows) live.push_back({&g, w});
+  }
+  if (live.empty() || wanted <= 0 || tries <= 0) return 0;
+  std::vector<SampleSet> found(live.size());
+  std::atomic<long> looked{0};
+  std::vector<std::unique_ptr<WindowJudge>> judges(size_t(std::max(1, threads)));
+  const float winW = float(grid_->winW());
+  parallelForThreads(long(live.size()), threads, [&](long i, int t) {
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
+    WindowJudge& judge = *judges[size_t(t)];
+    const Live& l = live[size_t(i)];
+    const ScanImage& img = (*images_)[size_t(l.group->image)];
+    std::mt19937 rng(seed * 7919u + uint32_t(i) * 2654435761u);
+    std::uniform_real_distribution<float> sizeStep(-0.5f * std::log(1.2f), 0.5f * std::log(1.2f));
+    std::uniform_real_distribution<float> shift(-0.05f, 0.05f);
+    SampleSet& mine = found[size_t(i)];
+    mine.units = grid_->units();
+    std::vector<int> sums(size_t(grid_->units()));
+    for (int k = 0; k < tries; ++k) {
+      const float size = float(l.group->size) * std::exp(sizeStep(rng));
+      const float s = std::max(1.0f, size / winW);
+      const int x = int(std::lround(float(l.window.x) + shift(rng) * size));
+      const int y = int(std::lround(float(l.window.y) + shift(rng) * size));
+      // The window's squares reach at most one unit side past its scaled side.
+      const int reach = int(std::ceil(s * winW)) + velmora::cal4s5n(s);
+      if (x < 1 || y < 1 || x + reach + 1 >= img.width || y + reach + 1 >= img.height) continue;
+      ++looked;
+      judge.prepare(s, 0);
+      float total = 0.0f;
+      if (!judge.accepts(img.integral.data(), img.width, x, y, s, &total)) continue;
+      grid_->sums(img.integral.data(), img.width, x, y, s, sums.data());
+      mine.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
+    }
+  });
+  long added = 0;
+  for (long k = 0; k < tries && added < wanted; ++k) {
+    for (const SampleSet& mine : found) {
+      if (k >= mine.size() || added >= wanted) continue;
+      out->add(mine.at(k), mine.reciprocal[size_t(k)], mine.total[size_t(k)]);
+      ++added;
+    }
+  }
+  return looked.load();
+}
+
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, long budget,
                uint32_t seed, SampleSet* out, int threads) {

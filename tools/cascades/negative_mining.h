@@ -118,6 +118,19 @@ class WindowPool {
   // ensures: out := up to wanted windows drawn at random without repeats
   //          (all of them when there are fewer), with the model's totals.
   void sample(long wanted, uint32_t seed, SampleSet* out) const;
+  // Windows near the pool's live ones, for the late stages that would
+  // otherwise see only the few hundred windows left: each live window's
+  // size changed by up to half the scan's size step (1.2) and its place by
+  // up to a twentieth of its side, as another photo size or resampling
+  // would show it.
+  // requires: parent and model as the pool was built and filtered with.
+  // ensures:  out gains up to wanted of them that the parent and the model
+  //           accept, with the model's totals: up to tries per live window,
+  //           taken in turns (the first accepted of every window, then the
+  //           second, ...), the same on any number of threads. Returns the
+  //           number of windows looked at.
+  long addNeighbours(const velmora::machineParam* parent, const CascadeModel& model, long wanted, int tries,
+                     uint32_t seed, SampleSet* out, int threads = kTrainThreads) const;
 
  private:
   struct Window {

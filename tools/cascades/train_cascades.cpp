@@ -210,6 +210,13 @@ constexpr float kChildLastStageRaise = 10.0f;
 // Windows a mining pool may hold (12 bytes each).
 constexpr long kPoolWindows = 60000000;
 
+// The late stages' negatives are filled up from the neighbours of the
+// pool's live windows (WindowPool::addNeighbours), at most this many tries
+// each, while at least kMinNeighbourSources are live: the last stages then
+// see thousands of hard windows, not the few hundred the scans still give.
+constexpr int kMaxNeighbourTries = 200;
+constexpr long kMinNeighbourSources = 40;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,10 +348,20 @@ int main(int argc, char** argv) {
           *rate = double(want) / double(std::max(1L, looked));
           return looked;
         }
+        const long target = out->size() + want;
         (*pool)->filter(model);
-        (*pool)->sample(out->size() + want, seed, out);
-        std::fprintf(stderr, "  pool: %ld windows still accepted\n", (*pool)->size());
-        return (*pool)->size();
+        (*pool)->sample(target, seed, out);
+        const long alive = (*pool)->size();
+        std::fprintf(stderr, "  pool: %ld windows still accepted\n", alive);
+        // Once the pool cannot fill a stage, its live windows' neighbours do,
+        // while enough of them are left to go on at all.
+        if (alive < target && alive >= kMinNeighbourSources) {
+          const long need = target - alive;
+          const int tries = int(std::clamp<long>(3 * need / alive, 8, kMaxNeighbourTries));
+          const long looked = (*pool)->addNeighbours(&parentRecord, model, need, tries, seed, out);
+          std::fprintf(stderr, "  neighbours: %ld of %ld looked at\n", out->size() - alive, looked);
+        }
+        return alive;
       };
     };
     // The full children only: a quick set's few stages would pass nothing.

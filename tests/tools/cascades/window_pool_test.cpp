@@ -126,6 +126,47 @@ TEST(WindowPool, GivesUpPastItsBound) {
   EXPECT_EQ(pool.size(), 0);
 }
 
+// The model's stage totals recomputed from a window's unit sums: the window
+// passes every stage and ends at the total it was kept with.
+void expectAccepted(const CascadeModel& model, const SampleSet& set, long i) {
+  float total = 0.0f;
+  size_t rule = 0;
+  for (size_t stage = 0; stage < model.perStage.size(); ++stage) {
+    for (int k = 0; k < model.perStage[stage]; ++k, ++rule) {
+      total += ruleOutput(model.weak[rule], set.at(i), set.reciprocal[size_t(i)]);
+    }
+    ASSERT_GE(total, model.stageThr[stage]) << "window " << i << " stage " << stage;
+  }
+  EXPECT_NEAR(total, set.total[size_t(i)], 1e-3f) << "window " << i;
+}
+
+TEST(WindowPool, NeighboursAreAcceptedWindowsTakenInTurnsOnAnyThreads) {
+  const std::vector<ScanImage> images = {randomImage(60, 47, 1), randomImage(41, 66, 2)};
+  const CascadeModel model = randomModel({2, 3, 3}, 8);
+  const UnitGrid grid(kWin, kWin);
+  WindowPool pool(images, nullptr, model, grid, 1000000);
+  ASSERT_TRUE(pool.valid());
+  ASSERT_GT(pool.size(), 5);
+
+  SampleSet one;
+  one.units = grid.units();
+  const long looked = pool.addNeighbours(nullptr, model, 1000000, 6, 11, &one, 1);
+  ASSERT_GT(one.size(), pool.size());
+  EXPECT_GE(looked, one.size());
+  for (long i = 0; i < one.size(); ++i) expectAccepted(model, one, i);
+
+  // Fewer wanted: the first of them, whatever the threads.
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SampleSet some;
+    some.units = grid.units();
+    pool.addNeighbours(nullptr, model, one.size() / 2, 6, 11, &some, threads);
+    ASSERT_EQ(some.size(), one.size() / 2);
+    EXPECT_EQ(some.sums, std::vector<int>(one.sums.begin(), one.sums.begin() + long(some.sums.size())));
+    EXPECT_EQ(some.total, std::vector<float>(one.total.begin(), one.total.begin() + some.size()));
+  }
+}
+
 // Areas of random grey, scanned at two window sizes.
 void randomArea(std::mt19937* rng, AreaScan* area) {
   const int side = 30;
