@@ -37,6 +37,9 @@ class WindowJudge {
   // start (when given) := the total the model started from (the parent's part).
   bool accepts(const int* integral, int stride, int x, int y, float s, float* total,
                float* start = nullptr);
+  // The parent alone: false when it rejects the window; else start := the
+  // total the model starts from (0 without a parent).
+  bool parentPasses(const int* integral, int stride, int x, int y, float s, float* start);
   // As accepts, with the parent's part already known: the model alone, from
   // the given start total.
   bool acceptsFrom(const int* integral, int stride, int x, int y, float s, float start,
@@ -83,12 +86,18 @@ void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter&
 // pixels of one resampling are not the ones a new photo shows.
 void addAnalysisScanImages(const Photo& photo, int jittered, std::mt19937* rng, std::vector<ScanImage>* out);
 
+// The 20-degree face child serves the tree twice: as it stands, and read
+// mirrored (the finder's -20 degree child) after the same parent on the
+// same window. With alsoMirrored the miners below judge each window both
+// ways, and a window the mirrored reading accepts joins with the sums that
+// reading sees (UnitGrid::sums mirrored).
+
 // Scans the images with window sizes from winW up by factors of 1.2, with
 // the search's step, and adds up to wanted accepted windows to out.
 // Returns the number of windows looked at.
 long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, uint32_t seed,
-               SampleSet* out);
+               SampleSet* out, bool alsoMirrored = false);
 
 // The window sizes (pixels) scanned in an image of the given short side:
 // from winW up by factors of 1.2 while the window fits with its border.
@@ -108,7 +117,7 @@ class WindowPool {
   // ensures:  valid() unless more than maxWindows windows were accepted, in
   //           which case the pool holds nothing (memory stays bounded).
   WindowPool(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
-             const CascadeModel& model, const UnitGrid& grid, long maxWindows);
+             const CascadeModel& model, const UnitGrid& grid, long maxWindows, bool alsoMirrored = false);
   bool valid() const { return valid_; }
   long size() const { return alive_; }
   long scanned() const { return scanned_; }
@@ -137,6 +146,7 @@ class WindowPool {
     uint16_t x, y;
     float start;  // the total the child starts from (the parent's part)
     float total;  // the total of the last filter
+    bool mirrored;  // the child reads it mirrored
   };
   struct Group {
     int image = 0;
@@ -145,6 +155,7 @@ class WindowPool {
   };
   const std::vector<ScanImage>* images_;
   const UnitGrid* grid_;
+  bool alsoMirrored_ = false;
   std::vector<Group> groups_;
   long alive_ = 0;
   long scanned_ = 0;

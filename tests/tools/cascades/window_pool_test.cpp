@@ -51,7 +51,7 @@ using Key = std::tuple<int, int, float>;  // x, y, total
 // Every window the judge accepts, by image and size, in the pool's scan.
 std::map<std::pair<int, int>, std::vector<Key>> fullScan(const std::vector<ScanImage>& images,
                                                          const velmora::machineParam* parent,
-                                                         const CascadeModel& model) {
+                                                         const CascadeModel& model, int mirror = 0) {
   std::map<std::pair<int, int>, std::vector<Key>> out;
   WindowJudge judge(parent, model);
   for (int i = 0; i < int(images.size()); ++i) {
@@ -59,7 +59,7 @@ std::map<std::pair<int, int>, std::vector<Key>> fullScan(const std::vector<ScanI
     for (int size : scanSizes(std::min(img.width, img.height), kWin)) {
       const float s = float(size) / float(kWin);
       const int step = std::max(1, velmora::cal4s5n(0.5f * s));
-      judge.prepare(s, 0);
+      judge.prepare(s, mirror);
       for (int y = 1; y + size + 1 < img.height; y += step) {
         for (int x = 1; x + size + 1 < img.width; x += step) {
           float total = 0.0f;
@@ -165,6 +165,30 @@ TEST(WindowPool, NeighboursAreAcceptedWindowsTakenInTurnsOnAnyThreads) {
     EXPECT_EQ(some.sums, std::vector<int>(one.sums.begin(), one.sums.begin() + long(some.sums.size())));
     EXPECT_EQ(some.total, std::vector<float>(one.total.begin(), one.total.begin() + some.size()));
   }
+}
+
+TEST(WindowPool, ReadsTheChildMirroredTooWithTheSumsThatReadingSees) {
+  const std::vector<ScanImage> images = {randomImage(60, 47, 1), randomImage(41, 66, 2)};
+  const CascadeModel first = randomModel({2, 3}, 8);
+  const CascadeModel more = randomModel({2, 3, 4}, 8);
+  const UnitGrid grid(kWin, kWin);
+  WindowPool pool(images, nullptr, first, grid, 1000000, true);
+  ASSERT_TRUE(pool.valid());
+  const long mirrored = count(fullScan(images, nullptr, first, 1));
+  ASSERT_GT(mirrored, 0);
+  EXPECT_EQ(pool.size(), count(fullScan(images, nullptr, first)) + mirrored);
+
+  pool.filter(more);
+  EXPECT_EQ(pool.size(), count(fullScan(images, nullptr, more)) + count(fullScan(images, nullptr, more, 1)));
+  SampleSet all;
+  pool.sample(pool.size(), 3, &all);
+  ASSERT_GT(all.size(), 0);
+  for (long i = 0; i < all.size(); ++i) expectAccepted(more, all, i);
+  SampleSet near;
+  near.units = grid.units();
+  pool.addNeighbours(nullptr, more, 1000000, 6, 11, &near);
+  ASSERT_GT(near.size(), 0);
+  for (long i = 0; i < near.size(); ++i) expectAccepted(more, near, i);
 }
 
 // Areas of random grey, scanned at two window sizes.
