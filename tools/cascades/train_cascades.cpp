@@ -1,15 +1,19 @@
 // Trains the finder's four cascades from the labelled photos and writes
 // them with the finder's writer.
 //
-// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised] [drawn] [mirrored]
+// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised] [drawn] [neighbours]
+//        [mirrored]
 // (quick: a small set for trying changes; eyes: the eye cascade only;
 // faces: the three face cascades only; tune: the face steps leave out the
 // tuning part of the training side (faces and face-free photos) and the
 // children's raise, for cascade_curve tune to choose the raise on; with
 // eyes, tune leaves out the eye tuning identities of training_split.h;
 // unraised: without the children's raise; drawn: drawn face-free pictures
-// among the face negatives; mirrored: the 20-degree child's positives and
-// negatives also as the tree reads it mirrored for -20 degrees)
+// among the face negatives; neighbours: the children's late stages filled
+// up with the neighbours of the pool's live windows; mirrored: the
+// 20-degree child's positives and negatives also as the tree reads it
+// mirrored for -20 degrees; the committed files were trained without these
+// three)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
@@ -220,10 +224,10 @@ constexpr float kChildLastStageRaise = 10.0f;
 // Windows a mining pool may hold (12 bytes each).
 constexpr long kPoolWindows = 60000000;
 
-// The late stages' negatives are filled up from the neighbours of the
-// pool's live windows (WindowPool::addNeighbours), at most this many tries
-// each, while at least kMinNeighbourSources are live: the last stages then
-// see thousands of hard windows, not the few hundred the scans still give.
+// With the neighbours option the late stages' negatives are filled up from
+// the neighbours of the pool's live windows (WindowPool::addNeighbours), at
+// most this many tries each, while at least kMinNeighbourSources are live:
+// the last stages then see about twice the hard windows the scans still give.
 constexpr int kMaxNeighbourTries = 200;
 constexpr long kMinNeighbourSources = 40;
 
@@ -232,7 +236,7 @@ constexpr long kMinNeighbourSources = 40;
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn-samples] [tune] [unraised] "
-                         "[drawn] [mirrored]\n");
+                         "[drawn] [neighbours] [mirrored]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -244,7 +248,9 @@ int main(int argc, char** argv) {
   bool unraised = false;
   bool drawn = false;
   bool mirroredChild = false;
+  bool neighbours = false;
   for (int a = 3; a < argc; ++a) {
+    neighbours = neighbours || std::strcmp(argv[a], "neighbours") == 0;
     drawn = drawn || std::strcmp(argv[a], "drawn") == 0;
     mirroredChild = mirroredChild || std::strcmp(argv[a], "mirrored") == 0;
     quick = quick || std::strcmp(argv[a], "quick") == 0;
@@ -369,7 +375,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "  pool: %ld windows still accepted\n", alive);
         // Once the pool cannot fill a stage, its live windows' neighbours do,
         // while enough of them are left to go on at all.
-        if (alive < target && alive >= kMinNeighbourSources) {
+        if (neighbours && alive < target && alive >= kMinNeighbourSources) {
           const long need = target - alive;
           const int tries = int(std::clamp<long>(3 * need / alive, 8, kMaxNeighbourTries));
           const long looked = (*pool)->addNeighbours(&parentRecord, model, need, tries, seed, out);
