@@ -62,15 +62,20 @@ velmora::featureWindow windowAt(const int* integral, int stride, int x, int y, f
 
 }  // namespace
 
+bool WindowJudge::parentPasses(const int* integral, int stride, int x, int y, float s, float* start) {
+  *start = 0.0f;
+  if (!hasParent_) return true;
+  const velmora::featureWindow w = windowAt(integral, stride, x, y, s);
+  float p = 0.0f;
+  if (velmora::evalRealStages(&parent_.m, &w, 0.0f, &p) < 0.0f) return false;
+  *start = p - startOffset_;
+  return true;
+}
+
 bool WindowJudge::accepts(const int* integral, int stride, int x, int y, float s, float* total,
                           float* startOut) {
   float start = 0.0f;
-  if (hasParent_) {
-    const velmora::featureWindow w = windowAt(integral, stride, x, y, s);
-    float p = 0.0f;
-    if (velmora::evalRealStages(&parent_.m, &w, 0.0f, &p) < 0.0f) return false;
-    start = p - startOffset_;
-  }
+  if (!parentPasses(integral, stride, x, y, s, &start)) return false;
   if (startOut) *startOut = start;
   return acceptsFrom(integral, stride, x, y, s, start, total);
 }
@@ -191,29 +196,49 @@ void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter&
 
 namespace {
 
+// The judges of one thread: the parent and the model as they stand, and,
+// for a model also read mirrored, the model alone prepared mirrored.
+struct Readings {
+  std::unique_ptr<WindowJudge> plain;
+  std::unique_ptr<WindowJudge> mirrored;
+  Readings(const velmora::machineParam* parent, const CascadeModel& model, bool alsoMirrored)
+      : plain(std::make_unique<WindowJudge>(parent, model)),
+        mirrored(alsoMirrored ? std::make_unique<WindowJudge>(nullptr, model) : nullptr) {}
+  void prepare(float s) {
+    plain->prepare(s, 0);
+    if (mirrored) mirrored->prepare(s, 1);
+  }
+  int count() const { return mirrored ? 2 : 1; }
+  WindowJudge* reading(int r) const { return r == 0 ? plain.get() : mirrored.get(); }
+};
+
 // The accepted windows of one size over one integral image, at the search's
 // step from the given phase, added to out until found reaches wanted.
 // Returns the number of windows looked at.
 template <typename Allowed>
-long scanOneSize(WindowJudge* judge, const int* integral, int stride, int width, int height,
+long scanOneSize(Readings* judges, const int* integral, int stride, int width, int height,
                  int size, int phase, Allowed allowed, const UnitGrid& grid, long wanted,
                  std::atomic<long>* found, std::mutex* lock, SampleSet* out) {
   const float s = float(size) / float(grid.winW());
   const int step = std::max(1, velmora::cal4s5n(0.5f * s));
-  judge->prepare(s, 0);
+  judges->prepare(s);
   std::vector<int> sums(size_t(grid.units()));
   long n = 0;
   for (int y = 1 + phase % step; y + size + 1 < height; y += step) {
     for (int x = 1 + phase % step; x + size + 1 < width; x += step) {
       if (!allowed(x, y, size)) continue;
       ++n;
-      float total = 0.0f;
-      if (!judge->accepts(integral, stride, x, y, s, &total)) continue;
-      grid.sums(integral, stride, x, y, s, sums.data());
-      std::lock_guard<std::mutex> hold(*lock);
-      if (found->load() < wanted) {
-        out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
-        ++*found;
+      float start = 0.0f;
+      if (!judges->plain->parentPasses(integral, stride, x, y, s, &start)) continue;
+      for (int r = 0; r < judges->count(); ++r) {
+        float total = 0.0f;
+        if (!judges->reading(r)->acceptsFrom(integral, stride, x, y, s, start, &total)) continue;
+        grid.sums(integral, stride, x, y, s, sums.data(), r == 1);
+        std::lock_guard<std::mutex> hold(*lock);
+        if (found->load() < wanted) {
+          out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
+          ++*found;
+        }
       }
     }
   }
@@ -224,7 +249,7 @@ long scanOneSize(WindowJudge* judge, const int* integral, int stride, int width,
 
 long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, uint32_t seed,
-               SampleSet* out) {
+               SampleSet* out, bool alsoMirrored) {
   struct Job {
     int image;
     int size;
@@ -240,14 +265,13 @@ long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam
   std::atomic<long> found{0};
   std::atomic<long> looked{0};
   std::mutex lock;
-  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
+  std::vector<std::unique_ptr<Readings>> judges(kTrainThreads);
   parallelFor(long(jobs.size()), [&](long j, int t) {
     if (found.load() >= wanted) return;
-    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
-    WindowJudge& judge = *judges[size_t(t)];
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<Readings>(parent, model, alsoMirrored);
     const ScanImage& img = images[size_t(jobs[size_t(j)].image)];
     const int phase = int((uint32_t(j) * 2654435761u + seed) % 64u);
-    const long n = scanOneSize(&judge, img.integral.data(), img.width, img.width, img.height,
+    const long n = scanOneSize(judges[size_t(t)].get(), img.integral.data(), img.width, img.width, img.height,
                                jobs[size_t(j)].size, phase, [](int, int, int) { return true; },
                                grid, wanted, &found, &lock, out);
     looked += n;
@@ -275,8 +299,8 @@ long scanWindowCount(const std::vector<ScanImage>& images, const UnitGrid& grid)
 }
 
 WindowPool::WindowPool(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
-                       const CascadeModel& model, const UnitGrid& grid, long maxWindows)
-    : images_(&images), grid_(&grid) {
+                       const CascadeModel& model, const UnitGrid& grid, long maxWindows, bool alsoMirrored)
+    : images_(&images), grid_(&grid), alsoMirrored_(alsoMirrored) {
   for (int i = 0; i < int(images.size()); ++i) {
     for (int size : scanSizes(std::min(images[size_t(i)].width, images[size_t(i)].height), grid.winW())) {
       Group g;
@@ -287,24 +311,27 @@ WindowPool::WindowPool(const std::vector<ScanImage>& images, const velmora::mach
   }
   std::atomic<long> looked{0};
   std::atomic<long> kept{0};
-  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
+  std::vector<std::unique_ptr<Readings>> judges(kTrainThreads);
   parallelFor(long(groups_.size()), [&](long j, int t) {
     if (kept.load() > maxWindows) return;
-    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
-    WindowJudge& judge = *judges[size_t(t)];
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<Readings>(parent, model, alsoMirrored);
+    Readings& judge = *judges[size_t(t)];
     Group& g = groups_[size_t(j)];
     const ScanImage& img = images[size_t(g.image)];
     const float s = float(g.size) / float(grid.winW());
     const int step = std::max(1, velmora::cal4s5n(0.5f * s));
-    judge.prepare(s, 0);
+    judge.prepare(s);
     long n = 0;
     for (int y = 1; y + g.size + 1 < img.height; y += step) {
       for (int x = 1; x + g.size + 1 < img.width; x += step) {
         ++n;
-        float total = 0.0f;
         float start = 0.0f;
-        if (!judge.accepts(img.integral.data(), img.width, x, y, s, &total, &start)) continue;
-        g.windows.push_back({uint16_t(x), uint16_t(y), start, total});
+        if (!judge.plain->parentPasses(img.integral.data(), img.width, x, y, s, &start)) continue;
+        for (int r = 0; r < judge.count(); ++r) {
+          float total = 0.0f;
+          if (!judge.reading(r)->acceptsFrom(img.integral.data(), img.width, x, y, s, start, &total)) continue;
+          g.windows.push_back({uint16_t(x), uint16_t(y), start, total, r == 1});
+        }
       }
     }
     g.windows.shrink_to_fit();
@@ -321,18 +348,19 @@ WindowPool::WindowPool(const std::vector<ScanImage>& images, const velmora::mach
 
 void WindowPool::filter(const CascadeModel& model) {
   if (model.perStage.empty()) return;
-  std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
+  std::vector<std::unique_ptr<Readings>> judges(kTrainThreads);
   parallelFor(long(groups_.size()), [&](long j, int t) {
     Group& g = groups_[size_t(j)];
     if (g.windows.empty()) return;
-    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(nullptr, model);
-    WindowJudge& judge = *judges[size_t(t)];
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<Readings>(nullptr, model, alsoMirrored_);
+    Readings& judge = *judges[size_t(t)];
     const ScanImage& img = (*images_)[size_t(g.image)];
     const float s = float(g.size) / float(grid_->winW());
-    judge.prepare(s, 0);
+    judge.prepare(s);
     size_t kept = 0;
     for (Window w : g.windows) {
-      if (!judge.acceptsFrom(img.integral.data(), img.width, w.x, w.y, s, w.start, &w.total)) continue;
+      WindowJudge* reading = judge.reading(w.mirrored ? 1 : 0);
+      if (!reading->acceptsFrom(img.integral.data(), img.width, w.x, w.y, s, w.start, &w.total)) continue;
       g.windows[kept++] = w;
     }
     g.windows.resize(kept);
@@ -371,9 +399,68 @@ void WindowPool::sample(long wanted, uint32_t seed, SampleSet* out) const {
     const Window& w = g.windows[size_t(p - first)];
     const ScanImage& img = (*images_)[size_t(g.image)];
     const float s = float(g.size) / float(grid_->winW());
-    grid_->sums(img.integral.data(), img.width, w.x, w.y, s, sums.data());
+    grid_->sums(img.integral.data(), img.width, w.x, w.y, s, sums.data(), w.mirrored);
     out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), w.total);
   }
+}
+
+long WindowPool::addNeighbours(const velmora::machineParam* parent, const CascadeModel& model, long wanted,
+                               int tries, uint32_t seed, SampleSet* out, int threads) const {
+  struct Live {
+    const Group* group;
+    Window window;
+  };
+  std::vector<Live> live;
+  for (const Group& g : groups_) {
+    for (const Window& w : g.windows) live.push_back({&g, w});
+  }
+  if (live.empty() || wanted <= 0 || tries <= 0) return 0;
+  std::vector<SampleSet> found(live.size());
+  std::atomic<long> looked{0};
+  std::vector<std::unique_ptr<Readings>> judges(size_t(std::max(1, threads)));
+  const float winW = float(grid_->winW());
+  parallelForThreads(long(live.size()), threads, [&](long i, int t) {
+    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<Readings>(parent, model, alsoMirrored_);
+    Readings& judge = *judges[size_t(t)];
+    const Live& l = live[size_t(i)];
+    const ScanImage& img = (*images_)[size_t(l.group->image)];
+    std::mt19937 rng(seed * 7919u + uint32_t(i) * 2654435761u);
+    std::uniform_real_distribution<float> sizeStep(-0.5f * std::log(1.2f), 0.5f * std::log(1.2f));
+    std::uniform_real_distribution<float> shift(-0.05f, 0.05f);
+    SampleSet& mine = found[size_t(i)];
+    mine.units = grid_->units();
+    std::vector<int> sums(size_t(grid_->units()));
+    for (int k = 0; k < tries; ++k) {
+      const float size = float(l.group->size) * std::exp(sizeStep(rng));
+      const float s = std::max(1.0f, size / winW);
+      const int x = int(std::lround(float(l.window.x) + shift(rng) * size));
+      const int y = int(std::lround(float(l.window.y) + shift(rng) * size));
+      // The window's squares reach at most one unit side past its scaled side.
+      const int reach = int(std::ceil(s * winW)) + velmora::cal4s5n(s);
+      if (x < 1 || y < 1 || x + reach + 1 >= img.width || y + reach + 1 >= img.height) continue;
+      ++looked;
+      const bool mirrored = l.window.mirrored;
+      judge.plain->prepare(s, 0);
+      if (mirrored) judge.mirrored->prepare(s, 1);
+      float start = 0.0f;
+      float total = 0.0f;
+      if (!judge.plain->parentPasses(img.integral.data(), img.width, x, y, s, &start)) continue;
+      if (!judge.reading(mirrored ? 1 : 0)->acceptsFrom(img.integral.data(), img.width, x, y, s, start, &total)) {
+        continue;
+      }
+      grid_->sums(img.integral.data(), img.width, x, y, s, sums.data(), mirrored);
+      mine.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
+    }
+  });
+  long added = 0;
+  for (long k = 0; k < tries && added < wanted; ++k) {
+    for (const SampleSet& mine : found) {
+      if (k >= mine.size() || added >= wanted) continue;
+      out->add(mine.at(k), mine.reciprocal[size_t(k)], mine.total[size_t(k)]);
+      ++added;
+    }
+  }
+  return looked.load();
 }
 
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
@@ -384,7 +471,7 @@ long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
   // which accepts much of one area, still takes its negatives from as many
   // areas as the trainer has threads. The rounds grow from that many areas
   // to eight times as many, whatever the threads given here.
-  std::vector<std::unique_ptr<WindowJudge>> judges(size_t(std::max(1, threads)));
+  std::vector<std::unique_ptr<Readings>> judges(size_t(std::max(1, threads)));
   long found = 0;
   long looked = 0;
   long round = kTrainThreads;
@@ -395,7 +482,7 @@ long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
     std::vector<SampleSet> kept(static_cast<size_t>(n));
     std::vector<long> seen(static_cast<size_t>(n), 0);
     parallelForThreads(n, threads, [&](long k, int t) {
-      if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, model);
+      if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<Readings>(parent, model, false);
       std::mt19937 rng(seed * 7919u + uint32_t(first + k));
       AreaScan area;
       gen(&rng, &area);

@@ -37,6 +37,9 @@ class WindowJudge {
   // start (when given) := the total the model started from (the parent's part).
   bool accepts(const int* integral, int stride, int x, int y, float s, float* total,
                float* start = nullptr);
+  // The parent alone: false when it rejects the window; else start := the
+  // total the model starts from (0 without a parent).
+  bool parentPasses(const int* integral, int stride, int x, int y, float s, float* start);
   // As accepts, with the parent's part already known: the model alone, from
   // the given start total.
   bool acceptsFrom(const int* integral, int stride, int x, int y, float s, float start,
@@ -83,12 +86,18 @@ void addTurnedScanImage(const Pyramid& pyr, int side, float angle, const Jitter&
 // pixels of one resampling are not the ones a new photo shows.
 void addAnalysisScanImages(const Photo& photo, int jittered, std::mt19937* rng, std::vector<ScanImage>* out);
 
+// The 20-degree face child serves the tree twice: as it stands, and read
+// mirrored (the finder's -20 degree child) after the same parent on the
+// same window. With alsoMirrored the miners below judge each window both
+// ways, and a window the mirrored reading accepts joins with the sums that
+// reading sees (UnitGrid::sums mirrored).
+
 // Scans the images with window sizes from winW up by factors of 1.2, with
 // the search's step, and adds up to wanted accepted windows to out.
 // Returns the number of windows looked at.
 long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, uint32_t seed,
-               SampleSet* out);
+               SampleSet* out, bool alsoMirrored = false);
 
 // The window sizes (pixels) scanned in an image of the given short side:
 // from winW up by factors of 1.2 while the window fits with its border.
@@ -108,7 +117,7 @@ class WindowPool {
   // ensures:  valid() unless more than maxWindows windows were accepted, in
   //           which case the pool holds nothing (memory stays bounded).
   WindowPool(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
-             const CascadeModel& model, const UnitGrid& grid, long maxWindows);
+             const CascadeModel& model, const UnitGrid& grid, long maxWindows, bool alsoMirrored = false);
   bool valid() const { return valid_; }
   long size() const { return alive_; }
   long scanned() const { return scanned_; }
@@ -118,12 +127,26 @@ class WindowPool {
   // ensures: out := up to wanted windows drawn at random without repeats
   //          (all of them when there are fewer), with the model's totals.
   void sample(long wanted, uint32_t seed, SampleSet* out) const;
+  // Windows near the pool's live ones, for the late stages that would
+  // otherwise see only the few hundred windows left: each live window's
+  // size changed by up to half the scan's size step (1.2) and its place by
+  // up to a twentieth of its side, as another photo size or resampling
+  // would show it.
+  // requires: parent and model as the pool was built and filtered with.
+  // ensures:  out gains up to wanted of them that the parent and the model
+  //           accept, with the model's totals: up to tries per live window,
+  //           taken in turns (the first accepted of every window, then the
+  //           second, ...), the same on any number of threads. Returns the
+  //           number of windows looked at.
+  long addNeighbours(const velmora::machineParam* parent, const CascadeModel& model, long wanted, int tries,
+                     uint32_t seed, SampleSet* out, int threads = kTrainThreads) const;
 
  private:
   struct Window {
     uint16_t x, y;
     float start;  // the total the child starts from (the parent's part)
     float total;  // the total of the last filter
+    bool mirrored;  // the child reads it mirrored
   };
   struct Group {
     int image = 0;
@@ -132,6 +155,7 @@ class WindowPool {
   };
   const std::vector<ScanImage>* images_;
   const UnitGrid* grid_;
+  bool alsoMirrored_ = false;
   std::vector<Group> groups_;
   long alive_ = 0;
   long scanned_ = 0;

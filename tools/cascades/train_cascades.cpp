@@ -1,13 +1,19 @@
 // Trains the finder's four cascades from the labelled photos and writes
 // them with the finder's writer.
 //
-// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised]
+// Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised] [drawn] [neighbours]
+//        [mirrored]
 // (quick: a small set for trying changes; eyes: the eye cascade only;
 // faces: the three face cascades only; tune: the face steps leave out the
 // tuning part of the training side (faces and face-free photos) and the
 // children's raise, for cascade_curve tune to choose the raise on; with
 // eyes, tune leaves out the eye tuning identities of training_split.h;
-// unraised: without the children's raise)
+// unraised: without the children's raise; drawn: drawn face-free pictures
+// among the face negatives; neighbours: the children's late stages filled
+// up with the neighbours of the pool's live windows; mirrored: the
+// 20-degree child's positives and negatives also as the tree reads it
+// mirrored for -20 degrees; the committed files were trained without these
+// three)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
@@ -79,8 +85,11 @@ bool insidePhoto(const WindowFrame& f, int P, int width, int height) {
 
 // A face window: the upright face frame turned by angle (radians), with
 // jitter of position, size and roll (up to rollRange degrees either way).
-bool faceWindow(const FaceRef& face, float angle, float rollRange, std::mt19937* rng, WindowPatch* patch,
-                float* s) {
+// Half of them show the face mirrored: with readMirrored their pixels are
+// left as they are, turned by -angle, for the caller to read mirrored
+// (*mirrored is set), as the finder reads its -20 degree child.
+bool faceWindow(const FaceRef& face, float angle, float rollRange, bool readMirrored, std::mt19937* rng,
+                WindowPatch* patch, float* s, bool* mirrored) {
   const int P = int(std::exp(uniform(rng, std::log(20.0f), std::log(110.0f))));
   const float span = kEyeSpan * uniform(rng, 0.9f, 1.1f);
   const float k = eyeDistance(face.label) / (span * float(P));
@@ -103,6 +112,8 @@ bool faceWindow(const FaceRef& face, float angle, float rollRange, std::mt19937*
   // A mirrored window shows the face turned the other way: draw it turned
   // by -angle so that the mirror brings it to angle.
   const WindowFrame g = j.mirror ? pointFrame(midX, midY, roll, k, P, float(P) - ex, ey, -angle) : f;
+  *mirrored = readMirrored && j.mirror;
+  if (*mirrored) j.mirror = false;
   renderWindow(*face.pyr, g, P, j, patch);
   *s = float(P) / float(kFaceWin);
   return true;
@@ -110,10 +121,12 @@ bool faceWindow(const FaceRef& face, float angle, float rollRange, std::mt19937*
 
 // Positives of a face cascade: perFace windows of every face at each of
 // the angles, rolled up to rollRange degrees either way, kept when the
-// parent (if any) accepts them.
+// parent (if any) accepts them; with readMirrored half of them are faces
+// at -angle read mirrored (faceWindow).
 SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<float>& angles,
                         const std::vector<float>& rollRange, int perFace,
-                        const velmora::machineParam* parent, const UnitGrid& grid, uint32_t seed) {
+                        const velmora::machineParam* parent, const UnitGrid& grid, uint32_t seed,
+                        bool readMirrored = false) {
   SampleSet out;
   out.units = grid.units();
   std::mutex lock;
@@ -126,15 +139,16 @@ SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<flo
     const size_t a = size_t(i % perFace) % angles.size();
     WindowPatch patch;
     float s = 1.0f;
+    bool mirrored = false;
     for (int tries = 0; tries < 4; ++tries) {
-      if (!faceWindow(face, angles[a], rollRange[a], &rng, &patch, &s)) {
+      if (!faceWindow(face, angles[a], rollRange[a], readMirrored, &rng, &patch, &s, &mirrored)) {
         continue;
       }
       float total = 0.0f;
       judges[size_t(t)]->prepare(s, 0);
       if (!judges[size_t(t)]->accepts(patch.integral.data(), patch.stride, 1, 1, s, &total)) return;
       std::vector<int> sums(size_t(grid.units()));
-      grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data());
+      grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data(), mirrored);
       std::lock_guard<std::mutex> hold(lock);
       out.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
       return;
@@ -228,12 +242,19 @@ constexpr float kChildLastStageRaise = 10.0f;
 // Windows a mining pool may hold (12 bytes each).
 constexpr long kPoolWindows = 60000000;
 
+// With the neighbours option the late stages' negatives are filled up from
+// the neighbours of the pool's live windows (WindowPool::addNeighbours), at
+// most this many tries each, while at least kMinNeighbourSources are live:
+// the last stages then see about twice the hard windows the scans still give.
+constexpr int kMaxNeighbourTries = 200;
+constexpr long kMinNeighbourSources = 40;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn-samples] [tune] [unraised] "
-                         "[drawn]\n");
+                         "[drawn] [neighbours] [mirrored]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -244,8 +265,12 @@ int main(int argc, char** argv) {
   bool tuning = false;
   bool unraised = false;
   bool drawn = false;
+  bool mirroredChild = false;
+  bool neighbours = false;
   for (int a = 3; a < argc; ++a) {
+    neighbours = neighbours || std::strcmp(argv[a], "neighbours") == 0;
     drawn = drawn || std::strcmp(argv[a], "drawn") == 0;
+    mirroredChild = mirroredChild || std::strcmp(argv[a], "mirrored") == 0;
     quick = quick || std::strcmp(argv[a], "quick") == 0;
     eyesOnly = eyesOnly || std::strcmp(argv[a], "eyes") == 0;
     facesOnly = facesOnly || std::strcmp(argv[a], "faces") == 0;
@@ -347,24 +372,36 @@ int main(int argc, char** argv) {
     // accepts would fit a pool (kPoolWindows); from then on each stage draws
     // from the pool, filtered by the stages so far.
     const long allWindows = scanWindowCount(scans, faceGrid);
-    auto poolMiner = [&](std::unique_ptr<WindowPool>* pool, double* rate) {
-      return [&, pool, rate](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
+    // The 20-degree child's miner judges every window also as the mirrored
+    // child (alsoMirrored, negative_mining.h).
+    auto poolMiner = [&](std::unique_ptr<WindowPool>* pool, double* rate, bool alsoMirrored) {
+      return [&, pool, rate, alsoMirrored](const CascadeModel& model, long want, uint32_t seed, SampleSet* out) {
         if (!*pool && *rate * double(allWindows) < double(kPoolWindows)) {
           const auto t1 = std::chrono::steady_clock::now();
-          auto made = std::make_unique<WindowPool>(scans, &parentRecord, model, faceGrid, kPoolWindows);
+          auto made = std::make_unique<WindowPool>(scans, &parentRecord, model, faceGrid, kPoolWindows, alsoMirrored);
           std::fprintf(stderr, "  pool of %ld windows from %ld, %.0f s\n", made->size(), made->scanned(),
                        secondsSince(t1));
           if (made->valid()) *pool = std::move(made);
         }
         if (!*pool) {
-          const long looked = mineScans(scans, &parentRecord, model, faceGrid, want, seed, out);
+          const long looked = mineScans(scans, &parentRecord, model, faceGrid, want, seed, out, alsoMirrored);
           *rate = double(want) / double(std::max(1L, looked));
           return looked;
         }
+        const long target = out->size() + want;
         (*pool)->filter(model);
-        (*pool)->sample(out->size() + want, seed, out);
-        std::fprintf(stderr, "  pool: %ld windows still accepted\n", (*pool)->size());
-        return (*pool)->size();
+        (*pool)->sample(target, seed, out);
+        const long alive = (*pool)->size();
+        std::fprintf(stderr, "  pool: %ld windows still accepted\n", alive);
+        // Once the pool cannot fill a stage, its live windows' neighbours do,
+        // while enough of them are left to go on at all.
+        if (neighbours && alive < target && alive >= kMinNeighbourSources) {
+          const long need = target - alive;
+          const int tries = int(std::clamp<long>(3 * need / alive, 8, kMaxNeighbourTries));
+          const long looked = (*pool)->addNeighbours(&parentRecord, model, need, tries, seed, out);
+          std::fprintf(stderr, "  neighbours: %ld of %ld looked at\n", out->size() - alive, looked);
+        }
+        return alive;
       };
     };
     // The full children only: a quick set's few stages would pass nothing.
@@ -376,16 +413,17 @@ int main(int argc, char** argv) {
       SampleSet pos = facePositives(faces, {0.0f}, {kUprightRollRange}, perFace, &parentRecord, faceGrid, 2);
       std::unique_ptr<WindowPool> pool;
       double rate = 1.0;
-      trainCascade("child 0", &child0, &pos, childPlan, poolMiner(&pool, &rate), &rng);
+      trainCascade("child 0", &child0, &pos, childPlan, poolMiner(&pool, &rate, false), &rng);
     }
     raiseLastStage(&child0);
     ok = ok && writeModel(child0, outDir + "/pbface0machineparam");
     CascadeModel child20 = faceModel();
     {
-      SampleSet pos = facePositives(faces, {deg20}, {kTurnedRollRange}, perFace, &parentRecord, faceGrid, 3);
+      SampleSet pos =
+          facePositives(faces, {deg20}, {kTurnedRollRange}, perFace, &parentRecord, faceGrid, 3, mirroredChild);
       std::unique_ptr<WindowPool> pool;
       double rate = 1.0;
-      trainCascade("child 20", &child20, &pos, childPlan, poolMiner(&pool, &rate), &rng);
+      trainCascade("child 20", &child20, &pos, childPlan, poolMiner(&pool, &rate, mirroredChild), &rng);
     }
     raiseLastStage(&child20);
     ok = ok && writeModel(child20, outDir + "/pbface20machineparam");

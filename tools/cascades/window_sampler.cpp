@@ -24,9 +24,9 @@ UnitGrid::UnitGrid(int winW, int winH) : winW_(winW), winH_(winH) {
 
 UnitGrid::~UnitGrid() { velmora::deleteCascadeMachineParamInherit(&probe_); }
 
-void UnitGrid::sums(const int* integral, int stride, int x, int y, float s, int* out) const {
+void UnitGrid::sums(const int* integral, int stride, int x, int y, float s, int* out, bool mirrored) const {
   std::lock_guard<std::mutex> hold(lock_);
-  velmora::scaleMachineFeatures(&probe_, s, 1.0f, 0, 0);
+  velmora::scaleMachineFeatures(&probe_, s, 1.0f, mirrored ? 1 : 0, 0);
   const int d = velmora::cal4s5n(s);
   const int* c = probe_.scaledCoord;
   for (int u = 0; u < units(); ++u) {

@@ -35,8 +35,9 @@ class UnitGrid {
 
   // requires: integral of stride columns; the window of scale s at (x, y),
   //           x, y >= 1, lies inside the image with its squares.
-  // ensures:  out[u] := the finder's square sum of unit u (units() ints).
-  void sums(const int* integral, int stride, int x, int y, float s, int* out) const;
+  // ensures:  out[u] := the finder's square sum of unit u (units() ints);
+  //           when mirrored, of unit u as a cascade read mirrored places it.
+  void sums(const int* integral, int stride, int x, int y, float s, int* out, bool mirrored = false) const;
 
  private:
   int winW_, winH_;

@@ -51,7 +51,7 @@ using Key = std::tuple<int, int, float>;  // x, y, total
 // Every window the judge accepts, by image and size, in the pool's scan.
 std::map<std::pair<int, int>, std::vector<Key>> fullScan(const std::vector<ScanImage>& images,
                                                          const velmora::machineParam* parent,
-                                                         const CascadeModel& model) {
+                                                         const CascadeModel& model, int mirror = 0) {
   std::map<std::pair<int, int>, std::vector<Key>> out;
   WindowJudge judge(parent, model);
   for (int i = 0; i < int(images.size()); ++i) {
@@ -59,7 +59,7 @@ std::map<std::pair<int, int>, std::vector<Key>> fullScan(const std::vector<ScanI
     for (int size : scanSizes(std::min(img.width, img.height), kWin)) {
       const float s = float(size) / float(kWin);
       const int step = std::max(1, velmora::cal4s5n(0.5f * s));
-      judge.prepare(s, 0);
+      judge.prepare(s, mirror);
       for (int y = 1; y + size + 1 < img.height; y += step) {
         for (int x = 1; x + size + 1 < img.width; x += step) {
           float total = 0.0f;
@@ -124,6 +124,71 @@ TEST(WindowPool, GivesUpPastItsBound) {
   WindowPool pool(images, nullptr, CascadeModel{}, grid, 10);
   EXPECT_FALSE(pool.valid());
   EXPECT_EQ(pool.size(), 0);
+}
+
+// The model's stage totals recomputed from a window's unit sums: the window
+// passes every stage and ends at the total it was kept with.
+void expectAccepted(const CascadeModel& model, const SampleSet& set, long i) {
+  float total = 0.0f;
+  size_t rule = 0;
+  for (size_t stage = 0; stage < model.perStage.size(); ++stage) {
+    for (int k = 0; k < model.perStage[stage]; ++k, ++rule) {
+      total += ruleOutput(model.weak[rule], set.at(i), set.reciprocal[size_t(i)]);
+    }
+    ASSERT_GE(total, model.stageThr[stage]) << "window " << i << " stage " << stage;
+  }
+  EXPECT_NEAR(total, set.total[size_t(i)], 1e-3f) << "window " << i;
+}
+
+TEST(WindowPool, NeighboursAreAcceptedWindowsTakenInTurnsOnAnyThreads) {
+  const std::vector<ScanImage> images = {randomImage(60, 47, 1), randomImage(41, 66, 2)};
+  const CascadeModel model = randomModel({2, 3, 3}, 8);
+  const UnitGrid grid(kWin, kWin);
+  WindowPool pool(images, nullptr, model, grid, 1000000);
+  ASSERT_TRUE(pool.valid());
+  ASSERT_GT(pool.size(), 5);
+
+  SampleSet one;
+  one.units = grid.units();
+  const long looked = pool.addNeighbours(nullptr, model, 1000000, 6, 11, &one, 1);
+  ASSERT_GT(one.size(), pool.size());
+  EXPECT_GE(looked, one.size());
+  for (long i = 0; i < one.size(); ++i) expectAccepted(model, one, i);
+
+  // Fewer wanted: the first of them, whatever the threads.
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SampleSet some;
+    some.units = grid.units();
+    pool.addNeighbours(nullptr, model, one.size() / 2, 6, 11, &some, threads);
+    ASSERT_EQ(some.size(), one.size() / 2);
+    EXPECT_EQ(some.sums, std::vector<int>(one.sums.begin(), one.sums.begin() + long(some.sums.size())));
+    EXPECT_EQ(some.total, std::vector<float>(one.total.begin(), one.total.begin() + some.size()));
+  }
+}
+
+TEST(WindowPool, ReadsTheChildMirroredTooWithTheSumsThatReadingSees) {
+  const std::vector<ScanImage> images = {randomImage(60, 47, 1), randomImage(41, 66, 2)};
+  const CascadeModel first = randomModel({2, 3}, 8);
+  const CascadeModel more = randomModel({2, 3, 4}, 8);
+  const UnitGrid grid(kWin, kWin);
+  WindowPool pool(images, nullptr, first, grid, 1000000, true);
+  ASSERT_TRUE(pool.valid());
+  const long mirrored = count(fullScan(images, nullptr, first, 1));
+  ASSERT_GT(mirrored, 0);
+  EXPECT_EQ(pool.size(), count(fullScan(images, nullptr, first)) + mirrored);
+
+  pool.filter(more);
+  EXPECT_EQ(pool.size(), count(fullScan(images, nullptr, more)) + count(fullScan(images, nullptr, more, 1)));
+  SampleSet all;
+  pool.sample(pool.size(), 3, &all);
+  ASSERT_GT(all.size(), 0);
+  for (long i = 0; i < all.size(); ++i) expectAccepted(more, all, i);
+  SampleSet near;
+  near.units = grid.units();
+  pool.addNeighbours(nullptr, more, 1000000, 6, 11, &near);
+  ASSERT_GT(near.size(), 0);
+  for (long i = 0; i < near.size(); ++i) expectAccepted(more, near, i);
 }
 
 // Areas of random grey, scanned at two window sizes.
