@@ -30,13 +30,7 @@ model=/usr/share/dlib/shape_predictor_68_face_landmarks.dat
 # The validation also measures the eyes against mirror-consistent labels:
 # each face's points averaged with those found on its photo's mirror image
 # (tools/networks/label_symmetry.h), the labels the networks are measured by.
-rm -rf "$work/mirrored" "$work/mirrored-ppm"
-mkdir -p "$work/mirrored" "$work/mirrored-ppm"
-"$build/tools/networks/networks_labels" mirror "$work/mirrored" "$work"/ppm/*.ppm
-"$build/tools/cascades/cascade_label" --points "$work/points_mirrored.tsv" "$model" "$work/mirrored-ppm" \
-  "$work/faces_mirrored.tsv" "$work"/mirrored/*.png
-"$build/tools/networks/networks_labels" join "$work/points.tsv" "$work/points_mirrored.tsv" "$work/ppm" \
-  "$work/points_symmetric.tsv"
+"$root/tools/networks/mirror_labels.sh" "$build" "$model" "$work"
 
 mkdir -p "$out"
 "${pin[@]}" "$build/tools/cascades/cascade_train" "$work" "$out" 2> "$work/train.log"

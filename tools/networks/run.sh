@@ -23,13 +23,7 @@ build/tools/cascades/cascade_label --points "$work/points.tsv" "$model" "$work/p
   "$work"/photos/faces/*
 # The labels the analysis is measured against: each face's points averaged
 # with those found on its photo's mirror image (see label_symmetry.h).
-rm -rf "$work/mirrored" "$work/mirrored-ppm"
-mkdir -p "$work/mirrored" "$work/mirrored-ppm"
-build/tools/networks/networks_labels mirror "$work/mirrored" "$work"/ppm/*.ppm
-build/tools/cascades/cascade_label --points "$work/points_mirrored.tsv" "$model" "$work/mirrored-ppm" \
-  "$work/faces_mirrored.tsv" "$work"/mirrored/*.png
-build/tools/networks/networks_labels join "$work/points.tsv" "$work/points_mirrored.tsv" "$work/ppm" \
-  "$work/points_symmetric.tsv"
+tools/networks/mirror_labels.sh build "$model" "$work"
 kit="$root/assets/kit"
 validate=()
 if [ "${1:-}" = quick ]; then
