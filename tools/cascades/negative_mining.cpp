@@ -210,6 +210,17 @@ struct Readings {
   }
   int count() const { return mirrored ? 2 : 1; }
   WindowJudge* reading(int r) const { return r == 0 ? plain.get() : mirrored.get(); }
+  // Calls accepted(mirrored, start, total) for each reading that accepts the
+  // window at (x, y), scale s; the parent judges it once for both.
+  template <typename Accepted>
+  void eachAccepting(const int* integral, int stride, int x, int y, float s, Accepted accepted) const {
+    float start = 0.0f;
+    if (!plain->parentPasses(integral, stride, x, y, s, &start)) return;
+    for (int r = 0; r < count(); ++r) {
+      float total = 0.0f;
+      if (reading(r)->acceptsFrom(integral, stride, x, y, s, start, &total)) accepted(r == 1, start, total);
+    }
+  }
 };
 
 // The accepted windows of one size over one integral image, at the search's
@@ -228,18 +239,14 @@ long scanOneSize(Readings* judges, const int* integral, int stride, int width, i
     for (int x = 1 + phase % step; x + size + 1 < width; x += step) {
       if (!allowed(x, y, size)) continue;
       ++n;
-      float start = 0.0f;
-      if (!judges->plain->parentPasses(integral, stride, x, y, s, &start)) continue;
-      for (int r = 0; r < judges->count(); ++r) {
-        float total = 0.0f;
-        if (!judges->reading(r)->acceptsFrom(integral, stride, x, y, s, start, &total)) continue;
-        grid.sums(integral, stride, x, y, s, sums.data(), r == 1);
+      judges->eachAccepting(integral, stride, x, y, s, [&](bool mirrored, float, float total) {
+        grid.sums(integral, stride, x, y, s, sums.data(), mirrored);
         std::lock_guard<std::mutex> hold(*lock);
         if (found->load() < wanted) {
           out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
           ++*found;
         }
-      }
+      });
     }
   }
   return n;
@@ -325,13 +332,9 @@ WindowPool::WindowPool(const std::vector<ScanImage>& images, const velmora::mach
     for (int y = 1; y + g.size + 1 < img.height; y += step) {
       for (int x = 1; x + g.size + 1 < img.width; x += step) {
         ++n;
-        float start = 0.0f;
-        if (!judge.plain->parentPasses(img.integral.data(), img.width, x, y, s, &start)) continue;
-        for (int r = 0; r < judge.count(); ++r) {
-          float total = 0.0f;
-          if (!judge.reading(r)->acceptsFrom(img.integral.data(), img.width, x, y, s, start, &total)) continue;
-          g.windows.push_back({uint16_t(x), uint16_t(y), start, total, r == 1});
-        }
+        judge.eachAccepting(img.integral.data(), img.width, x, y, s, [&](bool mirrored, float start, float total) {
+          g.windows.push_back({uint16_t(x), uint16_t(y), start, total, mirrored});
+        });
       }
     }
     g.windows.shrink_to_fit();

@@ -103,6 +103,23 @@ std::vector<ChinCandidate> scanChins(HeadCase& c, velmora::NeuralNetwork3* const
   return all;
 }
 
+// One chin candidate (k, t) of the gauge as samples of the three chin grids
+// (their relative members made from the gauge already), its target by the
+// candidate's distance from the labelled chin.
+void addChinCandidate(HeadCase& c, int k, int t, std::vector<float>& s, Dataset* data) {
+  float cand[24];
+  moved(c.model.gauge, k, t, cand);
+  c.model.makeCoordFromIndex0(cand);
+  c.model.makeCoordFromIndex10(cand);
+  c.model.makeCoordFromIndex11(cand);
+  const Point chin = chinOf(c.model, cand), truth = landmark(c.points, 8);
+  const float target = chinTarget(std::hypot(chin.x - truth.x, chin.y - truth.y) / eyeDistance(c.model));
+  for (int grid = 0; grid < 3; ++grid) {
+    sampleTable(c.model.patch, c.model.chinGrid(grid), kChinInputs, s.data());
+    data[grid].add(s.data(), target);
+  }
+}
+
 }  // namespace
 
 bool setUpHead(const Frame& frame, const Landmarks& squarePoints, const float* templateGauge, const Point* mouth,
@@ -164,8 +181,6 @@ void addChinSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data) {
   c.model.makeCoordFromIndex0_(g);
   c.model.makeCoordFromIndex10_(g);
   c.model.makeCoordFromIndex11_(g);
-  const Point truth = landmark(c.points, 8);
-  const float eyes = eyeDistance(c.model);
   std::uniform_int_distribution<int> tPick(-20, 32), kPick(-4, 4);
   std::normal_distribution<float> near(0.0f, 3.0f);
   const int tTrue = int(std::lround((c.trueGauge[13] - g[13]) / 0.01f));
@@ -173,17 +188,7 @@ void addChinSamples(HeadCase& c, int count, std::mt19937& rng, Dataset* data) {
   for (int n = 0; n < count; ++n) {
     const int t = n % 2 ? tPick(rng) : tTrue + int(std::lround(near(rng)));
     const int k = n % 2 ? kPick(rng) : int(std::lround(near(rng) / 2));
-    float cand[24];
-    moved(g, k, t, cand);
-    c.model.makeCoordFromIndex0(cand);
-    c.model.makeCoordFromIndex10(cand);
-    c.model.makeCoordFromIndex11(cand);
-    const Point chin = chinOf(c.model, cand);
-    const float target = chinTarget(std::hypot(chin.x - truth.x, chin.y - truth.y) / eyes);
-    for (int grid = 0; grid < 3; ++grid) {
-      sampleTable(c.model.patch, c.model.chinGrid(grid), kChinInputs, s.data());
-      data[grid].add(s.data(), target);
-    }
+    addChinCandidate(c, k, t, s, data);
   }
 }
 
@@ -247,17 +252,7 @@ int addChinMistakes(HeadCase& c, velmora::NeuralNetwork3* const nets[3], float t
   }
   if (most > 0 && !taken.empty()) taken.push_back(all[nearest]);
   std::vector<float> s(kChinInputs);
-  for (const ChinCandidate& k : taken) {
-    float cand[24];
-    moved(c.model.gauge, k.k, k.t, cand);
-    c.model.makeCoordFromIndex0(cand);
-    c.model.makeCoordFromIndex10(cand);
-    c.model.makeCoordFromIndex11(cand);
-    for (int grid = 0; grid < 3; ++grid) {
-      sampleTable(c.model.patch, c.model.chinGrid(grid), kChinInputs, s.data());
-      data[grid].add(s.data(), chinTarget(offBy(k)));
-    }
-  }
+  for (const ChinCandidate& k : taken) addChinCandidate(c, k.k, k.t, s, data);
   return int(taken.size());
 }
 
