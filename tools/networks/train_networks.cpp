@@ -2,8 +2,9 @@
 // report (see README.md).
 //
 // Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred]
+//        [eye-jitter=S] [eye-jitter-tail=P,S]
 // (tune: trained without the tuning identities and measured on them, see
-// selectFaces; mouth-first and the chin options: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
+// selectFaces; mouth-first, the chin and the eye-jitter options: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
 // tools/networks/split.txt and the finder's cascades in <kit-dir>; writes the
 // weight files into <kit-dir> and the report <kit-dir>/network_validation.md.
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "facekit/finder/test_recognition.h"
 #include "tools/cascades/training_split.h"
 #include "tools/networks/analysis_figures.h"
+#include "tools/networks/eye_jitter.h"
 #include "tools/networks/face_samples.h"
 #include "facekit/analysis/network_grids.h"
 #include "tools/networks/parallel.h"
@@ -88,6 +90,9 @@ struct Options {
   float chinTolerance = 0.1f;
   int chinMost = 0;  // chin-most=K: per frame and round only the K highest-scoring mistakes (0: all)
   bool centreChin = false;  // chin-centred: see headTemplate
+  // eye-jitter=S, eye-jitter-tail=P,S: the jitter of the frames made from
+  // the labelled eye centres (see eye_jitter.h).
+  EyeJitter eyeJitter;
 };
 
 // One face frame made for training or validation, with its truth.
@@ -97,11 +102,13 @@ struct FrameSample {
   Landmarks points;  // square units
   bool detailed;     // sharp enough for the eye part networks
   std::string condition;  // validation: "plain", "roll", "scale", "blur", "noise"
-  // Frames from the finder's eyes: how its eye midpoint lies from the
-  // labelled one (across toward the first eye, up the face, in eye
-  // distances) and its eye line's roll against the labels' (radians).
+  // How the frame's eye points lie from the labelled ones: the eye
+  // midpoint (across toward the first eye, up the face, in eye distances),
+  // the eye line's roll against the labels' (radians), each eye's distance
+  // from its label and the eye distance's change (eye distances).
   bool fromFinder = false, mirrored = false;
   float frameAcross = 0, frameUp = 0, frameRoll = 0;
+  float eyeError[2] = {0, 0}, frameScale = 0;
   // Training: the mouth point the head model hung on (frame units), so the
   // same model can be set up again on the kept grey 128.
   bool headReady = false;
@@ -110,15 +117,18 @@ struct FrameSample {
 
 float eyeDistance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-void setFrameError(const Landmarks& points, Point e1, Point e2, FrameSample* s) {
+void setFrameError(const Landmarks& points, Point e1, Point e2, bool fromFinder, FrameSample* s) {
   const Point t1 = firstEye(points), t2 = secondEye(points);
   const float d = eyeDistance(t1, t2);
   const Point u{(t1.x - t2.x) / d, (t1.y - t2.y) / d};
   const Point dm{(e1.x + e2.x - t1.x - t2.x) / 2, (e1.y + e2.y - t1.y - t2.y) / 2};
-  s->fromFinder = true;
+  s->fromFinder = fromFinder;
   s->frameAcross = (dm.x * u.x + dm.y * u.y) / d;
   s->frameUp = (-dm.x * u.y + dm.y * u.x) / d;
-  s->frameRoll = std::atan2(e1.y - e2.y, e1.x - e2.x) - std::atan2(u.y, u.x);
+  s->frameRoll = std::remainder(std::atan2(e1.y - e2.y, e1.x - e2.x) - std::atan2(u.y, u.x), 2 * float(M_PI));
+  s->eyeError[0] = eyeDistance(e1, t1) / d;
+  s->eyeError[1] = eyeDistance(e2, t2) / d;
+  s->frameScale = eyeDistance(e1, e2) / d - 1;
 }
 
 float signedMedian(std::vector<float> v) {
@@ -146,10 +156,44 @@ void logFrameErrors(const char* what, const std::vector<const FrameSample*>& fra
   }
 }
 
+// The spread of the frames' eye errors, per source (the finder's frames, the
+// jittered ones), for choosing the jitter: percentiles of each eye's error,
+// the midpoint's shift, the roll and the eye distance's change, and how many
+// frames have one or both eyes far off.
+void logFrameSpread(const char* what, const std::vector<const FrameSample*>& frames) {
+  for (int finder = 1; finder >= 0; --finder) {
+    std::vector<float> eye, shift, roll, scale;
+    size_t one = 0, both = 0;
+    for (const FrameSample* s : frames) {
+      if (s->fromFinder != bool(finder)) continue;
+      eye.push_back(100 * s->eyeError[0]);
+      eye.push_back(100 * s->eyeError[1]);
+      shift.push_back(100 * std::hypot(s->frameAcross, s->frameUp));
+      roll.push_back(std::fabs(s->frameRoll) * 180 / float(M_PI));
+      scale.push_back(100 * std::fabs(s->frameScale));
+      const int far = (s->eyeError[0] > 0.08f) + (s->eyeError[1] > 0.08f);
+      one += far == 1;
+      both += far == 2;
+    }
+    if (scale.empty()) continue;
+    auto q = [](std::vector<float> v, double at) {
+      std::sort(v.begin(), v.end());
+      return double(v[std::min(v.size() - 1, size_t(at * double(v.size())))]);
+    };
+    std::fprintf(stderr,
+                 "networks: %s %s frames: %zu; eye error 50/90/97/99th %.1f/%.1f/%.1f/%.1f %%, midpoint shift "
+                 "50/90/99th %.1f/%.1f/%.1f %%, |roll| 50/90/99th %.1f/%.1f/%.1f deg, |eye distance change| 50/90/99th "
+                 "%.1f/%.1f/%.1f %%; one eye over 8 %%: %zu, both: %zu\n",
+                 what, finder ? "finder" : "jittered", scale.size(), q(eye, 0.5), q(eye, 0.9), q(eye, 0.97),
+                 q(eye, 0.99), q(shift, 0.5), q(shift, 0.9), q(shift, 0.99), q(roll, 0.5), q(roll, 0.9), q(roll, 0.99),
+                 q(scale, 0.5), q(scale, 0.9), q(scale, 0.99), one, both);
+  }
+}
+
 // Eye points for a frame: the finder's, when it finds the face, else (or
 // for a share of the frames) the labelled centres jittered as the finder errs.
-bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder, std::mt19937& rng, Point* e1,
-               Point* e2) {
+bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder, const EyeJitter& jitter,
+               std::mt19937& rng, Point* e1, Point* e2) {
   const Point t1 = firstEye(square.points), t2 = secondEye(square.points);
   const float d = eyeDistance(t1, t2);
   if (useFinder && finder) {
@@ -166,9 +210,7 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
     }
     return false;
   }
-  std::normal_distribution<float> jitter(0.0f, 0.05f * d);
-  *e1 = {t1.x + jitter(rng), t1.y + jitter(rng)};
-  *e2 = {t2.x + jitter(rng), t2.y + jitter(rng)};
+  jitterEyes(jitter, t1, t2, rng, e1, e2);
   return true;
 }
 
@@ -177,7 +219,7 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred]\n");
+    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred] [eye-jitter=S] [eye-jitter-tail=P,S]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
@@ -197,6 +239,16 @@ int main(int argc, char** argv) {
       options.chinMost = std::atoi(argv[a] + 10);
       if (options.chinMost < 1 || options.chinMost > 265) {
         std::fprintf(stderr, "networks_train: chin-most must be 1 to 265\n");
+        return 2;
+      }
+    } else if (std::strncmp(argv[a], "eye-jitter=", 11) == 0) {
+      if (!parseEyeJitter(argv[a] + 11, false, &options.eyeJitter)) {
+        std::fprintf(stderr, "networks_train: eye-jitter must be a sigma of 0 to 0.3 eye distances\n");
+        return 2;
+      }
+    } else if (std::strncmp(argv[a], "eye-jitter-tail=", 16) == 0) {
+      if (!parseEyeJitter(argv[a] + 16, true, &options.eyeJitter)) {
+        std::fprintf(stderr, "networks_train: eye-jitter-tail must be a share of 0 to 1 and a sigma of 0 to 0.3\n");
         return 2;
       }
     } else if (std::strncmp(argv[a], "chin-rounds=", 12) == 0) {
@@ -251,7 +303,7 @@ int main(int argc, char** argv) {
       // as the analysis sees the face.
       for (int source = 0; source < (ref.held ? 1 : 2); ++source) {
         Point e1, e2;
-        if (!eyePoints(finder.get(), square, source == 0, rng, &e1, &e2)) continue;
+        if (!eyePoints(finder.get(), square, source == 0, options.eyeJitter, rng, &e1, &e2)) continue;
         FrameSample s;
         if (!makeFrame(square, e1, e2, &s.frame)) continue;
         s.truth = faceTruth(s.frame, square.points);
@@ -261,7 +313,7 @@ int main(int argc, char** argv) {
         s.frame.colour512.shrink_to_fit();
         s.condition = condition;
         s.mirrored = a.mirror;
-        if (source == 0) setFrameError(square.points, e1, e2, &s);
+        setFrameError(square.points, e1, e2, source == 0, &s);
         s.detailed = ref.photo->photo.stem.rfind("sk_lfw_subset_", 0) != 0 &&
                      eyeDistance(firstEye(*ref.face), secondEye(*ref.face)) >= 30.0f;
         perFace[size_t(i)].push_back(std::move(s));
@@ -283,6 +335,7 @@ int main(int argc, char** argv) {
                heldFrames.size());
   logFrameErrors("training", {trainFrames.begin(), trainFrames.end()});
   logFrameErrors("validation", heldFrames);
+  logFrameSpread("training", {trainFrames.begin(), trainFrames.end()});
 
   // The sample sets: 0 and 1 the mouth pair, 2 the brow models, 3 mode 0,
   // then the point networks.
