@@ -30,12 +30,13 @@ bool parseEyeJitter(const char* text, bool tail, EyeJitter* j) {
   return true;
 }
 
-void jitterEyes(const EyeJitter& j, Point t1, Point t2, std::mt19937& rng, Point* e1, Point* e2) {
+void jitterEyes(const EyeJitter& j, Point t1, Point t2, std::mt19937& rng, std::mt19937& pick, Point* e1,
+                Point* e2) {
   const float d = std::hypot(t1.x - t2.x, t1.y - t2.y);
   std::normal_distribution<float> jitter(0.0f, 1.0f);
-  std::uniform_real_distribution<float> pick(0.0f, 1.0f);
+  std::uniform_real_distribution<float> share(0.0f, 1.0f);
   auto move = [&](Point t) {
-    const float s = (j.tailShare > 0 && pick(rng) < j.tailShare ? j.tailSigma : j.sigma) * d;
+    const float s = (j.tailShare > 0 && share(pick) < j.tailShare ? j.tailSigma : j.sigma) * d;
     const float dx = s * jitter(rng);
     return Point{t.x + dx, t.y + s * jitter(rng)};
   };

@@ -21,10 +21,12 @@ struct EyeJitter {
 bool parseEyeJitter(const char* text, bool tail, EyeJitter* j);
 
 // requires: t1 != t2, j within parseEyeJitter's ranges.
-// ensures: *e1, *e2 are t1, t2 each moved by its draw. Without a tail the
-// generator is drawn exactly as by four normal draws of sigma (so a run
-// without the option makes the frames it always made); with one, each eye
-// first draws whether it is a tail eye.
-void jitterEyes(const EyeJitter& j, Point t1, Point t2, std::mt19937& rng, Point* e1, Point* e2);
+// ensures: *e1, *e2 are t1, t2 each moved by its sigma (j.sigma, or for a
+// tail eye j.tailSigma) times standard normal draws of rng, drawn exactly
+// as four normal draws whatever j says (so the option changes nothing else
+// a run draws, and without it the frames are the ones always made); whether
+// an eye is a tail eye is drawn from pick, only when j has a tail.
+void jitterEyes(const EyeJitter& j, Point t1, Point t2, std::mt19937& rng, std::mt19937& pick, Point* e1,
+                Point* e2);
 
 }  // namespace networks

@@ -193,7 +193,7 @@ void logFrameSpread(const char* what, const std::vector<const FrameSample*>& fra
 // Eye points for a frame: the finder's, when it finds the face, else (or
 // for a share of the frames) the labelled centres jittered as the finder errs.
 bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder, const EyeJitter& jitter,
-               std::mt19937& rng, Point* e1, Point* e2) {
+               std::mt19937& rng, std::mt19937& tailRng, Point* e1, Point* e2) {
   const Point t1 = firstEye(square.points), t2 = secondEye(square.points);
   const float d = eyeDistance(t1, t2);
   if (useFinder && finder) {
@@ -210,7 +210,7 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
     }
     return false;
   }
-  jitterEyes(jitter, t1, t2, rng, e1, e2);
+  jitterEyes(jitter, t1, t2, rng, tailRng, e1, e2);
   return true;
 }
 
@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
     }
     const TrainingFace& ref = faces[size_t(i)];
     std::mt19937 rng(kSeed * 7919u + uint32_t(i));
+    std::mt19937 tailRng(kSeed * 6151u + uint32_t(i));  // the jitter's tail eyes: see eye_jitter.h
     const int copies = ref.held ? 5 : options.trainCopies;
     for (int k = 0; k < copies; ++k) {
       const std::string condition = ref.held ? conditions[k] : "train";
@@ -303,7 +304,7 @@ int main(int argc, char** argv) {
       // as the analysis sees the face.
       for (int source = 0; source < (ref.held ? 1 : 2); ++source) {
         Point e1, e2;
-        if (!eyePoints(finder.get(), square, source == 0, options.eyeJitter, rng, &e1, &e2)) continue;
+        if (!eyePoints(finder.get(), square, source == 0, options.eyeJitter, rng, tailRng, &e1, &e2)) continue;
         FrameSample s;
         if (!makeFrame(square, e1, e2, &s.frame)) continue;
         s.truth = faceTruth(s.frame, square.points);

@@ -13,22 +13,41 @@ namespace {
 using networks::EyeJitter;
 using networks::Point;
 
-TEST(EyeJitter, DefaultDrawsAsFourNormalDrawsOfItsSigma) {
+// Whatever the options, the frame's generator is drawn as four normal draws
+// (so the augmentations that follow stay the same), and each eye moves by
+// its sigma times the same standard draw; without options as the trainer
+// always drew.
+TEST(EyeJitter, DrawsTheGeneratorAsFourNormalDrawsWhateverTheOptions) {
   const Point t1{0.6f, 0.4f}, t2{0.4f, 0.45f};
   const float d = std::hypot(t1.x - t2.x, t1.y - t2.y);
-  std::mt19937 rng(7), reference(7);
-  for (int k = 0; k < 50; ++k) {
-    Point e1, e2;
-    networks::jitterEyes(EyeJitter{}, t1, t2, rng, &e1, &e2);
-    std::normal_distribution<float> jitter(0.0f, 0.05f * d);
-    const float x1 = t1.x + jitter(reference), y1 = t1.y + jitter(reference);
-    const float x2 = t2.x + jitter(reference), y2 = t2.y + jitter(reference);
-    ASSERT_EQ(e1.x, x1);
-    ASSERT_EQ(e1.y, y1);
-    ASSERT_EQ(e2.x, x2);
-    ASSERT_EQ(e2.y, y2);
+  EyeJitter wide;
+  wide.sigma = 0.08f;
+  EyeJitter tail;
+  tail.tailShare = 0.5f;
+  tail.tailSigma = 0.1f;
+  for (const EyeJitter& j : {EyeJitter{}, wide, tail}) {
+    std::mt19937 rng(7), reference(7), pick(3);
+    int tailEyes = 0;
+    for (int k = 0; k < 50; ++k) {
+      Point e[2];
+      networks::jitterEyes(j, t1, t2, rng, pick, &e[0], &e[1]);
+      const Point t[2] = {t1, t2};
+      for (int i = 0; i < 2; ++i) {
+        std::normal_distribution<float> core(0.0f, j.sigma * d), far(0.0f, j.tailSigma * d);
+        std::mt19937 again = reference;
+        const float x = t[i].x + core(reference), y = t[i].y + core(reference);
+        if (e[i].x == x && e[i].y == y) continue;
+        ASSERT_GT(j.tailShare, 0.0f) << k;
+        ASSERT_EQ(e[i].x, t[i].x + far(again)) << k;
+        ASSERT_EQ(e[i].y, t[i].y + far(again)) << k;
+        ++tailEyes;
+      }
+    }
+    EXPECT_EQ(rng(), reference());
+    if (j.tailShare > 0) {
+      EXPECT_GT(tailEyes, 20);
+    }
   }
-  EXPECT_EQ(rng(), reference());
 }
 
 // With no core jitter the eyes that move are the tail's: their share and
@@ -40,12 +59,12 @@ TEST(EyeJitter, TailTakesItsShareOfTheEyesAtItsSigma) {
     j.sigma = 0;
     j.tailShare = share;
     j.tailSigma = 0.1f;
-    std::mt19937 rng(21);
+    std::mt19937 rng(21), pick(22);
     int moved = 0, eyes = 0;
     double sum2 = 0;
     for (int k = 0; k < 4000; ++k) {
       Point e[2];
-      networks::jitterEyes(j, t1, t2, rng, &e[0], &e[1]);
+      networks::jitterEyes(j, t1, t2, rng, pick, &e[0], &e[1]);
       const Point t[2] = {t1, t2};
       for (int i = 0; i < 2; ++i, ++eyes) {
         const double dx = (e[i].x - t[i].x) / 0.2, dy = (e[i].y - t[i].y) / 0.2;
