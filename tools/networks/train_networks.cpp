@@ -2,7 +2,7 @@
 // report (see README.md).
 //
 // Usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred]
-//        [eye-jitter=S] [eye-jitter-tail=P,S]
+//        [eye-jitter=S] [eye-jitter-tail=P,S] [eye-jitter-tail-mouth]
 // (tune: trained without the tuning identities and measured on them, see
 // selectFaces; mouth-first, the chin and the eye-jitter options: see Options). Reads <work-dir>/points.tsv and <work-dir>/ppm/, the split in
 // tools/networks/split.txt and the finder's cascades in <kit-dir>; writes the
@@ -93,6 +93,10 @@ struct Options {
   // eye-jitter=S, eye-jitter-tail=P,S: the jitter of the frames made from
   // the labelled eye centres (see eye_jitter.h).
   EyeJitter eyeJitter;
+  // eye-jitter-tail-mouth (with mouthFirst): a jittered frame with a tail
+  // eye trains the mouth pair only; the other networks and the tables learn
+  // on its twin of the core sigma (the frame made without a tail).
+  bool tailMouthOnly = false;
 };
 
 // One face frame made for training or validation, with its truth.
@@ -113,6 +117,9 @@ struct FrameSample {
   // same model can be set up again on the kept grey 128.
   bool headReady = false;
   Point headMouth{0, 0};
+  // With tailMouthOnly: the frame of a tail eye (mouth pair only) and its
+  // core twin (all but the mouth pair).
+  bool mouthOnly = false, noMouth = false;
 };
 
 float eyeDistance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -219,7 +226,7 @@ bool eyePoints(velmora::testRecognition* finder, Square& square, bool useFinder,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred] [eye-jitter=S] [eye-jitter-tail=P,S]\n");
+    std::fprintf(stderr, "usage: networks_train <work-dir> <kit-dir> [quick] [tune] [mouth-first] [chin-rounds=N] [chin-most=K] [chin-centred] [eye-jitter=S] [eye-jitter-tail=P,S] [eye-jitter-tail-mouth]\n");
     return 2;
   }
   const std::string work = argv[1], kit = argv[2];
@@ -251,6 +258,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "networks_train: eye-jitter-tail must be a share of 0 to 1 and a sigma of 0 to 0.3\n");
         return 2;
       }
+    } else if (std::strcmp(argv[a], "eye-jitter-tail-mouth") == 0) {
+      options.tailMouthOnly = true;
     } else if (std::strncmp(argv[a], "chin-rounds=", 12) == 0) {
       options.chinRounds = std::atoi(argv[a] + 12);
       if (options.chinRounds < 1 || options.chinRounds > 5) {
@@ -261,6 +270,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "networks_train: unknown option %s\n", argv[a]);
       return 2;
     }
+  }
+  if (options.tailMouthOnly && (!options.mouthFirst || options.eyeJitter.tailShare <= 0)) {
+    std::fprintf(stderr, "networks_train: eye-jitter-tail-mouth needs mouth-first and eye-jitter-tail\n");
+    return 2;
   }
   if (quick) {
     options.trainCopies = 2;
@@ -304,33 +317,57 @@ int main(int argc, char** argv) {
       // as the analysis sees the face.
       for (int source = 0; source < (ref.held ? 1 : 2); ++source) {
         Point e1, e2;
+        const std::mt19937 before = rng;
         if (!eyePoints(finder.get(), square, source == 0, options.eyeJitter, rng, tailRng, &e1, &e2)) continue;
-        FrameSample s;
-        if (!makeFrame(square, e1, e2, &s.frame)) continue;
-        s.truth = faceTruth(s.frame, square.points);
-        s.points = square.points;
-        // The networks read the grey images only.
-        s.frame.colour512.clear();
-        s.frame.colour512.shrink_to_fit();
-        s.condition = condition;
-        s.mirrored = a.mirror;
-        setFrameError(square.points, e1, e2, source == 0, &s);
-        s.detailed = ref.photo->photo.stem.rfind("sk_lfw_subset_", 0) != 0 &&
-                     eyeDistance(firstEye(*ref.face), secondEye(*ref.face)) >= 30.0f;
-        perFace[size_t(i)].push_back(std::move(s));
+        // The core twin draws the same normals as the frame (see jitterEyes).
+        Point c1 = e1, c2 = e2;
+        if (source == 1 && options.tailMouthOnly) {
+          EyeJitter core = options.eyeJitter;
+          core.tailShare = 0;
+          std::mt19937 again = before, unused(0);
+          jitterEyes(core, firstEye(square.points), secondEye(square.points), again, unused, &c1, &c2);
+        }
+        const bool twin = c1.x != e1.x || c1.y != e1.y || c2.x != e2.x || c2.y != e2.y;
+        for (int copy = 0; copy < (twin ? 2 : 1); ++copy) {
+          const Point f1 = copy == 0 ? c1 : e1, f2 = copy == 0 ? c2 : e2;
+          FrameSample s;
+          if (!makeFrame(square, f1, f2, &s.frame)) continue;
+          s.truth = faceTruth(s.frame, square.points);
+          s.points = square.points;
+          // The networks read the grey images only.
+          s.frame.colour512.clear();
+          s.frame.colour512.shrink_to_fit();
+          s.condition = condition;
+          s.mirrored = a.mirror;
+          setFrameError(square.points, f1, f2, source == 0, &s);
+          s.detailed = ref.photo->photo.stem.rfind("sk_lfw_subset_", 0) != 0 &&
+                       eyeDistance(firstEye(*ref.face), secondEye(*ref.face)) >= 30.0f;
+          s.noMouth = twin && copy == 0;
+          s.mouthOnly = copy == 1;
+          perFace[size_t(i)].push_back(std::move(s));
+        }
       }
     }
   });
-  std::vector<FrameSample*> trainFrames;
+  // The training frames of every network first, in face order, then the
+  // mouth pair's own (tailMouthOnly), so that a frame's index, and with it
+  // its generators, is the one it has without them.
+  std::vector<FrameSample*> trainFrames, mouthOnlyFrames;
   std::vector<const FrameSample*> heldFrames;
   for (size_t i = 0; i < faces.size(); ++i) {
     for (FrameSample& s : perFace[i]) {
       if (faces[i].held) {
         heldFrames.push_back(&s);
       } else {
-        trainFrames.push_back(&s);
+        (s.mouthOnly ? mouthOnlyFrames : trainFrames).push_back(&s);
       }
     }
+  }
+  const long nFrames = long(trainFrames.size());
+  trainFrames.insert(trainFrames.end(), mouthOnlyFrames.begin(), mouthOnlyFrames.end());
+  if (!mouthOnlyFrames.empty()) {
+    std::fprintf(stderr, "networks: %zu frames of tail eyes for the mouth pair alone (their core twins train the rest)\n",
+                 mouthOnlyFrames.size());
   }
   std::fprintf(stderr, "networks: %zu training frames, %zu validation frames\n", trainFrames.size(),
                heldFrames.size());
@@ -355,7 +392,8 @@ int main(int argc, char** argv) {
   // The tables from the labels of the training frames; the head networks
   // train on the template written here.
   std::vector<FrameFace> frameFaces;
-  for (const FrameSample* s : trainFrames) {
+  for (long i = 0; i < nFrames; ++i) {
+    const FrameSample* s = trainFrames[size_t(i)];
     FrameFace f;
     for (int k = 0; k < kLandmarks; ++k) {
       const Point p = s->frame.toFrame(landmark(s->points, k));
@@ -382,14 +420,13 @@ int main(int argc, char** argv) {
   // Sample sets, made a chunk of frames at a time in parallel and joined in
   // frame order (each frame has its own generator, so the sets do not depend
   // on the threads).
-  const long nFrames = long(trainFrames.size());
   constexpr long kChunkFrames = 128;
   std::vector<Dataset> data(static_cast<size_t>(sets));
   for (int k = 0; k < sets; ++k) data[size_t(k)].inputs = inputs[size_t(k)];
   std::vector<std::vector<Dataset>> parts(static_cast<size_t>(kChunkFrames));
-  auto sampleFrames = [&](auto sampleFrame) {
-    for (long first = 0; first < nFrames; first += kChunkFrames) {
-      const long count = std::min(kChunkFrames, nFrames - first);
+  auto sampleFrames = [&](long frames, auto sampleFrame) {
+    for (long first = 0; first < frames; first += kChunkFrames) {
+      const long count = std::min(kChunkFrames, frames - first);
       parallelFor(count, [&](long c, int thread) {
         std::vector<Dataset>& d = parts[size_t(c)];
         d.assign(size_t(sets), Dataset{});
@@ -415,10 +452,11 @@ int main(int argc, char** argv) {
   if (options.mouthFirst) {
     // A frame's group holds what its fine grid has of mouthFine nodes (the
     // grid's last column falls off where the steps' rounding overshoots).
-    std::vector<size_t> mouthPerFrame(size_t(nFrames), 0), mouthGroups = {0};
-    sampleFrames([&](long i, int, std::vector<Dataset>& d) {
+    std::vector<size_t> mouthPerFrame(trainFrames.size(), 0), mouthGroups = {0};
+    sampleFrames(long(trainFrames.size()), [&](long i, int, std::vector<Dataset>& d) {
       std::mt19937 rng(kSeed * 130363u + uint32_t(i));
       const FrameSample& s = *trainFrames[size_t(i)];
+      if (s.noMouth) return;
       addMouthGroup(s.frame, s.truth, options.mouthCoarse, options.mouthFine, rng, &d[0], &d[1]);
       mouthPerFrame[size_t(i)] = d[0].size();
     });
@@ -467,7 +505,8 @@ int main(int argc, char** argv) {
 
   // The other sets; a frame's images are freed once it is sampled, so the
   // peak holds the samples once and the images of the frames still to come.
-  sampleFrames([&](long i, int thread, std::vector<Dataset>& d) {
+  for (FrameSample* s : mouthOnlyFrames) s->frame = Frame{};
+  sampleFrames(nFrames, [&](long i, int thread, std::vector<Dataset>& d) {
       std::mt19937 rng(kSeed * 104729u + uint32_t(i));
       FrameSample& s = *trainFrames[size_t(i)];
       if (!options.mouthFirst) addMouthSamples(s.frame, s.truth, options.mouthPerFrame, rng, &d[0], &d[1]);
@@ -581,7 +620,7 @@ int main(int argc, char** argv) {
       }
     }
     std::vector<int> mistakes(size_t(nFrames), 0);
-    sampleFrames([&](long i, int thread, std::vector<Dataset>& d) {
+    sampleFrames(nFrames, [&](long i, int thread, std::vector<Dataset>& d) {
       const FrameSample& s = *trainFrames[size_t(i)];
       if (!s.headReady) return;
       auto head = std::make_unique<HeadCase>();
