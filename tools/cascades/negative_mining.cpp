@@ -290,7 +290,9 @@ long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam
       },
       [&](long, const Scanned& job) {
         const long take = std::min(job.kept.size(), wanted - found);
-        for (long i = 0; i < take; ++i) out->add(job.kept.at(i), job.kept.reciprocal[size_t(i)], job.kept.total[size_t(i)]);
+        for (long i = 0; i < take; ++i) {
+          out->add(job.kept.at(i), job.kept.reciprocal[size_t(i)], job.kept.total[size_t(i)]);
+        }
         found += take;
         looked += job.looked;
         return found < wanted;
