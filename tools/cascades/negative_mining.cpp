@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 #include "facekit/analysis/analysis_square.h"
 #include "facekit/finder/cascade_eval.h"
@@ -224,12 +223,11 @@ struct Readings {
 };
 
 // The accepted windows of one size over one integral image, at the search's
-// step from the given phase, added to out until found reaches wanted.
+// step from the given phase, added to out while it holds fewer than wanted.
 // Returns the number of windows looked at.
 template <typename Allowed>
 long scanOneSize(Readings* judges, const int* integral, int stride, int width, int height,
-                 int size, int phase, Allowed allowed, const UnitGrid& grid, long wanted,
-                 std::atomic<long>* found, std::mutex* lock, SampleSet* out) {
+                 int size, int phase, Allowed allowed, const UnitGrid& grid, long wanted, SampleSet* out) {
   const float s = float(size) / float(grid.winW());
   const int step = std::max(1, velmora::cal4s5n(0.5f * s));
   judges->prepare(s);
@@ -240,12 +238,9 @@ long scanOneSize(Readings* judges, const int* integral, int stride, int width, i
       if (!allowed(x, y, size)) continue;
       ++n;
       judges->eachAccepting(integral, stride, x, y, s, [&](bool mirrored, float, float total) {
+        if (out->size() >= wanted) return;
         grid.sums(integral, stride, x, y, s, sums.data(), mirrored);
-        std::lock_guard<std::mutex> hold(*lock);
-        if (found->load() < wanted) {
-          out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
-          ++*found;
-        }
+        out->add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
       });
     }
   }
@@ -256,7 +251,7 @@ long scanOneSize(Readings* judges, const int* integral, int stride, int width, i
 
 long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, uint32_t seed,
-               SampleSet* out, bool alsoMirrored) {
+               SampleSet* out, bool alsoMirrored, int threads) {
   struct Job {
     int image;
     int size;
@@ -269,21 +264,40 @@ long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam
   }
   std::mt19937 rng(seed);
   std::shuffle(jobs.begin(), jobs.end(), rng);
-  std::atomic<long> found{0};
-  std::atomic<long> looked{0};
-  std::mutex lock;
-  std::vector<std::unique_ptr<Readings>> judges(kTrainThreads);
-  parallelFor(long(jobs.size()), [&](long j, int t) {
-    if (found.load() >= wanted) return;
-    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<Readings>(parent, model, alsoMirrored);
-    const ScanImage& img = images[size_t(jobs[size_t(j)].image)];
-    const int phase = int((uint32_t(j) * 2654435761u + seed) % 64u);
-    const long n = scanOneSize(judges[size_t(t)].get(), img.integral.data(), img.width, img.width, img.height,
-                               jobs[size_t(j)].size, phase, [](int, int, int) { return true; },
-                               grid, wanted, &found, &lock, out);
-    looked += n;
-  });
-  return looked.load();
+  // Each job keeps at most an equal share of the wanted windows among
+  // kTrainThreads jobs (whatever the threads here), so that an early stage,
+  // which accepts much of one image, still takes its negatives from several.
+  const long cap = (wanted + kTrainThreads - 1) / kTrainThreads;
+  struct Scanned {
+    SampleSet kept;
+    long looked = 0;
+  };
+  std::vector<std::unique_ptr<Readings>> judges(size_t(std::max(1, threads)));
+  long found = 0;
+  long looked = 0;
+  orderedParallelFor<Scanned>(
+      long(jobs.size()), threads,
+      [&](long j, int t) {
+        if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<Readings>(parent, model, alsoMirrored);
+        const ScanImage& img = images[size_t(jobs[size_t(j)].image)];
+        const int phase = int((uint32_t(j) * 2654435761u + seed) % 64u);
+        Scanned job;
+        job.kept.units = grid.units();
+        job.looked = scanOneSize(judges[size_t(t)].get(), img.integral.data(), img.width, img.width, img.height,
+                                 jobs[size_t(j)].size, phase, [](int, int, int) { return true; }, grid, cap,
+                                 &job.kept);
+        return job;
+      },
+      [&](long, const Scanned& job) {
+        const long take = std::min(job.kept.size(), wanted - found);
+        for (long i = 0; i < take; ++i) {
+          out->add(job.kept.at(i), job.kept.reciprocal[size_t(i)], job.kept.total[size_t(i)]);
+        }
+        found += take;
+        looked += job.looked;
+        return found < wanted;
+      });
+  return looked;
 }
 
 std::vector<int> scanSizes(int shortSide, int winW) {
@@ -492,11 +506,9 @@ long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
       const WindowPatch& p = area.patch;
       SampleSet& mine = kept[size_t(k)];
       mine.units = grid.units();
-      std::atomic<long> count{0};
-      std::mutex lock;
       for (int size : area.sizes) {
         seen[size_t(k)] += scanOneSize(judges[size_t(t)].get(), p.integral.data(), p.stride, p.stride, p.stride,
-                                       size, 0, area.allowed, grid, cap, &count, &lock, &mine);
+                                       size, 0, area.allowed, grid, cap, &mine);
       }
     });
     for (long k = 0; k < n && found < wanted; ++k) {

@@ -94,10 +94,14 @@ void addAnalysisScanImages(const Photo& photo, int jittered, std::mt19937* rng, 
 
 // Scans the images with window sizes from winW up by factors of 1.2, with
 // the search's step, and adds up to wanted accepted windows to out.
-// Returns the number of windows looked at.
+// Returns the number of windows looked at in the scans that gave them.
+// The scans (an image at a size) run in an order drawn from seed, each
+// keeping at most wanted / kTrainThreads windows, and their windows join
+// out in that order up to wanted: out and the count do not depend on the
+// threads (at most threads of them).
 long mineScans(const std::vector<ScanImage>& images, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, uint32_t seed,
-               SampleSet* out, bool alsoMirrored = false);
+               SampleSet* out, bool alsoMirrored = false, int threads = trainThreads());
 
 // The window sizes (pixels) scanned in an image of the given short side:
 // from winW up by factors of 1.2 while the window fits with its border.
@@ -139,7 +143,7 @@ class WindowPool {
   //           second, ...), the same on any number of threads. Returns the
   //           number of windows looked at.
   long addNeighbours(const velmora::machineParam* parent, const CascadeModel& model, long wanted, int tries,
-                     uint32_t seed, SampleSet* out, int threads = kTrainThreads) const;
+                     uint32_t seed, SampleSet* out, int threads = trainThreads()) const;
 
  private:
   struct Window {
@@ -177,6 +181,6 @@ using AreaGenerator = std::function<void(std::mt19937* rng, AreaScan* area)>;
 // so out does not depend on the threads (at most threads of them).
 long mineAreas(const AreaGenerator& gen, const velmora::machineParam* parent,
                const CascadeModel& model, const UnitGrid& grid, long wanted, long budget,
-               uint32_t seed, SampleSet* out, int threads = kTrainThreads);
+               uint32_t seed, SampleSet* out, int threads = trainThreads());
 
 }  // namespace cascades

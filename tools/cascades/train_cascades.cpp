@@ -2,7 +2,7 @@
 // them with the finder's writer.
 //
 // Usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces] [tune] [unraised] [drawn] [neighbours]
-//        [mirrored]
+//        [mirrored] [eye-seed=<n>] [threads=<n>]
 // (quick: a small set for trying changes; eyes: the eye cascade only;
 // faces: the three face cascades only; tune: the face steps leave out the
 // tuning part of the training side (faces and face-free photos) and the
@@ -13,7 +13,7 @@
 // up with the neighbours of the pool's live windows; mirrored: the
 // 20-degree child's positives and negatives also as the tree reads it
 // mirrored for -20 degrees; the committed files were trained without these
-// three)
+// three; threads: 1 to 5, the default 5, the files the same on any)
 // <work-dir> holds faces.tsv, ppm/ (labelled copies) and ppm-nofaces/
 // (face-free copies); tools/cascades/split.txt names what is held out.
 #include <algorithm>
@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "facekit/finder/pixdif_feature.h"
@@ -127,33 +126,47 @@ SampleSet facePositives(const std::vector<FaceRef>& faces, const std::vector<flo
                         const std::vector<float>& rollRange, int perFace,
                         const velmora::machineParam* parent, const UnitGrid& grid, uint32_t seed,
                         bool readMirrored = false) {
+  // Window i has its own seed and its own place in the set, whichever
+  // thread makes it.
+  struct Made {
+    bool kept = false;
+    float total = 0.0f;
+    float reciprocal = 0.0f;
+    std::vector<int> sums;
+  };
   SampleSet out;
   out.units = grid.units();
-  std::mutex lock;
   const CascadeModel none;
   std::vector<std::unique_ptr<WindowJudge>> judges(kTrainThreads);
-  parallelFor(long(faces.size()) * perFace, [&](long i, int t) {
-    if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, none);
-    std::mt19937 rng(seed + uint32_t(i) * 2654435761u);
-    const FaceRef& face = faces[size_t(i / perFace)];
-    const size_t a = size_t(i % perFace) % angles.size();
-    WindowPatch patch;
-    float s = 1.0f;
-    bool mirrored = false;
-    for (int tries = 0; tries < 4; ++tries) {
-      if (!faceWindow(face, angles[a], rollRange[a], readMirrored, &rng, &patch, &s, &mirrored)) {
-        continue;
-      }
-      float total = 0.0f;
-      judges[size_t(t)]->prepare(s, 0);
-      if (!judges[size_t(t)]->accepts(patch.integral.data(), patch.stride, 1, 1, s, &total)) return;
-      std::vector<int> sums(size_t(grid.units()));
-      grid.sums(patch.integral.data(), patch.stride, 1, 1, s, sums.data(), mirrored);
-      std::lock_guard<std::mutex> hold(lock);
-      out.add(sums.data(), velmora::pixdifReciprocal(velmora::cal4s5n(s)), total);
-      return;
-    }
-  });
+  orderedParallelFor<Made>(
+      long(faces.size()) * perFace,
+      [&](long i, int t) {
+        Made made;
+        if (!judges[size_t(t)]) judges[size_t(t)] = std::make_unique<WindowJudge>(parent, none);
+        std::mt19937 rng(seed + uint32_t(i) * 2654435761u);
+        const FaceRef& face = faces[size_t(i / perFace)];
+        const size_t a = size_t(i % perFace) % angles.size();
+        WindowPatch patch;
+        float s = 1.0f;
+        bool mirrored = false;
+        for (int tries = 0; tries < 4; ++tries) {
+          if (!faceWindow(face, angles[a], rollRange[a], readMirrored, &rng, &patch, &s, &mirrored)) {
+            continue;
+          }
+          judges[size_t(t)]->prepare(s, 0);
+          if (!judges[size_t(t)]->accepts(patch.integral.data(), patch.stride, 1, 1, s, &made.total)) break;
+          made.sums.resize(size_t(grid.units()));
+          grid.sums(patch.integral.data(), patch.stride, 1, 1, s, made.sums.data(), mirrored);
+          made.reciprocal = velmora::pixdifReciprocal(velmora::cal4s5n(s));
+          made.kept = true;
+          break;
+        }
+        return made;
+      },
+      [&](long, const Made& made) {
+        if (made.kept) out.add(made.sums.data(), made.reciprocal, made.total);
+        return true;
+      });
   return out;
 }
 
@@ -215,19 +228,21 @@ bool writeSyntheticSamples(const std::string& dir) {
   return true;
 }
 
-// The option "eye-seed=<n>" (0 when not given): the eye step's seeds, so
-// that eye recipes can be compared over several runs. False, with a
-// message, for a malformed number.
-bool eyeSeedOption(int argc, char** argv, uint32_t* seed) {
+// The option "<name><n>" (e.g. "eye-seed=" for "eye-seed=3"): *value := n
+// when given, unchanged otherwise. False, with a message, for a malformed
+// number or one outside lo .. hi.
+bool numberOption(int argc, char** argv, const char* name, unsigned long lo, unsigned long hi,
+                  unsigned long* value) {
+  const size_t length = std::strlen(name);
   for (int a = 3; a < argc; ++a) {
-    if (std::strncmp(argv[a], "eye-seed=", 9) != 0) continue;
+    if (std::strncmp(argv[a], name, length) != 0) continue;
     char* end = nullptr;
-    const unsigned long n = std::strtoul(argv[a] + 9, &end, 10);
-    if (end == argv[a] + 9 || *end != '\0' || n > 1000000) {
-      std::fprintf(stderr, "cascade_train: bad %s (eye-seed=<n>, n up to 1000000)\n", argv[a]);
+    const unsigned long n = std::strtoul(argv[a] + length, &end, 10);
+    if (end == argv[a] + length || *end != '\0' || n < lo || n > hi) {
+      std::fprintf(stderr, "cascade_train: bad %s (%s<n>, n from %lu to %lu)\n", argv[a], name, lo, hi);
       return false;
     }
-    *seed = uint32_t(n);
+    *value = n;
   }
   return true;
 }
@@ -254,7 +269,7 @@ constexpr long kMinNeighbourSources = 40;
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: cascade_train <work-dir> <out-dir> [quick|eyes|faces|drawn-samples] [tune] [unraised] "
-                         "[drawn] [neighbours] [mirrored]\n");
+                         "[drawn] [neighbours] [mirrored] [eye-seed=<n>] [threads=<n>]\n");
     return 2;
   }
   const std::string work = argv[1];
@@ -278,8 +293,16 @@ int main(int argc, char** argv) {
     unraised = unraised || tuning || std::strcmp(argv[a], "unraised") == 0;
   }
   if (argc > 3 && std::strcmp(argv[3], "drawn-samples") == 0) return writeSyntheticSamples(outDir) ? 0 : 1;
-  uint32_t eyeSeed = 0;
-  if (!eyeSeedOption(argc, argv, &eyeSeed)) return 2;
+  // eye-seed=<n>: the eye step's seeds, so that eye recipes can be compared
+  // over several runs. threads=<n>: fewer threads than kTrainThreads, which
+  // give the same files.
+  unsigned long eyeSeed = 0;
+  unsigned long threads = kTrainThreads;
+  if (!numberOption(argc, argv, "eye-seed=", 0, 1000000, &eyeSeed) ||
+      !numberOption(argc, argv, "threads=", 1, kTrainThreads, &threads)) {
+    return 2;
+  }
+  setTrainThreads(int(threads));
   const auto t0 = std::chrono::steady_clock::now();
   const Split split = readSplit(std::string(QD_CASCADES_DIR) + "/split.txt");
 
@@ -322,8 +345,9 @@ int main(int argc, char** argv) {
   });
   const int synthetic = eyesOnly || !drawn ? 0 : (quick ? kSyntheticKinds * 4 : kSyntheticNegatives);
   if (!addSyntheticScanImages(synthetic, &scans)) return 1;
-  std::fprintf(stderr, "training on %zu faces, %d face-free photos and %d drawn ones (%zu scan images)%s\n",
-               faces.size(), nofaces, synthetic, scans.size(), tuning ? ", the tuning part left out" : "");
+  std::fprintf(stderr, "training on %zu faces, %d face-free photos and %d drawn ones (%zu scan images)%s, %d threads\n",
+               faces.size(), nofaces, synthetic, scans.size(), tuning ? ", the tuning part left out" : "",
+               trainThreads());
 
   std::mt19937 rng(20261226u);
   const int perFace = quick ? 12 : 40;
@@ -438,7 +462,7 @@ int main(int argc, char** argv) {
   eyePlan.perFace = perFace;
   eyePlan.negatives = negatives;
   eyePlan.quick = quick;
-  eyePlan.seed = eyeSeed;
+  eyePlan.seed = uint32_t(eyeSeed);
   ok = ok && trainEyeCascade(faces, noFacePyramids, eyePlan, outDir + "/pbeyemachineparam");
   std::fprintf(stderr, "training took %.0f s\n", secondsSince(t0));
   return ok ? 0 : 1;

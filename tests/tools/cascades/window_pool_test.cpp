@@ -1,7 +1,7 @@
 // The trainer's window pool against the window judge it stands in for: on
 // small random pictures the pool holds exactly the windows a full scan
 // accepts, with the same totals, before and after a child's stages filter it.
-// And the area miner's negatives, the same on any number of threads.
+// And the area and scan miners' negatives, the same on any number of threads.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -217,6 +217,51 @@ TEST(MineAreas, TheNegativesDoNotDependOnTheThreads) {
     EXPECT_EQ(many.sums, one.sums);
     EXPECT_EQ(many.total, one.total);
   }
+}
+
+TEST(MineScans, TheNegativesAndTheirCountDoNotDependOnTheThreads) {
+  const std::vector<ScanImage> images = {randomImage(60, 47, 1), randomImage(41, 66, 2), randomImage(52, 52, 3),
+                                         randomImage(35, 44, 4)};
+  const CascadeModel parentModel = randomModel({2}, 7);
+  velmora::machineParam parent;
+  ASSERT_EQ(toMachineParam(parentModel, &parent), 0);
+  const CascadeModel model = randomModel({2, 3}, 9);
+  const UnitGrid grid(kWin, kWin);
+  // Stages that take windows from a few scans and stop, after a parent or
+  // not, one that wants more than all the scans give, and the first stage,
+  // which accepts every window.
+  struct Case {
+    const char* name;
+    const velmora::machineParam* parent;
+    CascadeModel model;
+    long wanted;
+  };
+  const Case cases[] = {{"cut", nullptr, model, 300},
+                        {"cut after a parent", &parent, model, 300},
+                        {"all", nullptr, model, 1000000},
+                        {"first stage", nullptr, CascadeModel{}, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleSet one;
+    one.units = grid.units();
+    const long lookedOne = mineScans(images, c.parent, c.model, grid, c.wanted, 5, &one, true, 1);
+    ASSERT_GT(one.size(), 0);
+    EXPECT_LE(one.size(), c.wanted);
+    EXPECT_LE(lookedOne, scanWindowCount(images, grid));
+    if (!c.parent) {
+      for (long i = 0; i < one.size(); ++i) expectAccepted(c.model, one, i);
+    }
+    for (int threads : {3, 5}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      SampleSet many;
+      many.units = grid.units();
+      EXPECT_EQ(mineScans(images, c.parent, c.model, grid, c.wanted, 5, &many, true, threads), lookedOne);
+      EXPECT_EQ(many.sums, one.sums);
+      EXPECT_EQ(many.reciprocal, one.reciprocal);
+      EXPECT_EQ(many.total, one.total);
+    }
+  }
+  velmora::deleteCascadeMachineParamInherit(&parent);
 }
 
 }  // namespace
